@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace kiv
+{
+/** The 14 direction choices ("Keep KIV setting", "Forward", ...). */
+const std::array<const char*, 14>& modeNames();
+
+/** One help sentence per direction choice, same order as modeNames(). */
+const std::array<const char*, 14>& modeHelp();
+
+/** The 32 controller numbers behind sound indexes 17..48. */
+const std::array<int, 32>& ccList();
+
+/** The controller's common name, or "" for an unnamed number. Never null. */
+const char* ccName (int cc);
+
+/** The 49 sound texts, built afresh on every call. */
+std::vector<std::string> eventNames();
+} // namespace kiv

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace kiv
+{
+/** The rows of a chain, leader first: 0 none, 1 rows 1 and 2, 2 rows 2 and 3,
+    3 rows 1, 2 and 3. Any other index gives the empty list. */
+const std::vector<int>& chainRows (int chain);
+
+/** True when row (1..3) is in the chain's list. */
+bool inChain (int chain, int row);
+
+/** The Euclidean pattern over a row's step window: on[i] is step lo + i.
+    Only lo..hi are meaningful; hits <= 0 means no pattern (active false). */
+struct EuclidPattern
+{
+    bool active = false;
+    int lo = 1, hi = 16;
+    std::array<bool, 16> on {};
+};
+
+EuclidPattern euclidPattern (int hits, int rot, int first, int last);
+
+/** A row's own channel and sound kept while it follows a chain leader. */
+struct BeforeChain
+{
+    bool saved = false;
+    int chan = 0;
+    int event = 0;
+};
+
+/** What the chain reaction decides for the three rows (index 0 = row 1). */
+struct ChainRowSettings
+{
+    int mode = 1, chan = 0, event = 0;
+};
+
+/** The chain reaction to a new "chain" index: forces modes, saves or restores the
+    followers' own channel and sound in `before`, and copies the leader's onto the
+    followers. Returns the new settings of the three rows. */
+std::array<ChainRowSettings, 3> chainReaction (int chain,
+                                               const std::array<ChainRowSettings, 3>& current,
+                                               std::array<BeforeChain, 3>& before);
+} // namespace kiv
