@@ -103,7 +103,7 @@ const EncoderCase encoderCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Protocol, EncoderCases, ::testing::ValuesIn (encoderCases),
-                          [] (const ::testing::TestParamInfo<EncoderCase>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<EncoderCase>& c) { return std::string (c.param.name); });
 
 TEST (Encoder, StatusBytesFollowRemoteChannel)
 {

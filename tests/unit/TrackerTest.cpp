@@ -133,8 +133,7 @@ INSTANTIATE_TEST_SUITE_P (
                        SingleRowCase { "bounce no repeat", 1, 4, 5, 1, 0, 5, 2 },
                        SingleRowCase { "play once holds the end", 9, 12, 6, 1, 0, 500, 12 },
                        SingleRowCase { "chain mode on a lone row walks forward", 1, 4, 7, 1, 0, 5, 2 },
-                       SingleRowCase { "hold one step", 4, 9, 8, 1, 0, 77, 4 }),
-    [] (const ::testing::TestParamInfo<SingleRowCase>& info) { return std::to_string (info.index); });
+                       SingleRowCase { "hold one step", 4, 9, 8, 1, 0, 77, 4 }));
 
 TEST (StepOffset, WalksEachDirection)
 {
