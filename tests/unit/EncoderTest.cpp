@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -38,6 +39,11 @@ std::string hex (const MessageList& list)
     }
 
     return s;
+}
+
+void PrintTo (const EncoderCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 class EncoderCases : public ::testing::TestWithParam<EncoderCase>

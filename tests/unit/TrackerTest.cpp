@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -108,6 +109,11 @@ struct SingleRowCase
     int expected;
 };
 
+void PrintTo (const SingleRowCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class SingleRow : public TrackerTest, public ::testing::WithParamInterface<SingleRowCase>
 {
 };
@@ -118,7 +124,7 @@ TEST_P (SingleRow, PredictsTheStep)
     window (1, c.first, c.last, c.mode);
     learned (1, c.period, c.anchor);
     clockAt (c.tick);
-    EXPECT_EQ (t.playheadStep (1), c.expected) << c.what;
+    EXPECT_EQ (t.playheadStep (1), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (
