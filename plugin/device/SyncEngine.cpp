@@ -2,7 +2,6 @@
 
 void KIVRemoteProcessor::tick (double) {}
 void KIVRemoteProcessor::sendAll() {}
-void KIVRemoteProcessor::runPortWatch (double) {}
 void KIVRemoteProcessor::cableCheckTick (double) {}
 void KIVRemoteProcessor::getStateInformation (juce::MemoryBlock&) {}
 void KIVRemoteProcessor::setStateInformation (const void*, int) {}
