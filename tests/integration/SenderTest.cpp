@@ -32,7 +32,9 @@ TEST_F (SenderTest, SendsInOrderAtLeastTenMillisecondsApart)
     {
         EXPECT_EQ (arrivals[i].bytes, messages[i]);
         if (i > 0)
+        {
             EXPECT_GE (arrivals[i].timeMs - arrivals[i - 1].timeMs, 10.0 - 0.01) << "message " << i;
+        }
     }
 }
 
