@@ -25,12 +25,16 @@ namespace kiv::test
       several commands to the same row may share one select;
     - program change 3/4: row on/off; 16..31: step 1..16 on; 32..47: step off; 48..63:
       first step; 64..79: last step; 80..111: sounds 17..48; 112..127: sounds 1..16;
-      8..11: directions 1..4. Commands before any row select, and the unused codes
-      5..7 and 12..15, are ignored (and counted in ignoredMessages());
+      8..11: directions 1..4. Commands before any row select, the unused codes 5..7
+      and 12..15, other controllers and direction values 104..127 are ignored and
+      counted in ignoredMessages(), so a test can check that the plug-in sent nothing
+      the device does not understand;
     - control change r+18: direction of row r, from the 8-wide value band
       (direction - 1) * 8 .. direction * 8 - 1 (values 104..127 name no direction);
       r+21: MIDI channel of row r, band (channel - 1) * 8 .. channel * 8 - 1;
-      r+27: synth sound of row r, the value itself (it is only stored).
+      r+27: synth sound of row r, the value itself (it is only stored: the model
+      does not pass it on to a synthesizer, so it never shows up on MIDI OUT).
+    Directions 1..4 are accepted by controller as well, from their bands.
 
     Directions (the device's numbering): 1 Forward, 2 Backward, 3 Bounce (end steps twice),
     4 Random, 5 Bounce without repeating the end steps, 6 Play once (then silent until the
@@ -41,7 +45,8 @@ namespace kiv::test
 
     Chaining: by default the chain is every row whose direction is 7, in row order; the
     chain plays as one sequence, each member once over its window, walked forward, then
-    hands over to the next member and wraps round to the first. A single row set to 7
+    hands over to the next member and wraps round to the first. Each member sounds with
+    its own sound, channel, knobs, mutes and step length. A single row set to 7
     therefore loops forward on its own. setChainRows() overrides this with an explicit
     list (for example to model a device whose chain is set on its front panel); then
     membership ignores the directions, and members walk forward whatever they are set
@@ -110,7 +115,9 @@ public:
     /** Where a row's playhead is. */
     struct RowPlay
     {
-        int currentStep = 0;   ///< step the playhead is on (sounding or not), 0 when idle
+        int currentStep = 0;   ///< step the playhead is on (sounding or not); 0 before the
+                               ///< row's first step of the run and while another member of
+                               ///< its chain plays; kept on Stop and after "Play once" ends
         int lastSounded = 0;   ///< step of the last message the row sent, 0 none since Start
         bool playing = false;  ///< the clock runs and the row's playhead is live (not
                                ///< finished "Play once", not waiting for its chain turn)
