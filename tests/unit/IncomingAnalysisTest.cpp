@@ -286,10 +286,14 @@ TEST_P (StepLearning, LearnsPeriodAnchorAndStep)
     EXPECT_EQ (tr.period[3].load(), 0);
 
     if (c.step != 0)
+    {
         EXPECT_GE (tr.stepValue[0][c.step - 1].load(), 0.0f);
+    }
     else
+    {
         for (auto& v : tr.stepValue[0])
             EXPECT_EQ (v.load(), -1.0f);
+    }
 }
 
 // 0.05 ticks (about 1 ms) after a tick is played on it; 0.01 ticks (0.2 ms) still counts
@@ -634,8 +638,7 @@ TEST_F (IncomingTest, RandomBurstKeepsStateSane)
     {
         EXPECT_GE (tr.period[s].load(), 0);
         EXPECT_GE (tr.anchor[s].load(), 0);
-        if (tr.period[s].load() > 0)
-            EXPECT_LT (tr.anchor[s].load(), tr.period[s].load());
+        EXPECT_TRUE (tr.period[s].load() == 0 || tr.anchor[s].load() < tr.period[s].load());
     }
 
     for (int r = 0; r < 3; ++r)
