@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -168,6 +169,8 @@ struct FollowCase
     int verdict;
 };
 
+void PrintTo (const FollowCase& c, std::ostream* os) { *os << c.name; }
+
 class FollowVerdict : public IncomingTest, public ::testing::WithParamInterface<FollowCase> {};
 
 TEST_P (FollowVerdict, DecidedAtTheFourthBatchMedian)
@@ -262,6 +265,8 @@ struct LearnCase
     int64_t period, anchor;
     int step;                     // step of the last message, 0 = none recorded
 };
+
+void PrintTo (const LearnCase& c, std::ostream* os) { *os << c.name; }
 
 class StepLearning : public IncomingTest, public ::testing::WithParamInterface<LearnCase> {};
 
@@ -375,6 +380,8 @@ struct CandidateCase
     int slot;        // slot that learned from it, -1 none
 };
 
+void PrintTo (const CandidateCase& c, std::ostream* os) { *os << c.name; }
+
 class RowCandidates : public IncomingTest, public ::testing::WithParamInterface<CandidateCase> {};
 
 TEST_P (RowCandidates, MessageTrainsTheRightSlotOrNone)
@@ -435,6 +442,8 @@ struct ValueCase
     float value;
     int kind;
 };
+
+void PrintTo (const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class KnobValues : public IncomingTest, public ::testing::WithParamInterface<ValueCase> {};
 
