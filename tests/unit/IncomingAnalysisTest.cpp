@@ -358,6 +358,22 @@ TEST_F (IncomingTest, NewRunStartsLearningOver)
     EXPECT_EQ (tr.lastStep[0].load(), 3); // what was heard stays until relearned
 }
 
+TEST_F (IncomingTest, LongRunReadsTheWrappedRing)
+{
+    clock.start (runStartMs);
+    for (int i = 0; i < 3 * kiv::Tracker::ringSize; ++i)
+        clock.pulse (tickMs (i));
+
+    // Ticks 10000, 10006, 10012: k = 1668, step 1668 mod 16 + 1 = 5.
+    for (int t : { 10000, 10006, 10012 })
+        sendOnTick (note60, t);
+
+    EXPECT_EQ (tr.period[0].load(), 6);
+    EXPECT_EQ (tr.anchor[0].load(), 10000 % 6);
+    EXPECT_EQ (tr.lastStep[0].load(), 5);
+    EXPECT_EQ (tr.learn[0].lastTick, 10012);
+}
+
 TEST_F (IncomingTest, NoClockMeansNothingIsPlaced)
 {
     for (int n = 0; n < 5; ++n)
