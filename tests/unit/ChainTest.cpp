@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct EuclidCase
     int hits, rot, first, last;
     std::set<int> on; // steps on inside the window
 };
+
+void PrintTo (const EuclidCase& c, std::ostream* os)
+{
+    *os << "hits " << c.hits << " rot " << c.rot << " window " << c.first << ".." << c.last;
+}
 
 class Euclid : public ::testing::TestWithParam<EuclidCase>
 {

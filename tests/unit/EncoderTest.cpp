@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -38,6 +39,11 @@ std::string hex (const MessageList& list)
     }
 
     return s;
+}
+
+void PrintTo (const EncoderCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 class EncoderCases : public ::testing::TestWithParam<EncoderCase>
@@ -103,7 +109,7 @@ const EncoderCase encoderCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Protocol, EncoderCases, ::testing::ValuesIn (encoderCases),
-                          [] (const ::testing::TestParamInfo<EncoderCase>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<EncoderCase>& c) { return std::string (c.param.name); });
 
 TEST (Encoder, StatusBytesFollowRemoteChannel)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -108,6 +109,11 @@ struct SingleRowCase
     int expected;
 };
 
+void PrintTo (const SingleRowCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class SingleRow : public TrackerTest, public ::testing::WithParamInterface<SingleRowCase>
 {
 };
@@ -118,7 +124,7 @@ TEST_P (SingleRow, PredictsTheStep)
     window (1, c.first, c.last, c.mode);
     learned (1, c.period, c.anchor);
     clockAt (c.tick);
-    EXPECT_EQ (t.playheadStep (1), c.expected) << c.what;
+    EXPECT_EQ (t.playheadStep (1), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -133,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P (
                        SingleRowCase { "bounce no repeat", 1, 4, 5, 1, 0, 5, 2 },
                        SingleRowCase { "play once holds the end", 9, 12, 6, 1, 0, 500, 12 },
                        SingleRowCase { "chain mode on a lone row walks forward", 1, 4, 7, 1, 0, 5, 2 },
-                       SingleRowCase { "hold one step", 4, 9, 8, 1, 0, 77, 4 }),
-    [] (const ::testing::TestParamInfo<SingleRowCase>& info) { return std::to_string (info.index); });
+                       SingleRowCase { "hold one step", 4, 9, 8, 1, 0, 77, 4 }));
 
 TEST (StepOffset, WalksEachDirection)
 {
