@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <ostream>
+
 namespace
 {
 /** Counts the pixels in `area` close to `colour` (opaque ones only). */
@@ -35,6 +37,8 @@ struct ButtonCase
     bool square;       // the orange indicator square
     juce::Colour caption;
 };
+
+void PrintTo (const ButtonCase& c, std::ostream* os) { *os << c.name; }
 
 class ButtonLook : public LookTest, public ::testing::WithParamInterface<ButtonCase> {};
 
@@ -73,8 +77,10 @@ TEST_P (ButtonLook, DrawsItsKindAndState)
     const juce::Rectangle<int> caption (30, 10, 60, 20);
     EXPECT_GT (countNear (img, caption, c.caption), 5) << "caption colour";
     for (auto other : { ui::white, ui::orange, ui::deep })
-        if (other != c.caption && ! (c.block && other == ui::white))
-            EXPECT_EQ (countNear (img, caption, other), 0) << other.toString();
+    {
+        const bool allowed = other == c.caption || (c.block && other == ui::white);
+        EXPECT_TRUE (allowed || countNear (img, caption, other) == 0) << other.toString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Kinds, ButtonLook, ::testing::Values (
@@ -145,7 +151,8 @@ TEST_F (LookTest, TooltipOpensAwayFromTheNearerEdges)
     const auto upperLeft = look.getTooltipBounds (tip, { 300, 200 }, screen);
     EXPECT_EQ (upperLeft.getX(), 324);
     EXPECT_EQ (upperLeft.getY(), 206);
-    EXPECT_EQ (upperLeft.getSize(), lowerRight.getSize());
+    EXPECT_EQ (upperLeft.getWidth(), lowerRight.getWidth());
+    EXPECT_EQ (upperLeft.getHeight(), lowerRight.getHeight());
 
     // A long tip near the right edge of a small area would start left of it: pushed back in.
     const juce::Rectangle<int> small (100, 100, 300, 200);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 using kiv::SetupLight;
@@ -20,6 +22,8 @@ struct LightCase
     juce::Colour fill;  // transparent: outline only
     juce::Colour edge;
 };
+
+void PrintTo (const LightCase& c, std::ostream* os) { *os << c.name; }
 
 class Light : public ::testing::TestWithParam<LightCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdlib>
+
 /** Writes a rendered image as <build>/ui-snapshots/<name>.png for a human to look at. */
 inline void saveSnapshot (const juce::Image& img, const juce::String& name)
 {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
+#include <ostream>
 #include <string>
 
 namespace
@@ -46,6 +48,8 @@ struct Picture
     const char* file;
     int width, height;
 };
+
+void PrintTo (const Picture& p, std::ostream* os) { *os << p.resource; }
 
 class EmbeddedPicture : public ::testing::TestWithParam<Picture> {};
 
@@ -137,6 +141,8 @@ struct Face
     const char* style;
 };
 
+void PrintTo (const Face& f, std::ostream* os) { *os << f.name; }
+
 class EmbeddedFont : public ::testing::TestWithParam<Face> {};
 
 TEST_P (EmbeddedFont, LoadsAsItsOwnTypeface)
@@ -172,10 +178,11 @@ TEST (EmbeddedFont, TypefaceIsBuiltOncePerProcess)
 
 TEST (EmbeddedFont, SizeIsAPointHeight)
 {
-    // A point height is larger than the JUCE height it turns into; both grow together.
-    const auto small = ui::chakra (10.0f), large = ui::chakra (20.0f);
-    EXPECT_NEAR (small.getHeightInPoints(), 10.0f, 0.01f);
-    EXPECT_NEAR (large.getHeightInPoints(), 20.0f, 0.01f);
-    EXPECT_LT (small.getHeight(), 10.0f);
+    // The design sizes are point heights; taking them as JUCE heights would change every text.
+    for (const auto& font : { ui::mono (10.0f, true), ui::chakra (10.0f), ui::michroma (10.0f) })
+    {
+        EXPECT_NEAR (font.getHeightInPoints(), 10.0f, 0.01f) << font.getTypefaceName();
+        EXPECT_GT (std::abs (font.getHeight() - 10.0f), 0.1f) << font.getTypefaceName();
+    }
 }
 } // namespace

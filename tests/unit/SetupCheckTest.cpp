@@ -48,6 +48,8 @@ struct PortCase
     SetupLine expected;
 };
 
+void PrintTo (const PortCase& c, std::ostream* os) { *os << c.name; }
+
 class PortLine : public ::testing::TestWithParam<PortCase> {};
 
 TEST_P (PortLine, FirstRuleThatAppliesWins)
@@ -107,6 +109,8 @@ struct CheckCase
     std::function<SetupInput()> facts;
     SetupLine send, listen, answers, follows;
 };
+
+void PrintTo (const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class CheckSetup : public ::testing::TestWithParam<CheckCase> {};
 
