@@ -77,7 +77,7 @@ struct Tracker
     StepLearn learn[4];
     int32_t learnRunId = 0;
 
-    std::mutex configLock;
+    mutable std::mutex configLock;
     TrackerConfig config;
 
     int keepKind[3] { 0, 0, 0 };
