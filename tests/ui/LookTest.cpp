@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P (Kinds, ButtonLook, ::testing::Values (
     // Holding the mouse on a toggle shows the block, but the square waits for the state.
     ButtonCase { "TogglePressedNotOn", ui::toggle, false, true, true, false, ui::deep },
     ButtonCase { "ToggleOff", ui::toggle, false, false, false, false, ui::white }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& p) { return std::string (p.param.name); });
 
 //==============================================================================
 TEST_F (LookTest, ComboBoxFollowsItsParentsEnablement)

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P (Painters, Light, ::testing::Values (
     LightCase { "Unplugged", 4, true, unpluggedFill, unpluggedFill },
     LightCase { "UnknownValue", 9, true, none, idleColour },
     LightCase { "NegativeValue", -1, false, none, idleColour }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& p) { return std::string (p.param.name); });
 
 TEST (Panel, GradientSheenAndScanLinesStayInsideTheOutline)
 {

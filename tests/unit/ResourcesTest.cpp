@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P (Resources, EmbeddedPicture, ::testing::Values (
     Picture { "wordmark_strip_png", "wordmark_strip.png", 1260, 212 },
     Picture { "ball_frames_png", "ball_frames.png", 2222, 2120 },
     Picture { "brand_mark_png", "brand_mark.png", 555, 582 }),
-    [] (const auto& info) { return std::string (info.param.resource); });
+    [] (const auto& p) { return std::string (p.param.resource); });
 
 TEST (EmbeddedPicture, WordmarkLeavesTheBallGapEmpty)
 {
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P (Factories, EmbeddedFont, ::testing::Values (
     Face { "MonoRegular", [] { return ui::mono (13.0f, false); }, "Space Mono", "Regular" },
     Face { "Chakra", [] { return ui::chakra (21.0f); }, "Chakra Petch", "Medium" },
     Face { "Michroma", [] { return ui::michroma (30.0f); }, "Michroma", "Regular" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& p) { return std::string (p.param.name); });
 
 TEST (EmbeddedFont, TypefaceIsBuiltOncePerProcess)
 {

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P (Rules, PortLine, ::testing::Values (
     PortCase { "CannotOpen", "UM-ONE", false, false, { Warn, false, "Can't open UM-ONE. Press RESCAN and pick it again." } },
     PortCase { "Open", "UM-ONE", false, true, { Good, false, "UM-ONE is open." } },
     PortCase { "Utf8NameKept", "Büro MIDI ♪", false, true, { Good, false, "Büro MIDI ♪ is open." } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& p) { return std::string (p.param.name); });
 
 //==============================================================================
 const char* const pickOut = "Pick the port wired to the KIV's MIDI IN, above.";
@@ -160,5 +160,5 @@ INSTANTIATE_TEST_SUITE_P (Cases, CheckSetup, ::testing::Values (
                 outOpen, inOpen, arriving, { Idle, false, "Checking... this takes a few seconds." } },
     CheckCase { "HostClockSkipsClockCheck", [] { auto in = heard(); in.pluginClock = false; in.ownClock = true; return in; },
                 outOpen, inOpen, arriving, hostClock }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& p) { return std::string (p.param.name); });
 } // namespace
