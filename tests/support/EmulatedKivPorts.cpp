@@ -1,0 +1,73 @@
+#include "support/EmulatedKivPorts.h"
+
+#include <chrono>
+
+namespace kiv::test
+{
+EmulatedKivPorts::EmulatedKivPorts (EmulatedKiv& device, VirtualMidiService& service, juce::String toDevice,
+                                    juce::String fromDevice)
+    : toDeviceName (std::move (toDevice)), fromDeviceName (std::move (fromDevice)), kiv (device), midi (service)
+{
+    kiv.onSend = [this] (const unsigned char* data, int size, double nowMs)
+    { midi.sendToInput (fromDeviceName, juce::MidiMessage (data, size, nowMs)); };
+
+    listenerId = midi.addOutputListener (toDeviceName, [this] (const unsigned char* data, int size, double timeMs)
+                                         { kiv.receive (data, size, timeMs); });
+    plug();
+}
+
+EmulatedKivPorts::~EmulatedKivPorts()
+{
+    stopClockThread();
+    midi.removeOutputListener (listenerId);
+    kiv.onSend = nullptr;
+}
+
+void EmulatedKivPorts::plug()
+{
+    if (plugged)
+        return;
+    midi.plugOutput (toDeviceName);
+    midi.plugInput (fromDeviceName);
+    kiv.setPlugged (true);
+    plugged = true;
+}
+
+void EmulatedKivPorts::unplug()
+{
+    if (! plugged)
+        return;
+    kiv.setPlugged (false);
+    midi.unplugAll (toDeviceName);
+    midi.unplugAll (fromDeviceName);
+    plugged = false;
+}
+
+void EmulatedKivPorts::runOwnClock (double bpm)
+{
+    stopClockThread();
+    kiv.setOwnClock (bpm, juce::Time::getMillisecondCounterHiRes());
+    clockRuns = true;
+    clockThread = std::thread ([this]
+    {
+        while (clockRuns)
+        {
+            kiv.advance (juce::Time::getMillisecondCounterHiRes());
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+}
+
+void EmulatedKivPorts::followIncomingClock()
+{
+    stopClockThread();
+    kiv.followIncomingClock();
+}
+
+void EmulatedKivPorts::stopClockThread()
+{
+    clockRuns = false;
+    if (clockThread.joinable())
+        clockThread.join();
+}
+} // namespace kiv::test

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "support/EmulatedKiv.h"
+#include "support/VirtualMidiService.h"
+
+#include <atomic>
+#include <thread>
+
+namespace kiv::test
+{
+/** Wires an EmulatedKiv to the virtual MIDI service, as a USB MIDI interface wires the
+    real device to a computer: an output device whose bytes reach the KIV's MIDI IN,
+    and an input device that carries the KIV's MIDI OUT back.
+
+    The plug-in sends on the output called toDeviceName and listens on the input
+    called fromDeviceName. Bytes written to the output reach EmulatedKiv::receive on
+    the writing thread, stamped with their arrival time; what the device sends is
+    queued for the input and delivered on the service's own input thread.
+
+    unplug() removes both devices from the service and marks the device unplugged;
+    plug() adds them again (as new devices with new identifiers, like a re-plugged USB
+    interface). Switching the device off is EmulatedKiv::setPowered: the interface stays.
+
+    runOwnClock() puts the device on its own clock and drives it from a thread of its
+    own against the real clock, for tests and demos that run in real time.
+*/
+class EmulatedKivPorts
+{
+public:
+    EmulatedKivPorts (EmulatedKiv& device, VirtualMidiService& service,
+                      juce::String toDevice = "KIV 16/3 MIDI In",
+                      juce::String fromDevice = "KIV 16/3 MIDI Out");
+    ~EmulatedKivPorts();
+
+    void plug();
+    void unplug();
+    bool isPlugged() const { return plugged; }
+
+    void runOwnClock (double bpm);
+    void followIncomingClock();
+
+    const juce::String toDeviceName, fromDeviceName;
+
+private:
+    void stopClockThread();
+
+    EmulatedKiv& kiv;
+    VirtualMidiService& midi;
+    int listenerId = -1;
+    bool plugged = false;
+    std::atomic<bool> clockRuns { false };
+    std::thread clockThread;
+
+    JUCE_DECLARE_NON_COPYABLE (EmulatedKivPorts)
+};
+} // namespace kiv::test
