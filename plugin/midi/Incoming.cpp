@@ -1,5 +1,6 @@
 // Everything the device sends back arrives here, on the input port's own thread.
 
+#include "midi/IncomingAnalysis.h"
 #include "midi/MidiLink.h"
 
 void MidiLink::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
@@ -14,9 +15,9 @@ void MidiLink::analyseIncoming (const juce::uint8* data, int size, double now)
 
     // Active Sensing comes from the MIDI interface as much as from the device, so it
     // proves nothing about the device being alive.
-    if (data[0] != 0xFE)
+    if (kiv::isSignOfLife (data, size))
         lastIncomingMs = now;
 
-    // From here on the message is read for what the device played: whether it follows
-    // our clock, which row and step sounded, and the step's knob value.
+    // Whether it follows our clock, which row and step sounded, and the step's knob value.
+    kiv::analyseIncoming (tracker, data, size, now);
 }
