@@ -58,7 +58,8 @@ std::vector<Format> formats()
     return {
         { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3Bundle.getFullPathName(), vst3Id },
         { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); },
-          juce::File (KIV_LV2_FILE).getParentDirectory().getFullPathName(), [] (const juce::String& id) { return id; } },
+          juce::File (KIV_LV2_FILE).getParentDirectory().getFullPathName(),
+          [] (const juce::String& id) { return juce::String ("des:") + KIV_LV2_URI + ":" + id; } },
     };
 }
 
@@ -125,20 +126,35 @@ TEST_P (HostedPlugin, IdentityAndBuses)
 TEST_P (HostedPlugin, ExactlyOurParametersInHostOrder)
 {
     const auto expected = expectedParameters();
-    auto params = instance->getParameters();
+    juce::Array<juce::AudioProcessorParameter*> params;
+    for (auto* p : instance->getParameters())
+    {
+        // The format wrapper may add its own bypass switch; nothing else.
+        if (p->getName (64).equalsIgnoreCase ("bypass"))
+            continue;
+        params.add (p);
+    }
+    ASSERT_EQ (params.size(), (int) expected.size());
 
-    // The format wrapper may add its own bypass switch at the end; nothing else.
-    if (params.size() == (int) expected.size() + 1)
-        EXPECT_TRUE (params.getLast()->getName (64).containsIgnoreCase ("bypass")) << params.getLast()->getName (64);
-    else
-        ASSERT_EQ (params.size(), (int) expected.size());
-
+    // VST3 keeps the plug-in's order. LV2 has no parameter order of its own (JUCE's LV2
+    // host lists them by URI), so there each parameter is found by its ID.
+    const bool ordered = juce::String (format.label) == "VST3";
     for (size_t i = 0; i < expected.size(); ++i)
     {
-        auto* p = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[(int) i]);
-        ASSERT_NE (p, nullptr);
+        juce::HostedAudioProcessorParameter* p = nullptr;
+        for (int k = 0; k < params.size() && p == nullptr; ++k)
+        {
+            auto* candidate = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[k]);
+            ASSERT_NE (candidate, nullptr);
+            if (candidate->getParameterID() == format.hostId (expected[i].id))
+            {
+                p = candidate;
+                if (ordered)
+                    EXPECT_EQ (k, (int) i) << expected[i].id;
+            }
+        }
+        ASSERT_NE (p, nullptr) << "no parameter " << expected[i].id;
         EXPECT_EQ (p->getName (64), expected[i].name) << i;
-        EXPECT_EQ (p->getParameterID(), format.hostId (expected[i].id)) << i;
         EXPECT_NEAR (p->getDefaultValue(), expected[i].defaultValue, 1e-4) << expected[i].id;
         EXPECT_NEAR (p->getValue(), expected[i].defaultValue, 1e-4) << expected[i].id;
     }

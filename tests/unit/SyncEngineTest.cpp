@@ -148,9 +148,9 @@ TEST_F (CableCheck, SilenceIsDeclaredAfterTheExpectedGapWithMargin)
     run (13400.0);
     EXPECT_TRUE (p.armed);
     EXPECT_FALSE (p.silent);
-    run (200.0);
-    EXPECT_TRUE (p.silent);
-    EXPECT_NEAR (now - armed, 1000.0 + 1.5 * 8000.0 + 500.0, 30.0);
+    while (! p.silent && now - armed < 20000.0)
+        run (10.0);
+    EXPECT_NEAR (now - armed, 1000.0 + 1.5 * 8000.0 + 500.0, 20.0);
 }
 
 TEST_F (CableCheck, AnswerAfterSilenceAnnouncesAndSchedulesAFullSend)
