@@ -92,11 +92,15 @@ public:
     void pushClockEvent (uint8_t status, double dueMs, bool send) noexcept;
 
     // Stored defaults
+    static juce::PropertiesFile::Options defaultsFileOptions();
     void loadDefaults();
     void saveAsDefaults();
 
     // Sync engine
     void tick (double now);
+    void watchParameters();
+    void clearCableCheck();
+    void announce (double now);
     void sendAll();
     void runPortWatch (double now);
     void cableCheckTick (double now);

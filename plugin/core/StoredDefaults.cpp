@@ -5,9 +5,7 @@
 #include "core/ParseInt.h"
 #include "core/PluginProcessor.h"
 
-namespace
-{
-juce::PropertiesFile::Options defaultsOptions()
+juce::PropertiesFile::Options KIVRemoteProcessor::defaultsFileOptions()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = "KIV Remote";
@@ -22,6 +20,8 @@ juce::PropertiesFile::Options defaultsOptions()
     return options;
 }
 
+namespace
+{
 int storedInt (juce::PropertiesFile& file, const char* key, int missing)
 {
     return file.containsKey (key) ? kiv::parseLeadingInt (file.getValue (key)) : missing;
@@ -30,7 +30,7 @@ int storedInt (juce::PropertiesFile& file, const char* key, int missing)
 
 void KIVRemoteProcessor::loadDefaults()
 {
-    props = std::make_unique<juce::PropertiesFile> (defaultsOptions());
+    props = std::make_unique<juce::PropertiesFile> (defaultsFileOptions());
 
     cableCheck = props->getBoolValue ("cableCheck", true);
     outPortName = props->getValue ("outPort");

@@ -1,0 +1,77 @@
+#include "device/SetupCheck.h"
+
+namespace kiv
+{
+SetupLine portLine (const std::string& name, bool missing, bool open, const char* whenEmpty)
+{
+    // An empty name is the first-use state, not a fault, so it stays Idle.
+    if (name.empty())
+        return { SetupLight::Idle, false, whenEmpty != nullptr ? whenEmpty : "" };
+
+    if (missing)
+        return { SetupLight::Unplugged, false, name + " is unplugged. Plug it back in, it reconnects by itself." };
+
+    if (! open)
+        return { SetupLight::Warn, false, "Can't open " + name + ". Press RESCAN and pick it again." };
+
+    return { SetupLight::Good, false, name + " is open." };
+}
+
+namespace
+{
+SetupLine answersLine (const SetupInput& in, bool portsGood)
+{
+    if (! portsGood)
+        return { SetupLight::Idle, true, "Needs both ports first." };
+
+    // Silence is judged first: a message still under 3 s old must not hide a pulled cable.
+    if (in.silent)
+        return { SetupLight::Warn, false, "Nothing arrives. Is the KIV on, are both cables in, does it show EtC?" };
+
+    if (in.arriving)
+        return { SetupLight::Good, false, "Data is arriving from the KIV." };
+
+    if (in.answered)
+        return { SetupLight::Good, false, "The KIV answered. Press play to check again." };
+
+    if (in.playing)
+        return { SetupLight::Idle, false, "Listening... the KIV must be on and show EtC." };
+
+    return { SetupLight::Idle, false, "Press play in Live to check." };
+}
+
+SetupLine followsClockLine (const SetupInput& in, bool answersGood)
+{
+    if (! in.pluginClock)
+        return { SetupLight::Idle, true, "Not checked while LIVE SENDS CLOCK." };
+
+    if (! answersGood)
+        return { SetupLight::Idle, true, "Checked a few seconds after the KIV answers." };
+
+    // The tracker's verdict is stale once the transport stops, so it only counts while playing;
+    // the cable check's own-clock flag is kept until it clears itself.
+    if (in.ownClock || (in.followVerdict == 2 && in.playing))
+        return { SetupLight::Bad, false, "It runs on its own clock. Check the cable into its MIDI IN, and that it shows EtC." };
+
+    if (in.followVerdict == 1)
+        return { SetupLight::Good, false, "Locked to Live's tempo." };
+
+    if (in.playing)
+        return { SetupLight::Idle, false, "Checking... this takes a few seconds." };
+
+    return { SetupLight::Idle, false, "Press play in Live to check." };
+}
+} // namespace
+
+SetupCheck checkSetup (const SetupInput& in)
+{
+    SetupCheck c;
+    c.sendPort = portLine (in.outName, in.outMissing, in.outOpen, "Pick the port wired to the KIV's MIDI IN, above.");
+    c.listenPort = portLine (in.inName, in.inMissing, in.inOpen, "Pick the port wired to the KIV's MIDI OUT, above.");
+
+    const bool portsGood = c.sendPort.light == SetupLight::Good && c.listenPort.light == SetupLight::Good;
+    c.answers = answersLine (in, portsGood);
+    c.followsClock = followsClockLine (in, c.answers.light == SetupLight::Good);
+    return c;
+}
+} // namespace kiv

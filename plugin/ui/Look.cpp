@@ -1,0 +1,230 @@
+#include "ui/Look.h"
+
+#include "ui/Colours.h"
+#include "ui/Fonts.h"
+
+namespace ui
+{
+namespace
+{
+const juce::Identifier kindKey { "kind" };
+
+juce::Colour whiteAlpha (int alpha) { return white.withAlpha ((juce::uint8) alpha); }
+
+juce::Colour comboTextColour (const juce::ComboBox& box) { return whiteAlpha (box.isEnabled() ? 0xFF : 0x73); }
+
+constexpr float tooltipTextSize = 17.0f;
+constexpr float tooltipMaxWidth = 420.0f;
+} // namespace
+
+void setKind (juce::Button& button, Kind kind)
+{
+    button.getProperties().set (kindKey, (int) kind);
+}
+
+Kind kindOf (const juce::Component& component)
+{
+    const int k = component.getProperties().getWithDefault (kindKey, (int) plain);
+    return (k == toggle || k == small) ? (Kind) k : plain;
+}
+
+//==============================================================================
+Look::Look()
+{
+    setColour (juce::PopupMenu::backgroundColourId, deep);
+    setColour (juce::PopupMenu::textColourId, white);
+    setColour (juce::ComboBox::textColourId, white);
+    setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
+    setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
+    setColour (juce::TooltipWindow::backgroundColourId, deep);
+    setColour (juce::TooltipWindow::textColourId, white);
+}
+
+Look::~Look() = default;
+
+//==============================================================================
+void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                 bool highlighted, bool down)
+{
+    const auto w = (float) button.getWidth();
+    const auto h = (float) button.getHeight();
+    const bool on = down || button.getToggleState();
+
+    if (! on)
+    {
+        if (highlighted)
+        {
+            g.setColour (whiteAlpha (0x1F));
+            g.fillRect (0.0f, 0.0f, w, h);
+        }
+        g.setColour (white);
+        g.drawRect (0.0f, 0.0f, w, h, 1.5f);
+        return;
+    }
+
+    // A block with its top-left corner cut off: the look's stand-in for rounded corners.
+    juce::Path block;
+    block.startNewSubPath (8.0f, 0.0f);
+    block.lineTo (w, 0.0f);
+    block.lineTo (w, h);
+    block.lineTo (0.0f, h);
+    block.lineTo (0.0f, 8.0f);
+    block.closeSubPath();
+    g.setColour (white);
+    g.fillPath (block);
+
+    // Only the toggle state lights the square; merely holding the mouse down does not.
+    if (kindOf (button) == toggle && button.getToggleState())
+    {
+        g.setColour (orange);
+        g.fillRect (8.0f, h * 0.5f - 3.0f, 6.0f, 6.0f);
+    }
+}
+
+void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool down)
+{
+    const auto kind = kindOf (button);
+    const float size = kind == plain ? 13.0f : 12.0f;
+    const bool on = down || button.getToggleState();
+
+    g.setFont (mono (size, true));
+    g.setColour (on ? (kind == toggle ? deep : orange) : white);
+    g.drawSingleLineText (button.getButtonText(),
+                          juce::roundToInt (button.getWidth() * 0.5f),
+                          juce::roundToInt (button.getHeight() * 0.5f + size * 0.36f),
+                          juce::Justification::horizontallyCentred);
+}
+
+//==============================================================================
+void Look::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.fillAll (deep);
+    g.setColour (orange);
+    g.fillRect (0, 0, width, 3);
+    juce::ignoreUnused (height);
+}
+
+void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                              bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool,
+                              const juce::String& text, const juce::String&,
+                              const juce::Drawable*, const juce::Colour*)
+{
+    if (isSeparator)
+    {
+        g.setColour (whiteAlpha (0x33));
+        g.fillRect (area.getX() + 10, area.getY() + (area.getHeight() - 1) / 2, area.getWidth() - 20, 1);
+        return;
+    }
+
+    if (isActive && isHighlighted)
+    {
+        g.setColour (orange);
+        g.fillRect (area);
+    }
+
+    if (isTicked)
+    {
+        g.setColour (isHighlighted ? white : orange);
+        g.fillRect (area.getX() + 12, area.getY() + area.getHeight() / 2 - 3, 6, 6);
+    }
+
+    g.setColour (isActive ? white : whiteAlpha (0x66));
+    g.setFont (getPopupMenuFont());
+    g.drawFittedText (text, area.getX() + 30, area.getY(), juce::jmax (0, area.getWidth() - 40), area.getHeight(),
+                      juce::Justification::centredLeft, 1, 0.0f);
+}
+
+void Look::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                       const juce::String& sectionName)
+{
+    g.setFont (mono (11.0f, true));
+    g.setColour (orange);
+    g.drawSingleLineText (sectionName, juce::roundToInt (area.getX() + 12), juce::roundToInt (area.getBottom() - 8),
+                          juce::Justification::left);
+}
+
+juce::Font Look::getPopupMenuFont()
+{
+    return chakra (19.0f);
+}
+
+//==============================================================================
+void Look::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
+{
+    // isEnabled() is false when any parent is disabled, which is what must fade the box.
+    const bool enabled = box.isEnabled();
+    const float alpha = enabled ? 1.0f : 0.45f;
+
+    // The box places its label (and so sets its colour) only when resized; a parent being
+    // enabled or disabled repaints it without a resize, so the text follows along here.
+    const auto textColour = comboTextColour (box);
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            if (label->findColour (juce::Label::textColourId) != textColour)
+                label->setColour (juce::Label::textColourId, textColour);
+
+    g.setColour (whiteAlpha (enabled ? 0xFF : 0x73));
+    g.fillRect (0.0f, (float) height - 2.0f, (float) width, 1.5f);
+
+    const auto top = (float) height - 18.0f;
+    juce::Path caret;
+    caret.addTriangle ((float) width - 12.0f, top, (float) width - 4.0f, top, (float) width - 8.0f, top + 6.8f);
+    g.setColour (orange.withAlpha ((juce::uint8) (enabled ? 255 : juce::roundToInt (alpha * 255.0f))));
+    g.fillPath (caret);
+}
+
+juce::Font Look::getComboBoxFont (juce::ComboBox&)
+{
+    return chakra (21.0f);
+}
+
+void Look::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (-2, 0, box.getWidth() - 24, box.getHeight() - 4);
+
+    const auto font = getComboBoxFont (box);
+    if (label.getFont() != font)
+        label.setFont (font);
+
+    label.setJustificationType (juce::Justification::bottomLeft);
+    label.setColour (juce::Label::textColourId, comboTextColour (box));
+}
+
+juce::PopupMenu::Options Look::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
+{
+    return LookAndFeel_V4::getOptionsForComboBoxPopupMenu (box, label)
+        .withMaximumNumColumns (3)
+        .withStandardItemHeight (34);
+}
+
+//==============================================================================
+juce::Rectangle<int> Look::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                             juce::Rectangle<int> parentArea)
+{
+    juce::AttributedString s;
+    s.append (tipText, chakra (tooltipTextSize), white);
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (s, tooltipMaxWidth);
+
+    const int w = (int) layout.getWidth() + 32;
+    const int h = (int) layout.getHeight() + 20;
+
+    // Open away from the nearer edges, so the tip covers neither the pointer nor the screen edge.
+    const int x = screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24;
+    const int y = screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6;
+
+    return juce::Rectangle<int> (x, y, w, h).constrainedWithin (parentArea);
+}
+
+void Look::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    g.fillAll (deep);
+    g.setColour (orange);
+    g.fillRect (0, 0, 3, height);
+
+    g.setColour (white);
+    g.setFont (chakra (tooltipTextSize));
+    g.drawFittedText (text, 14, 8, juce::jmax (0, width - 28), juce::jmax (0, height - 16),
+                      juce::Justification::centredLeft, 6, 0.0f);
+}
+} // namespace ui

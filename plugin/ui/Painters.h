@@ -1,0 +1,28 @@
+#pragma once
+
+#include "device/SetupCheck.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace ui
+{
+/** A horizontal stepped rule in white: a bar `thick` tall from x to stepX that steps down
+    at 45 degrees to a bar `thin` tall running on to `right`. The bottom edge is straight
+    at y + thick. */
+void rule (juce::Graphics& g, float x, float y, float right, float stepX, float thick, float thin);
+
+/** The same rule on its side: `thick` wide from top to stepY, then `thin` wide down to
+    bottom. The left edge is straight at x. */
+void vrule (juce::Graphics& g, float x, float top, float bottom, float thick, float thin, float stepY);
+
+/** A status light filling exactly `area`. Idle (and anything unknown) is a 1.5 outline in
+    `idle`; a Warn light gets a white ring only when `ring` is set, a Bad light always. */
+void paintLight (juce::Graphics& g, juce::Rectangle<float> area, kiv::SetupLight light,
+                 juce::Colour idle, bool ring);
+
+/** Fills a lavender panel: a vertical gradient, a diagonal sheen and faint scan lines.
+
+    `origin` is the calling component's top-left in the front panel's coordinates, so the
+    sheen forms one band across every panel it crosses. */
+void paintPanel (juce::Graphics& g, const juce::Path& outline, juce::Point<float> origin);
+} // namespace ui

@@ -1,0 +1,172 @@
+// What a host sees: the built VST3 and LV2 binaries loaded through JUCE's own
+// plug-in hosting classes.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ExpectedParameter
+{
+    juce::String id, name;
+    float defaultValue; // normalised
+};
+
+// The host's parameter list, written out independently of the plug-in's code.
+std::vector<ExpectedParameter> expectedParameters()
+{
+    std::vector<ExpectedParameter> list {
+        { "chain", "Chain", 0.0f },
+        { "remote_ch", "Remote channel", 1.0f },
+        { "autosend", "Auto-send", 1.0f },
+    };
+    for (int n = 1; n <= 3; ++n)
+    {
+        const auto id = "r" + juce::String (n) + "_";
+        const auto name = "Row " + juce::String (n) + " ";
+        list.push_back ({ id + "on", name + "on", 1.0f });
+        for (int k = 1; k <= 16; ++k)
+            list.push_back ({ id + "s" + juce::String (k), name + "step " + juce::String (k), 1.0f });
+        list.push_back ({ id + "mode", name + "direction", 1.0f / 13.0f });
+        list.push_back ({ id + "event", name + "sound", 1.0f / 48.0f });
+        list.push_back ({ id + "first", name + "start step", 0.0f });
+        list.push_back ({ id + "last", name + "end step", 1.0f });
+        list.push_back ({ id + "chan", name + "MIDI channel", n / 16.0f });
+        list.push_back ({ id + "prog", name + "synth sound", 0.0f });
+        list.push_back ({ id + "hits", name + "euclid hits", 0.0f });
+        list.push_back ({ id + "rot", name + "euclid rotate", 0.0f });
+    }
+    return list;
+}
+
+struct Format
+{
+    const char* label;
+    std::function<std::unique_ptr<juce::AudioPluginFormat>()> make;
+    juce::String path;     // the bundle
+    std::function<juce::String (const juce::String&)> hostId; // how the format names a parameter ID
+};
+
+juce::String vst3Id (const juce::String& id)
+{
+    return juce::String (static_cast<juce::uint32> (id.hashCode()) & 0x7fffffffu);
+}
+
+std::vector<Format> formats()
+{
+    const auto vst3Bundle = juce::File (KIV_VST3_FILE).getParentDirectory().getParentDirectory().getParentDirectory();
+    return {
+        { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3Bundle.getFullPathName(), vst3Id },
+        { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); },
+          juce::File (KIV_LV2_FILE).getParentDirectory().getFullPathName(), [] (const juce::String& id) { return id; } },
+    };
+}
+
+class FakeHostPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setPpqPosition (ppq);
+        info.setBpm (120.0);
+        info.setIsPlaying (true);
+        return info;
+    }
+    double ppq = 0.0;
+};
+
+class HostedPlugin : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        format = formats()[(size_t) GetParam()];
+        auto f = format.make();
+        juce::String identifier = format.path;
+        if (juce::String (format.label) == "LV2")
+        {
+            // LV2 plug-ins are found by URI among the bundles on a search path.
+            const auto uris = f->searchPathsForPlugins (juce::FileSearchPath (juce::File (format.path).getParentDirectory().getFullPathName()), false, false);
+            ASSERT_TRUE (uris.contains (KIV_LV2_URI)) << uris.joinIntoString (", ");
+            identifier = KIV_LV2_URI;
+        }
+        juce::OwnedArray<juce::PluginDescription> found;
+        f->findAllTypesForFile (found, identifier);
+        ASSERT_EQ (found.size(), 1) << format.label << " at " << format.path;
+        description = *found[0];
+
+        juce::String error;
+        instance = f->createInstanceFromDescription (description, 48000.0, 512, error);
+        ASSERT_NE (instance, nullptr) << format.label << ": " << error;
+        pluginFormat = std::move (f);
+    }
+
+    Format format;
+    std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+} // namespace
+
+TEST_P (HostedPlugin, IdentityAndBuses)
+{
+    EXPECT_EQ (description.name, "KIV Remote");
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_EQ (instance->getName(), "KIV Remote");
+    EXPECT_EQ (instance->getBusCount (true), 0);
+    ASSERT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (instance->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+}
+
+TEST_P (HostedPlugin, ExactlyOurParametersInHostOrder)
+{
+    const auto expected = expectedParameters();
+    auto params = instance->getParameters();
+
+    // The format wrapper may add its own bypass switch at the end; nothing else.
+    if (params.size() == (int) expected.size() + 1)
+        EXPECT_TRUE (params.getLast()->getName (64).containsIgnoreCase ("bypass")) << params.getLast()->getName (64);
+    else
+        ASSERT_EQ (params.size(), (int) expected.size());
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        auto* p = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[(int) i]);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getName (64), expected[i].name) << i;
+        EXPECT_EQ (p->getParameterID(), format.hostId (expected[i].id)) << i;
+        EXPECT_NEAR (p->getDefaultValue(), expected[i].defaultValue, 1e-4) << expected[i].id;
+        EXPECT_NEAR (p->getValue(), expected[i].defaultValue, 1e-4) << expected[i].id;
+    }
+}
+
+TEST_P (HostedPlugin, SilentWhileTheTransportPlays)
+{
+    FakeHostPlayHead head;
+    instance->setPlayHead (&head);
+    instance->enableAllBuses();
+    instance->prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 200; ++i)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.clear (ch, 0, 512), buffer.setSample (ch, 7, 0.5f);
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 3);
+        instance->processBlock (buffer, midi);
+        ASSERT_EQ (buffer.getMagnitude (0, 512), 0.0f) << i;
+        ASSERT_TRUE (midi.isEmpty()) << i;
+        head.ppq += 512.0 / 24000.0;
+    }
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (0, 1),
+                          [] (const auto& info) { return juce::String (formats()[(size_t) info.param].label).toStdString(); });

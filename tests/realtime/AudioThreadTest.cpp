@@ -1,0 +1,127 @@
+// Proof that the audio callbacks allocate nothing and take no lock: this binary
+// replaces the global allocation functions and pthread_mutex_lock with versions that
+// count what the calling thread does, then plays the host through thousands of blocks
+// with starts, stops, loops, jumps and bypasses.
+
+#include "core/PluginProcessor.h"
+#include "support/FakePlayHead.h"
+
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool counting = false;
+thread_local long allocations = 0;
+thread_local long locks = 0;
+
+void* countedAlloc (std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return countedAlloc (size); }
+void* operator new[] (std::size_t size) { return countedAlloc (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (counting)
+        ++allocations;
+    return std::malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (counting)
+        ++allocations;
+    return std::malloc (size == 0 ? 1 : size);
+}
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
+{
+    using Fn = int (*) (pthread_mutex_t*);
+    static Fn real = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    if (counting)
+        ++locks;
+    return real (m);
+}
+
+namespace
+{
+struct Counted
+{
+    Counted() { allocations = locks = 0; counting = true; }
+    ~Counted() { counting = false; }
+};
+} // namespace
+
+TEST (AudioThread, BlocksAllocateNothingAndTakeNoLock)
+{
+    KIVRemoteProcessor p;
+    kiv::test::FakePlayHead head;
+    p.setPlayHead (&head);
+    p.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (256);
+
+    const double beatsPerBlock = 512.0 / (60.0 * 48000.0 / 140.0);
+    double ppq = 0.0;
+    long blocks = 0;
+    {
+        Counted counted;
+        for (int i = 0; i < 4000; ++i, ++blocks)
+        {
+            const int phase = i % 400;
+            bool playing = phase < 300;
+            if (phase == 150)
+                ppq = 0.0;          // loop back
+            if (phase == 200)
+                ppq += 0.2;         // small jump: skipped ticks due at once
+            if (phase == 250)
+                ppq += 3.0;         // relocation
+            head.set (ppq, 140.0, playing);
+
+            if (phase >= 340 && phase < 350)
+                p.processBlockBypassed (buffer, midi);
+            else
+                p.processBlock (buffer, midi);
+
+            if (playing)
+                ppq += beatsPerBlock;
+        }
+    }
+
+    EXPECT_EQ (blocks, 4000);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+    p.setPlayHead (nullptr);
+}
+
+TEST (AudioThread, CountersSeeAllocationsAndLocksWhenTheyHappen)
+{
+    // Guards the proof above: a counter that never counts would pass it too.
+    long seenAllocations = 0, seenLocks = 0;
+    {
+        Counted counted;
+        auto* v = new std::vector<int> (100);
+        delete v;
+        juce::CriticalSection cs;
+        const juce::ScopedLock sl (cs);
+        seenAllocations = allocations;
+        seenLocks = locks;
+    }
+    EXPECT_GT (seenAllocations, 0);
+    EXPECT_GT (seenLocks, 0);
+}

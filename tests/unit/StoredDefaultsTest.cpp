@@ -1,0 +1,97 @@
+// The per-user defaults file, read and written in the test's own HOME.
+
+#include "core/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct StoredDefaults : ::testing::Test
+{
+    void SetUp() override { file().deleteFile(); }
+    void TearDown() override { file().deleteFile(); }
+
+    static juce::File file() { return KIVRemoteProcessor::defaultsFileOptions().getDefaultFile(); }
+
+    // What another instance (or an earlier session) left in the file.
+    static void store (std::initializer_list<std::pair<const char*, juce::String>> values)
+    {
+        juce::PropertiesFile f (KIVRemoteProcessor::defaultsFileOptions());
+        for (auto& [key, value] : values)
+            f.setValue (key, value);
+        ASSERT_TRUE (f.saveIfNeeded());
+    }
+};
+} // namespace
+
+TEST_F (StoredDefaults, NoFileGivesTheBuiltInDefaults)
+{
+    KIVRemoteProcessor p;
+    EXPECT_TRUE (p.outPortName.isEmpty());
+    EXPECT_TRUE (p.inPortName.isEmpty());
+    EXPECT_EQ (p.clockSource.load(), 0);
+    EXPECT_EQ (p.clockOffset.load(), 0.0f);
+    EXPECT_TRUE (p.cableCheck);
+    EXPECT_EQ (p.remoteCh->get(), 16);
+    EXPECT_TRUE (file().getFullPathName().startsWith (juce::SystemStats::getEnvironmentVariable ("HOME", "?")));
+}
+
+TEST_F (StoredDefaults, StoredValuesAreLoadedAndClamped)
+{
+    struct Case { juce::String source, offset, channel; int wantSource; float wantOffset; int wantChannel; };
+    const Case cases[] = {
+        { "1", "12", "5", 1, 12.0f, 5 },
+        { "2", "250", "0", 0, 100.0f, 1 },
+        { "-1", "-45", "99", 0, -30.0f, 16 },
+        { "1x", "  -7ms", "+3", 1, -7.0f, 3 },                       // leading digits count
+        { "99999999999999999999", "99999999999999999999", "-99999999999999999999", 0, 100.0f, 1 }, // overflow saturates
+        { "abc", "", "", 0, 0.0f, 1 },                                // no digits read as 0
+    };
+    for (auto& c : cases)
+    {
+        store ({ { "clockSource", c.source }, { "clockOffset", c.offset }, { "remoteChannel", c.channel },
+                 { "outPort", "KIV OUT" }, { "inPort", "KIV IN" }, { "cableCheck", "0" } });
+        KIVRemoteProcessor p;
+        EXPECT_EQ (p.clockSource.load(), c.wantSource) << c.source;
+        EXPECT_EQ (p.clockOffset.load(), c.wantOffset) << c.offset;
+        EXPECT_EQ (p.remoteCh->get(), c.wantChannel) << c.channel;
+        EXPECT_EQ (p.outPortName, "KIV OUT");
+        EXPECT_EQ (p.inPortName, "KIV IN");
+        EXPECT_FALSE (p.cableCheck);
+        // A channel from the file is not a change for the device.
+        EXPECT_EQ (p.refs[1].lastSeen, c.wantChannel);
+    }
+}
+
+TEST_F (StoredDefaults, SaveWritesTheStudioSettingsForTheNextInstance)
+{
+    {
+        KIVRemoteProcessor p;
+        p.outPortName = "USB MIDI 1";
+        p.inPortName = "USB MIDI 2";
+        p.clockSource = 1;
+        p.clockOffset = -12.6f;
+        KIVRemoteProcessor::setPlainNotifying (p.remoteCh, 9);
+        p.saveAsDefaults();
+
+        juce::PropertiesFile f (KIVRemoteProcessor::defaultsFileOptions());
+        EXPECT_EQ (f.getValue ("clockOffset"), "-13");
+        EXPECT_FALSE (f.containsKey ("cableCheck"));
+        EXPECT_FALSE (f.containsKey ("scale"));
+    }
+    KIVRemoteProcessor next;
+    EXPECT_EQ (next.outPortName, "USB MIDI 1");
+    EXPECT_EQ (next.inPortName, "USB MIDI 2");
+    EXPECT_EQ (next.clockSource.load(), 1);
+    EXPECT_EQ (next.clockOffset.load(), -13.0f);
+    EXPECT_EQ (next.remoteCh->get(), 9);
+}
+
+TEST_F (StoredDefaults, UnreadableFileCountsAsMissing)
+{
+    file().getParentDirectory().createDirectory();
+    file().replaceWithText ("<PROPERTIES><VALUE name=\"clockSource\" val=\"1\"");
+    KIVRemoteProcessor p;
+    EXPECT_EQ (p.clockSource.load(), 0);
+    EXPECT_EQ (p.remoteCh->get(), 16);
+}
