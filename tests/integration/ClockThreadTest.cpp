@@ -44,6 +44,7 @@ TEST_F (ClockThreadTest, NoByteLeavesBeforeItsDueTime)
         ASSERT_TRUE (pushClock (0xF8, d));
 
     ASSERT_TRUE (waitForWritten (due.size()));
+    ASSERT_TRUE (waitForClockDrained()); // a byte is booked after it is sent
     const auto arrivals = midi->written();
     ASSERT_EQ (arrivals.size(), due.size());
     for (size_t i = 0; i < due.size(); ++i)

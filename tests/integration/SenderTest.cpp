@@ -45,6 +45,9 @@ struct RowSelectCase
     std::vector<Bytes> expectedOnWire;
 };
 
+// Names the case in test listings and failure output instead of dumping its bytes.
+void PrintTo (const RowSelectCase& c, std::ostream* os) { *os << c.what; }
+
 class RowSelect : public LinkFixture, public ::testing::WithParamInterface<RowSelectCase> {};
 
 TEST_P (RowSelect, RepeatedRowSelectIsLeftOut)
