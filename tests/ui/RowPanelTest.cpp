@@ -150,6 +150,9 @@ TEST_F (RowPanels, PlayheadMutesDialsAndLabels)
     EXPECT_FALSE (near (px (700, 80), ui::deep, 40));
 
     auto& panel = *panels[0];
+    // Close-ups of the small texts, to check the faces by eye.
+    saveSnapshot (panel.createComponentSnapshot ({ 160, 130, 330, 26 }, true, 4.0f), "rowpanel-row1-labels-x4");
+    saveSnapshot (panel.createComponentSnapshot ({ 0, 0, 160, 110 }, true, 4.0f), "rowpanel-row1-header-x4");
     EXPECT_EQ (panel.valueLabel (5), "F#2");
     EXPECT_EQ (panel.valueLabel (1), "D1");
     EXPECT_EQ (panel.valueLabel (12), juce::String::charToString (0x2013));
