@@ -50,12 +50,13 @@ std::unique_ptr<juce::XmlElement> unwrap (const void* data, int sizeInBytes)
     if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
         return {};
 
+    // A length that claims more than the block holds means the project was cut short;
+    // JUCE's lenient parser would accept the first half of it and load half a project.
     const auto length = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (bytes + 4));
-    if (length <= 0)
+    if (length <= 0 || length > sizeInBytes - 8)
         return {};
 
-    const int available = juce::jmin (length, sizeInBytes - 8);
-    const auto text = juce::String::fromUTF8 (bytes + 8, available);
+    const auto text = juce::String::fromUTF8 (bytes + 8, length);
     if (! nestingWithinLimit (text))
         return {};
 

@@ -202,4 +202,3 @@ void KIVRemoteProcessor::cableCheckTick (double now)
     if (now - since > limit)
         silent = true;
 }
-void KIVRemoteProcessor::runPortWatch (double) {}

@@ -92,6 +92,19 @@ struct Tracker
 
     /** Adds one to every row's generation counter: what the rows show starts over. */
     void bumpGenerations();
+
+    // Follow analysis: the phase of the device's messages against our clock ticks.
+    // Written and read only on the MIDI input thread; followVerdict is its only output.
+    int phaseRunId = -1;
+    int sampleIndex = 0;
+    int medianCount = 0;
+    double phaseSamples[8] {};
+    int64_t lastTickUsed = -1;
+    double lastPhase = 0.0;
+    double unwrappedPhase = 0.0;
+    double lastMedian = 0.0;
+    int lastClass = 0;
+    int classRepeat = 0;
 };
 
 /** The step offset within a window of `len` steps after n steps played, for a mode

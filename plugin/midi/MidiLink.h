@@ -38,6 +38,10 @@ public:
 
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
+    /** The work of handleIncomingMidiMessage with the arrival time passed in, so that
+        tests can replay what a device sent at chosen moments. */
+    void analyseIncoming (const juce::uint8* data, int size, double now);
+
     class Sender : public juce::Thread
     {
     public:

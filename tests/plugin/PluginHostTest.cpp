@@ -43,7 +43,7 @@ struct Format
 {
     const char* label;
     std::function<std::unique_ptr<juce::AudioPluginFormat>()> make;
-    juce::String path;
+    juce::String path;     // the bundle
     std::function<juce::String (const juce::String&)> hostId; // how the format names a parameter ID
 };
 
@@ -83,8 +83,16 @@ protected:
     {
         format = formats()[(size_t) GetParam()];
         auto f = format.make();
+        juce::String identifier = format.path;
+        if (juce::String (format.label) == "LV2")
+        {
+            // LV2 plug-ins are found by URI among the bundles on a search path.
+            const auto uris = f->searchPathsForPlugins (juce::FileSearchPath (juce::File (format.path).getParentDirectory().getFullPathName()), false, false);
+            ASSERT_TRUE (uris.contains (KIV_LV2_URI)) << uris.joinIntoString (", ");
+            identifier = KIV_LV2_URI;
+        }
         juce::OwnedArray<juce::PluginDescription> found;
-        f->findAllTypesForFile (found, format.path);
+        f->findAllTypesForFile (found, identifier);
         ASSERT_EQ (found.size(), 1) << format.label << " at " << format.path;
         description = *found[0];
 

@@ -76,15 +76,21 @@ TEST_F (HostClock, StartAlignsToTheAbsoluteTickGrid)
     EXPECT_EQ (justAfter[1].status, 0xF8);
     EXPECT_LT (justAfter[1].dueMs, justAfter[0].dueMs);
     EXPECT_GT (justAfter[1].dueMs, justAfter[0].dueMs - 0.001);
-    EXPECT_DOUBLE_EQ (p.nextTickPpq, 4.0 + 2.0 / 24.0);
+    EXPECT_DOUBLE_EQ (p.nextTickPpq, 4.0 + 1.0 / 24.0);
 
     KIVRemoteProcessor q;
     kiv::test::holdClockThread (q);
     q.sampleRate = sr;
     q.scheduleClock (position (4.0001, bpm, true), block, 50.0);
-    const auto later = takeClockEvents (q);
-    ASSERT_EQ (later.size(), 2u);
-    EXPECT_NEAR (later[1].dueMs, tickDue (4.0 + 1.0 / 24.0, 4.0001, 50.0), 1e-9);
+    const auto started = takeClockEvents (q);
+    ASSERT_EQ (started.size(), 1u); // the tick on beat 4 is already behind
+    EXPECT_EQ (started[0].status, 0xFA);
+
+    const double ppq2 = 4.0001 + beatsPerBlock;
+    q.scheduleClock (position (ppq2, bpm, true), block, 50.0 + blockMs);
+    const auto next = takeClockEvents (q);
+    ASSERT_EQ (next.size(), 1u);
+    EXPECT_NEAR (next[0].dueMs, tickDue (4.0 + 1.0 / 24.0, ppq2, 50.0 + blockMs), 1e-9);
 }
 
 TEST_F (HostClock, LoopBackContinuesTicksWithoutStopOrStart)

@@ -1,0 +1,22 @@
+// Everything the device sends back arrives here, on the input port's own thread.
+
+#include "midi/MidiLink.h"
+
+void MidiLink::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    analyseIncoming (message.getRawData(), message.getRawDataSize(), juce::Time::getMillisecondCounterHiRes());
+}
+
+void MidiLink::analyseIncoming (const juce::uint8* data, int size, double now)
+{
+    if (data == nullptr || size <= 0)
+        return;
+
+    // Active Sensing comes from the MIDI interface as much as from the device, so it
+    // proves nothing about the device being alive.
+    if (data[0] != 0xFE)
+        lastIncomingMs = now;
+
+    // From here on the message is read for what the device played: whether it follows
+    // our clock, which row and step sounded, and the step's knob value.
+}

@@ -1,0 +1,449 @@
+#include "midi/IncomingAnalysis.h"
+
+#include "core/NameTables.h"
+#include "device/Chain.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <numeric>
+
+namespace kiv
+{
+namespace
+{
+// The clock thread may be filling the slot after the newest record; staying this far
+// behind it leaves 8 slots between what we read and what it writes.
+constexpr int maxWalk = 4088;
+
+// A message that arrives within this time after a tick was played on the tick before:
+// the device needs a moment to react to a pulse.
+constexpr double tickGuardMs = 0.3;
+
+// Batch medians of the phase that move less than this belong to a device on our clock.
+constexpr double steadyMedianMs = 2.5;
+
+constexpr int batchSize = 8;
+
+enum Kind
+{
+    NoKind = 0,
+    Note = 1,
+    Control = 2,
+    PitchBend = 3,
+    Program = 4
+};
+
+struct Incoming
+{
+    int channel = 0; // 0..15
+    int kind = NoKind;
+    int signature = 0;
+    int data1 = 0;
+    int data2 = 0;
+};
+
+int kindOf (int status, int data2)
+{
+    switch (status >> 4)
+    {
+        case 0x9: return data2 != 0 ? Note : NoKind;
+        case 0xB: return Control;
+        case 0xE: return PitchBend;
+        case 0xC: return Program;
+        default:  return NoKind;
+    }
+}
+
+/** Visits the records of run `run` newest first, at most maxWalk of them, stopping at the
+    first record of another run or when visit returns true. */
+template <typename Visit>
+void walkRun (const Tracker& tracker, int32_t run, int64_t count, Visit&& visit)
+{
+    const int64_t oldest = std::max<int64_t> (0, count - maxWalk);
+
+    for (int64_t i = count - 1; i >= oldest; --i)
+    {
+        const ClockStamp stamp = tracker.ring[(size_t) (i % Tracker::ringSize)];
+
+        if (stamp.runId != run || visit (i, stamp))
+            return;
+    }
+}
+
+//==============================================================================
+// Does the device follow our clock? A device on our clock answers each pulse after the
+// same short delay, so the phase of its messages against our ticks stays put; on its own
+// clock the phase drifts. The phase is unwrapped across tick boundaries, and the median
+// of each batch of eight samples is compared with the previous batch's.
+
+void resetFollow (Tracker& tr, int32_t run)
+{
+    tr.phaseRunId = run;
+    tr.lastClass = 0;
+    tr.classRepeat = 0;
+    tr.medianCount = 0;
+    tr.sampleIndex = 0;
+    tr.lastTickUsed = -1;
+    tr.followVerdict.store (0);
+}
+
+void judgeBatch (Tracker& tr)
+{
+    std::array<double, batchSize> sorted;
+    std::copy (std::begin (tr.phaseSamples), std::end (tr.phaseSamples), sorted.begin());
+    std::sort (sorted.begin(), sorted.end());
+    const double median = (sorted[3] + sorted[4]) / 2.0;
+
+    if (tr.medianCount == 0)
+    {
+        tr.lastMedian = median;
+        tr.medianCount = 1;
+        return;
+    }
+
+    ++tr.medianCount;
+    const int cls = std::abs (median - tr.lastMedian) <= steadyMedianMs ? 1 : 2;
+    tr.lastMedian = median;
+
+    if (cls == tr.lastClass)
+    {
+        if (tr.classRepeat++ >= 2)
+            tr.followVerdict.store (cls);
+    }
+    else
+    {
+        tr.classRepeat = 1;
+        tr.lastClass = cls;
+    }
+}
+
+void followClock (Tracker& tr, int32_t run, int64_t count, double t)
+{
+    if (run != tr.phaseRunId)
+        resetFollow (tr, run);
+
+    // A: the newest tick of this run sent at or before the message.
+    int64_t aIndex = -1;
+    ClockStamp a;
+    walkRun (tr, run, count, [&] (int64_t i, const ClockStamp& s)
+    {
+        if (s.timeMs > t || s.tick < 0)
+            return false;
+
+        aIndex = i;
+        a = s;
+        return true;
+    });
+
+    if (aIndex < 1)
+        return;
+
+    // B: the tick before A, which gives the current tick length.
+    const ClockStamp b = tr.ring[(size_t) ((aIndex - 1) % Tracker::ringSize)];
+
+    if (b.runId != run || b.tick < 0 || a.tick == tr.lastTickUsed || ! (b.timeMs > 0.0))
+        return;
+
+    tr.lastTickUsed = a.tick;
+    const double p = a.timeMs - b.timeMs;
+
+    if (! (p > 0.0))
+        return;
+
+    const double d = t - a.timeMs;
+
+    if (tr.medianCount == 0 && tr.sampleIndex == 0)
+    {
+        tr.unwrappedPhase = tr.lastPhase = tr.phaseSamples[0] = d;
+        tr.sampleIndex = 1;
+        return;
+    }
+
+    double x = std::fmod (d - tr.lastPhase, p);
+    if (x > p / 2.0)
+        x -= p;
+    if (x < -p / 2.0)
+        x += p;
+
+    tr.unwrappedPhase += x;
+    tr.lastPhase = d;
+    tr.phaseSamples[tr.sampleIndex++] = tr.unwrappedPhase;
+
+    if (tr.sampleIndex == batchSize)
+    {
+        tr.sampleIndex = 0;
+        judgeBatch (tr);
+    }
+}
+
+//==============================================================================
+// Which row played it, on which step, with which knob value.
+
+bool inList (const std::vector<int>& rows, int row)
+{
+    return std::find (rows.begin(), rows.end(), row) != rows.end();
+}
+
+/** Whether a message can be the sound of a row with this event; a row that keeps the
+    device's own sound accepts whatever it has been found to send (keep 0: anything). */
+bool fitsEvent (int event, int keep, const Incoming& m)
+{
+    if (event == 0)
+        return keep == 0 || keep == m.signature;
+    if (event >= 1 && event <= 10)
+        return m.kind == Note;
+    if (event >= 11 && event <= 13)
+        return m.kind == PitchBend;
+    if (event == 14)
+        return m.kind == Program;
+    if (event >= 17 && event <= 48)
+        return m.kind == Control && m.data1 == ccList()[(size_t) (event - 17)];
+    return false; // 15 and 16 steer row 1 and sound nothing themselves
+}
+
+bool isCandidate (const TrackerConfig& cfg, const std::vector<int>& chain, int keep, int r, const Incoming& m)
+{
+    const int chan = cfg.chan[r];
+    const int event = cfg.event[r];
+    const int mode = cfg.mode[r];
+
+    if (chan < 1 || event == 15 || event == 16)
+        return false;
+    if (! inList (chain, r + 1) && (mode == 4 || mode >= 9))
+        return false; // random and note-step rows can't be followed on their own
+    return chan == m.channel + 1 && fitsEvent (event, keep, m);
+}
+
+/** The value of a step's knob as the device played it, 0..1. */
+float knobValue (int event, const Incoming& m)
+{
+    double v = 0.0;
+
+    switch (m.kind)
+    {
+        case Note:
+        {
+            const int octaves = (event >= 1 && event <= 5)  ? event
+                              : (event >= 6 && event <= 10) ? event - 5
+                                                            : 5;
+            v = (m.data1 - 36) / (12.0 * octaves);
+            break;
+        }
+        case Control:   v = m.data2 / 127.0; break;
+        case PitchBend: v = (m.data2 * 128 + m.data1) / 16383.0; break;
+        case Program:   v = m.data1 / 127.0; break;
+        default: break;
+    }
+
+    return (float) std::clamp (v, 0.0, 1.0);
+}
+
+void forgetSteps (Tracker& tr, int row)
+{
+    for (auto& v : tr.stepValue[row])
+        v.store (-1.0f);
+
+    tr.lastStep[row].store (0);
+    tr.generation[row].fetch_add (1);
+}
+
+/** Folds the message's tick into the slot's step-length record. When the greatest common
+    divisor of the distances shrinks, the device's step grid is not what we thought, so
+    the steps recorded on the old grid are forgotten. */
+void learnStep (Tracker& tr, int slot, const std::vector<int>& chain, int64_t tickW, int64_t w)
+{
+    StepLearn& l = tr.learn[slot];
+
+    if (l.lastTick >= 0 && tickW > l.lastTick)
+    {
+        const int64_t distance = w - l.lastTick;
+
+        if (l.gcd == 0)
+        {
+            l.gcd = distance;
+        }
+        else
+        {
+            const int64_t g = std::gcd (distance, l.gcd);
+
+            if (g != l.gcd)
+            {
+                if (slot < 3)
+                    forgetSteps (tr, slot);
+                else
+                    for (int row : chain)
+                        forgetSteps (tr, row - 1);
+
+                l.gcd = g;
+            }
+        }
+
+        ++l.samples;
+    }
+
+    l.lastTick = w;
+}
+
+struct Placed
+{
+    int row = -1; // 0..2
+    int step = 0; // 1..16 when valid
+};
+
+/** Places the k-th step since the start of the run on a row. */
+Placed placeStep (const TrackerConfig& cfg, const std::vector<int>& chain, int slot, int64_t k)
+{
+    Placed out;
+
+    if (slot < 3)
+    {
+        const int lo = std::min (cfg.first[slot], cfg.last[slot]);
+        const int len = std::abs (cfg.first[slot] - cfg.last[slot]) + 1;
+        out.row = slot;
+        out.step = lo + stepOffset (cfg.mode[slot], k, len);
+        return out;
+    }
+
+    // A chain plays its rows' windows one after the other, always forward.
+    int64_t total = 0;
+    for (int row : chain)
+        total += std::abs (cfg.first[row - 1] - cfg.last[row - 1]) + 1;
+
+    if (total <= 0)
+        return out;
+
+    int64_t j = k % total;
+
+    for (int row : chain)
+    {
+        const int r = row - 1;
+        const int len = std::abs (cfg.first[r] - cfg.last[r]) + 1;
+
+        if (j < len)
+        {
+            out.row = r;
+            out.step = std::min (cfg.first[r], cfg.last[r]) + (int) j;
+            return out;
+        }
+
+        j -= len;
+    }
+
+    return out;
+}
+
+void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count, double t)
+{
+    std::lock_guard<std::mutex> lock (tr.configLock);
+
+    if (run != tr.learnRunId)
+    {
+        tr.learnRunId = run;
+        for (auto& l : tr.learn)
+            l = StepLearn {};
+    }
+
+    const TrackerConfig& cfg = tr.config;
+    const auto& chain = chainRows (cfg.chain);
+
+    // The candidate rows must agree on one slot: two separate rows on the same channel
+    // and sound can't be told apart, chained rows share the chain slot.
+    int slot = -1;
+    int slots = 0;
+
+    for (int r = 0; r < 3; ++r)
+    {
+        if (! isCandidate (cfg, chain, tr.keepKind[r], r, m))
+            continue;
+
+        const int s = inList (chain, r + 1) ? 3 : r;
+        if (slots == 0 || s != slot)
+            ++slots;
+        slot = s;
+    }
+
+    if (slots != 1)
+        return;
+
+    // The tick the message was played on.
+    int64_t tickW = -1;
+    walkRun (tr, run, count, [&] (int64_t, const ClockStamp& s)
+    {
+        if (s.timeMs > t - tickGuardMs)
+            return false;
+
+        tickW = s.tick;
+        return true;
+    });
+
+    const int64_t w = std::max<int64_t> (tickW, 0);
+    learnStep (tr, slot, chain, tickW, w);
+
+    const StepLearn& l = tr.learn[slot];
+    if (l.gcd == 0 || l.samples < 2)
+        return;
+
+    tr.period[slot].store (l.gcd);
+    tr.anchor[slot].store (w % l.gcd);
+
+    const Placed placed = placeStep (cfg, chain, slot, w / l.gcd);
+    if (placed.row < 0 || placed.step < 1 || placed.step > 16)
+        return;
+
+    // In a chain the step may lie on another row than the one that fitted.
+    const int row = placed.row;
+    const int event = cfg.event[row];
+
+    if (! fitsEvent (event, tr.keepKind[row], m))
+        return;
+    if (event == 0 && tr.keepKind[row] == 0)
+        tr.keepKind[row] = m.signature;
+
+    const int s = placed.step - 1;
+    tr.stepData1[row][s].store (m.data1);
+    tr.stepData2[row][s].store (m.data2);
+    tr.stepValue[row][s].store (knobValue (event, m));
+    tr.lastKind[row].store (m.kind);
+    tr.lastStep[row].store (placed.step);
+    tr.valueSeen[row].store (true);
+    tr.generation[row].fetch_add (1);
+}
+} // namespace
+
+//==============================================================================
+bool isSignOfLife (const uint8_t* data, int size) noexcept
+{
+    return data != nullptr && size > 0 && data[0] != 0xFE;
+}
+
+void analyseIncoming (Tracker& tr, const uint8_t* data, int size, double nowMs)
+{
+    // Single bytes (real-time, stray data) and system messages, including the device's
+    // own clock, carry nothing about the rows.
+    if (data == nullptr || size < 2 || data[0] >= 0xF0)
+        return;
+
+    Incoming m;
+    m.channel = data[0] & 0x0F;
+    m.data1 = data[1];
+    m.data2 = size >= 3 ? data[2] : 0;
+    m.kind = kindOf (data[0], m.data2);
+
+    if (m.kind == NoKind)
+        return;
+
+    m.signature = m.kind * 256 + (m.kind == Control ? m.data1 : 0);
+
+    if (tr.channelKind[m.channel].exchange (m.signature) != m.signature)
+        tr.bumpGenerations();
+
+    // runId before ringCount: a reader that sees a new run also sees its Start marker.
+    const int32_t run = tr.runId.load (std::memory_order_acquire);
+    const int64_t count = tr.ringCount.load (std::memory_order_acquire);
+
+    followClock (tr, run, count, nowMs);
+    attributeToRow (tr, m, run, count, nowMs);
+}
+} // namespace kiv

@@ -1,0 +1,144 @@
+#include "support/LinkFixture.h"
+
+#include <thread>
+
+using namespace kiv::test;
+
+namespace
+{
+class ClockThreadTest : public LinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        runBefore = tracker.runId.load();
+        for (int i = 0; i < 3; ++i)
+            generationBefore[i] = tracker.generation[i].load();
+    }
+
+    bool waitForRing (int64_t count) { return waitUntil ([&] { return tracker.ringCount.load() >= count; }); }
+
+    void expectGenerationsMovedBy (int n)
+    {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (tracker.generation[i].load() - generationBefore[i], n) << "row " << i + 1;
+    }
+
+    int32_t runBefore = 0;
+    int generationBefore[3] {};
+};
+} // namespace
+
+TEST_F (ClockThreadTest, NoByteLeavesBeforeItsDueTime)
+{
+    // A mix of near, far (a hundred milliseconds, many sleep slices) and past due times.
+    const double base = now();
+    std::vector<double> due;
+    for (int i = 0; i < 20; ++i)
+        due.push_back (base + 2.0 + i * 1.7);
+    due.push_back (base + 100.0);
+    due.push_back (base + 101.3);
+
+    for (double d : due)
+        ASSERT_TRUE (pushClock (0xF8, d));
+
+    ASSERT_TRUE (waitForWritten (due.size()));
+    const auto arrivals = midi->written();
+    ASSERT_EQ (arrivals.size(), due.size());
+    for (size_t i = 0; i < due.size(); ++i)
+    {
+        EXPECT_EQ (arrivals[i].bytes, Bytes { 0xF8 });
+        EXPECT_GE (arrivals[i].timeMs, due[i]) << "byte " << i << " early";
+        EXPECT_GE (tracker.ring[i].timeMs, due[i]) << "booking " << i << " early";
+        EXPECT_LE (tracker.ring[i].timeMs, arrivals[i].timeMs);
+    }
+    // Generous: this only catches a thread that oversleeps by whole slices.
+    EXPECT_LT (arrivals.back().timeMs - due.back(), 100.0);
+}
+
+TEST_F (ClockThreadTest, ALateRecordGoesOutAtOnce)
+{
+    const double pushedAt = now();
+    ASSERT_TRUE (pushClock (0xF8, pushedAt - 1000.0));
+    ASSERT_TRUE (waitForWritten (1));
+
+    EXPECT_LT (midi->written().front().timeMs - pushedAt, 100.0);
+}
+
+TEST_F (ClockThreadTest, RecordsNotToSendAreBookedButNotSent)
+{
+    const double t = now();
+    pushClock (0xFA, t, false);
+    pushClock (0xF8, t, false);
+    pushClock (0xF8, t + 1.0, false);
+    pushClock (0x42, t + 1.0, false); // any other byte: neither sent nor booked
+    ASSERT_TRUE (waitForClockDrained());
+
+    EXPECT_EQ (tracker.ringCount.load(), 3);
+    EXPECT_EQ (tracker.ring[2].tick, 1);
+    EXPECT_TRUE (tracker.running.load());
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    EXPECT_TRUE (midi->written().empty());
+}
+
+TEST_F (ClockThreadTest, StartTicksAndStopAreBookedInTheRing)
+{
+    const double t = now() + 3.0;
+    const double due[] { t, t + 1.0, t + 2.0, t + 3.0 };
+    pushClock (0xFA, due[0]);
+    for (int i = 1; i < 4; ++i)
+        pushClock (0xF8, due[i]);
+    ASSERT_TRUE (waitForClockDrained());
+
+    const int32_t run = runBefore + 1;
+    ASSERT_EQ (tracker.ringCount.load(), 4);
+    EXPECT_EQ (tracker.runId.load(), run);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (tracker.ring[(size_t) i].tick, i - 1);
+        EXPECT_EQ (tracker.ring[(size_t) i].runId, run);
+        EXPECT_GE (tracker.ring[(size_t) i].timeMs, due[i]);
+    }
+    EXPECT_TRUE (tracker.running.load());
+    expectGenerationsMovedBy (1);
+
+    pushClock (0xFC, now());
+    ASSERT_TRUE (waitForClockDrained());
+    EXPECT_FALSE (tracker.running.load());
+    EXPECT_EQ (tracker.ringCount.load(), 4);
+    expectGenerationsMovedBy (2);
+
+    // Ticks after a Stop without a new Start go on counting in the same run.
+    pushClock (0xF8, now());
+    ASSERT_TRUE (waitForClockDrained());
+    EXPECT_EQ (tracker.ring[4].tick, 3);
+    EXPECT_EQ (tracker.ring[4].runId, run);
+
+    const std::vector<Bytes> expected { { 0xFA }, { 0xF8 }, { 0xF8 }, { 0xF8 }, { 0xFC }, { 0xF8 } };
+    EXPECT_TRUE (waitForWritten (expected.size()));
+    EXPECT_EQ (wire(), expected);
+}
+
+TEST_F (ClockThreadTest, TheRingWrapsAfter4096Records)
+{
+    constexpr int64_t ticks = kiv::Tracker::ringSize + 4; // with the Start: 4101 records
+    pushClock (0xFA, 0.0, false);
+    int64_t pushed = 0;
+    while (pushed < ticks)
+    {
+        if (pushClock (0xF8, 0.0, false))
+            ++pushed;
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    ASSERT_TRUE (waitForRing (ticks + 1));
+    ASSERT_TRUE (waitForClockDrained());
+
+    EXPECT_EQ (tracker.ringCount.load(), ticks + 1);
+    // Record n lies in slot n mod 4096; record n > 0 is tick n - 1.
+    EXPECT_EQ (tracker.ring[0].tick, 4095);
+    EXPECT_EQ (tracker.ring[4].tick, 4099);
+    EXPECT_EQ (tracker.ring[5].tick, 4);
+    EXPECT_EQ (tracker.ring[4095].tick, 4094);
+}

@@ -1,0 +1,687 @@
+#include "midi/IncomingAnalysis.h"
+
+#include "core/NameTables.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+constexpr double pulseMs = 60000.0 / (120.0 * 24.0); // 120 BPM
+
+/** Books clock bytes into the tracker's ring the way the clock thread does. */
+struct ClockBook
+{
+    kiv::Tracker& tr;
+    int64_t tick = 0;
+
+    void put (const kiv::ClockStamp& s)
+    {
+        const auto n = tr.ringCount.load();
+        tr.ring[(size_t) (n % kiv::Tracker::ringSize)] = s;
+        tr.ringCount.store (n + 1);
+    }
+
+    void start (double t)
+    {
+        const int32_t r = tr.runId.load() + 1;
+        tick = 0;
+        put ({ t, -1, r });
+        tr.runId.store (r);
+        tr.running.store (true);
+    }
+
+    void pulse (double t) { put ({ t, tick++, tr.runId.load() }); }
+};
+
+/** A tracker with one clock run booked ahead: Start at 1000 ms, tick i at tickMs (i). */
+class IncomingTest : public ::testing::Test
+{
+protected:
+    static constexpr double runStartMs = 1000.0;
+    static constexpr int bookedTicks = 2000;
+
+    kiv::Tracker tr;
+    ClockBook clock { tr };
+
+    static double tickMs (int64_t i) { return runStartMs + 1.0 + (double) i * pulseMs; }
+
+    void bookRun()
+    {
+        clock.start (runStartMs);
+        for (int i = 0; i < bookedTicks; ++i)
+            clock.pulse (tickMs (i));
+    }
+
+    void configure (const std::function<void (kiv::TrackerConfig&)>& edit)
+    {
+        std::lock_guard<std::mutex> lock (tr.configLock);
+        edit (tr.config);
+    }
+
+    void send (const Bytes& b, double t) { kiv::analyseIncoming (tr, b.data(), (int) b.size(), t); }
+
+    /** The message one millisecond after tick i: clearly played on that tick. */
+    void sendOnTick (const Bytes& b, int64_t i) { send (b, tickMs (i) + 1.0); }
+
+    int generationSum() const
+    {
+        return tr.generation[0].load() + tr.generation[1].load() + tr.generation[2].load();
+    }
+};
+
+const Bytes note60 { 0x90, 60, 100 };
+
+//==============================================================================
+TEST (IncomingSignOfLife, EverythingButActiveSensingCounts)
+{
+    const struct { Bytes bytes; bool counts; } cases[] = {
+        { {}, false },
+        { { 0xFE }, false },
+        { { 0xF8 }, true },           // the device's own clock
+        { { 0xFA }, true },
+        { { 0x90, 60, 0 }, true },    // note-on with velocity 0
+        { { 0xF0, 0x7E, 0xF7 }, true },
+        { { 0x40 }, true },           // a stray data byte
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (kiv::isSignOfLife (c.bytes.data(), (int) c.bytes.size()), c.counts) << (int) c.bytes.size();
+
+    EXPECT_FALSE (kiv::isSignOfLife (nullptr, 3));
+}
+
+//==============================================================================
+// Messages without a kind leave every learned thing alone, even on a row that would
+// take anything and with a clock running.
+TEST_F (IncomingTest, MessagesWithoutKindChangeNothing)
+{
+    bookRun();
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 0; });
+
+    const Bytes ignored[] = {
+        {},
+        { 0x90 },             // too short
+        { 0xB0 },
+        { 0x90, 60, 0 },      // note-on velocity 0
+        { 0x80, 60, 64 },     // note-off
+        { 0xA0, 60, 10 },     // aftertouch
+        { 0xD0, 10 },         // channel pressure
+        { 0xF8 }, { 0xFA }, { 0xFC }, { 0xFE }, { 0xFF },
+        { 0xF0, 0x90, 60, 100, 0xF7 }, // SysEx that happens to contain a note
+        { 0xF2, 0x10, 0x20 }, // song position
+        { 0x40, 0x40, 0x40 }, // data bytes without a status
+    };
+
+    for (int i = 0; i < 3; ++i)
+        for (const auto& b : ignored)
+            sendOnTick (b, 6 * i);
+
+    kiv::analyseIncoming (tr, nullptr, 3, tickMs (20));
+
+    for (int c = 0; c < 16; ++c)
+        EXPECT_EQ (tr.channelKind[c].load(), 0);
+    EXPECT_EQ (generationSum(), 0);
+    EXPECT_EQ (tr.phaseRunId, -1);
+    EXPECT_EQ (tr.learn[0].lastTick, -1);
+    EXPECT_EQ (tr.period[0].load(), 0);
+    EXPECT_FALSE (tr.valueSeen[0].load());
+}
+
+TEST_F (IncomingTest, ChannelKindKeepsTheLastSignaturePerChannel)
+{
+    const struct { Bytes bytes; int channel; int signature; bool changed; } sequence[] = {
+        { { 0x91, 60, 100 }, 1, 0x100, true },
+        { { 0x91, 62, 90 }, 1, 0x100, false },  // another note: same signature
+        { { 0xB1, 74, 3 }, 1, 0x24A, true },
+        { { 0xB1, 7, 3 }, 1, 0x207, true },     // another controller is another signature
+        { { 0xE1, 0, 64 }, 1, 0x300, true },
+        { { 0xC1, 5 }, 1, 0x400, true },
+        { { 0xCF, 5 }, 15, 0x400, true },       // a channel no row listens to
+        { { 0xB1, 7 }, 1, 0x207, true },        // short controller: data2 taken as 0
+    };
+
+    for (const auto& s : sequence)
+    {
+        const int before = generationSum();
+        send (s.bytes, 2000.0);
+        EXPECT_EQ (tr.channelKind[s.channel].load(), s.signature);
+        EXPECT_EQ (generationSum() - before, s.changed ? 3 : 0);
+    }
+
+    EXPECT_EQ (tr.channelKind[0].load(), 0);
+}
+
+//==============================================================================
+// The follow verdict: one message every six ticks, at a phase after the tick that is
+// either steady (the device plays on our clock) or drifting (it runs on its own).
+struct FollowCase
+{
+    const char* name;
+    std::function<double (int)> phaseMs; // message n's delay after its tick
+    int verdict;
+};
+
+void PrintTo (const FollowCase& c, std::ostream* os) { *os << c.name; }
+
+class FollowVerdict : public IncomingTest, public ::testing::WithParamInterface<FollowCase> {};
+
+TEST_P (FollowVerdict, DecidedAtTheFourthBatchMedian)
+{
+    bookRun();
+    const auto& c = GetParam();
+    const Bytes cc { 0xBF, 7, 64 }; // channel 16: no row needed for this
+
+    for (int n = 0; n < 32; ++n)
+    {
+        EXPECT_EQ (tr.followVerdict.load(), 0) << "message " << n;
+        send (cc, tickMs (6 * (n + 1)) + c.phaseMs (n));
+    }
+
+    EXPECT_EQ (tr.followVerdict.load(), c.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P (Incoming, FollowVerdict, ::testing::Values (
+    FollowCase { "Steady", [] (int) { return 3.0; }, 1 },
+    FollowCase { "SteadyWithJitter", [] (int n) { return 3.0 + ((n * 7) % 5 - 2) * 0.4; }, 1 },
+    FollowCase { "SteadyAcrossTheTickEdge", [] (int n) { return n % 2 ? 0.5 : pulseMs - 0.5; }, 1 },
+    FollowCase { "DriftingLater", [] (int n) { return 2.0 + n * 1.0; }, 2 },
+    FollowCase { "DriftingEarlier", [] (int n) { return 20.0 - n * 1.5; }, 2 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (IncomingTest, FollowTakesOneSamplePerTick)
+{
+    bookRun();
+
+    // Two messages on each tick sample the tick once: the verdict still needs 32 ticks.
+    for (int n = 0; n < 32; ++n)
+    {
+        EXPECT_EQ (tr.followVerdict.load(), 0) << "tick " << n;
+        send ({ 0xBF, 7, 64 }, tickMs (6 * (n + 1)) + 3.0);
+        send ({ 0x9F, 60, 64 }, tickMs (6 * (n + 1)) + 3.2);
+    }
+
+    EXPECT_EQ (tr.followVerdict.load(), 1);
+}
+
+TEST_F (IncomingTest, FollowVerdictTurnsOnlyAfterThreeAgreeingBatches)
+{
+    bookRun();
+    int n = 0;
+    auto play = [&] (int count, double phase0, double driftPerMessage)
+    {
+        for (int i = 0; i < count; ++i, ++n)
+            send ({ 0xBF, 7, 64 }, tickMs (6 * (n + 1)) + phase0 + i * driftPerMessage);
+    };
+
+    play (32, 3.0, 0.0);
+    ASSERT_EQ (tr.followVerdict.load(), 1);
+
+    play (23, 3.0, 1.0); // three drifting batches less one message
+    EXPECT_EQ (tr.followVerdict.load(), 1);
+    play (1, 26.0, 0.0);
+    EXPECT_EQ (tr.followVerdict.load(), 2);
+
+    // A new run forgets the verdict with its first message.
+    clock.start (tickMs (bookedTicks));
+    for (int i = 0; i < 20; ++i)
+        clock.pulse (tickMs (bookedTicks) + 1.0 + i * pulseMs);
+    EXPECT_EQ (tr.followVerdict.load(), 2);
+    send ({ 0xBF, 7, 64 }, tickMs (bookedTicks) + 10.0 * pulseMs);
+    EXPECT_EQ (tr.followVerdict.load(), 0);
+    EXPECT_EQ (tr.phaseRunId, tr.runId.load());
+}
+
+TEST_F (IncomingTest, FollowNeedsTwoTicksOfTheRun)
+{
+    // No clock at all, then a run with only its Start and first tick: no tick length yet.
+    for (int n = 0; n < 40; ++n)
+        send ({ 0xBF, 7, 64 }, 500.0 + n * 10.0);
+
+    clock.start (runStartMs);
+    clock.pulse (tickMs (0));
+    for (int n = 0; n < 40; ++n)
+        send ({ 0xBF, 7, 64 }, tickMs (0) + 1.0 + n);
+
+    EXPECT_EQ (tr.sampleIndex, 0);
+    EXPECT_EQ (tr.medianCount, 0);
+    EXPECT_EQ (tr.lastTickUsed, -1);
+}
+
+//==============================================================================
+// Step length and step, for row 1 on channel 1 with notes.
+struct LearnCase
+{
+    const char* name;
+    int first, last, mode;
+    std::vector<double> arrivals; // in ticks after the run's tick 0 (fractions of a tick allowed)
+    int64_t period, anchor;
+    int step;                     // step of the last message, 0 = none recorded
+};
+
+void PrintTo (const LearnCase& c, std::ostream* os) { *os << c.name; }
+
+class StepLearning : public IncomingTest, public ::testing::WithParamInterface<LearnCase> {};
+
+TEST_P (StepLearning, LearnsPeriodAnchorAndStep)
+{
+    bookRun();
+    const auto& c = GetParam();
+    configure ([&] (kiv::TrackerConfig& cfg)
+    {
+        cfg.first[0] = c.first;
+        cfg.last[0] = c.last;
+        cfg.mode[0] = c.mode;
+    });
+
+    for (double a : c.arrivals)
+        send (note60, tickMs (0) + a * pulseMs);
+
+    EXPECT_EQ (tr.period[0].load(), c.period);
+    EXPECT_EQ (tr.anchor[0].load(), c.anchor);
+    EXPECT_EQ (tr.lastStep[0].load(), c.step);
+    EXPECT_EQ (tr.valueSeen[0].load(), c.step != 0);
+    EXPECT_EQ (tr.period[3].load(), 0);
+
+    if (c.step != 0)
+    {
+        EXPECT_GE (tr.stepValue[0][c.step - 1].load(), 0.0f);
+    }
+    else
+    {
+        for (auto& v : tr.stepValue[0])
+            EXPECT_EQ (v.load(), -1.0f);
+    }
+}
+
+// 0.05 ticks (about 1 ms) after a tick is played on it; 0.01 ticks (0.2 ms) still counts
+// as the tick before.
+INSTANTIATE_TEST_SUITE_P (Incoming, StepLearning, ::testing::Values (
+    LearnCase { "EverySixTicks", 1, 16, 1, { 0.05, 6.05, 12.05 }, 6, 0, 3 },
+    LearnCase { "TwoDistancesNeeded", 1, 16, 1, { 0.05, 6.05 }, 0, 0, 0 },
+    LearnCase { "GridShrinks", 1, 16, 1, { 0.05, 12.05, 18.05 }, 6, 0, 4 },
+    LearnCase { "Offset", 1, 16, 1, { 3.05, 9.05, 15.05 }, 6, 3, 3 },
+    LearnCase { "JustAfterTickIsTheTickBefore", 1, 16, 1, { 7.01, 13.01, 19.01 }, 6, 0, 4 },
+    LearnCase { "BeforeFirstTickCountsAsTickZero", 1, 16, 1, { -0.03, 6.05, 12.05 }, 6, 0, 3 },
+    LearnCase { "SameTickTwiceIsNoDistance", 1, 16, 1, { 0.05, 6.05, 6.5, 12.05 }, 6, 0, 3 },
+    LearnCase { "WindowLowEnd", 5, 2, 1, { 0.05, 6.05, 12.05, 18.05, 24.05, 30.05 }, 6, 0, 3 },
+    LearnCase { "Backward", 1, 16, 2, { 0.05, 6.05, 12.05 }, 6, 0, 14 },
+    LearnCase { "Bounce", 1, 4, 3, { 0.05, 6.05, 12.05, 18.05, 24.05, 30.05 }, 6, 0, 3 },
+    LearnCase { "PlayOnceHoldsTheEnd", 3, 5, 6, { 0.05, 6.05, 12.05, 18.05, 24.05 }, 6, 0, 5 },
+    LearnCase { "HoldOneStep", 9, 12, 8, { 0.05, 6.05, 12.05, 18.05 }, 6, 0, 9 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (IncomingTest, ShrinkingGridForgetsStepsRecordedOnTheOldOne)
+{
+    bookRun();
+
+    for (int t : { 0, 12, 24 })
+        sendOnTick (note60, t);
+    ASSERT_EQ (tr.period[0].load(), 12);
+    ASSERT_GE (tr.stepValue[0][2].load(), 0.0f); // k = 2: step 3
+
+    const int before = tr.generation[0].load();
+    sendOnTick (note60, 30);
+
+    EXPECT_EQ (tr.period[0].load(), 6);
+    EXPECT_EQ (tr.stepValue[0][2].load(), -1.0f);
+    EXPECT_GE (tr.stepValue[0][5].load(), 0.0f); // k = 5: step 6
+    EXPECT_EQ (tr.lastStep[0].load(), 6);
+    EXPECT_EQ (tr.generation[0].load() - before, 2); // the clearing, then the new value
+    EXPECT_EQ (tr.generation[1].load(), 1);           // only the first note's new channel kind
+}
+
+TEST_F (IncomingTest, NewRunStartsLearningOver)
+{
+    bookRun();
+    for (int t : { 0, 6, 12 })
+        sendOnTick (note60, t);
+    ASSERT_EQ (tr.learn[0].samples, 2);
+
+    const double t0 = tickMs (bookedTicks);
+    clock.start (t0);
+    for (int i = 0; i < 30; ++i)
+        clock.pulse (t0 + 1.0 + i * pulseMs);
+
+    send (note60, t0 + 1.0 + 4 * pulseMs + 1.0);
+    EXPECT_EQ (tr.learnRunId, tr.runId.load());
+    EXPECT_EQ (tr.learn[0].lastTick, 4);
+    EXPECT_EQ (tr.learn[0].samples, 0);
+    EXPECT_EQ (tr.learn[0].gcd, 0);
+    EXPECT_EQ (tr.lastStep[0].load(), 3); // what was heard stays until relearned
+}
+
+TEST_F (IncomingTest, LongRunReadsTheWrappedRing)
+{
+    clock.start (runStartMs);
+    for (int i = 0; i < 3 * kiv::Tracker::ringSize; ++i)
+        clock.pulse (tickMs (i));
+
+    // Ticks 10000, 10006, 10012: k = 1668, step 1668 mod 16 + 1 = 5.
+    for (int t : { 10000, 10006, 10012 })
+        sendOnTick (note60, t);
+
+    EXPECT_EQ (tr.period[0].load(), 6);
+    EXPECT_EQ (tr.anchor[0].load(), 10000 % 6);
+    EXPECT_EQ (tr.lastStep[0].load(), 5);
+    EXPECT_EQ (tr.learn[0].lastTick, 10012);
+}
+
+TEST_F (IncomingTest, NoClockMeansNothingIsPlaced)
+{
+    for (int n = 0; n < 5; ++n)
+        send (note60, 500.0 + n * 125.0);
+
+    EXPECT_EQ (tr.learn[0].gcd, 0);
+    EXPECT_EQ (tr.period[0].load(), 0);
+    EXPECT_FALSE (tr.valueSeen[0].load());
+    EXPECT_EQ (tr.channelKind[0].load(), 0x100);
+}
+
+//==============================================================================
+// Which row a message is for. Row 1 listens on channel 1 with notes unless edited;
+// rows 2 and 3 listen on channels 2 and 3.
+struct CandidateCase
+{
+    const char* name;
+    std::function<void (kiv::TrackerConfig&)> edit;
+    Bytes message;
+    int slot;        // slot that learned from it, -1 none
+};
+
+void PrintTo (const CandidateCase& c, std::ostream* os) { *os << c.name; }
+
+class RowCandidates : public IncomingTest, public ::testing::WithParamInterface<CandidateCase> {};
+
+TEST_P (RowCandidates, MessageTrainsTheRightSlotOrNone)
+{
+    bookRun();
+    const auto& c = GetParam();
+    configure (c.edit);
+    sendOnTick (c.message, 6);
+
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ (tr.learn[s].lastTick, s == c.slot ? 6 : -1) << "slot " << s;
+}
+
+const auto noEdit = [] (kiv::TrackerConfig&) {};
+
+INSTANTIATE_TEST_SUITE_P (Incoming, RowCandidates, ::testing::Values (
+    CandidateCase { "NoteForRow1", noEdit, note60, 0 },
+    CandidateCase { "NoteForRow3", noEdit, { 0x92, 60, 1 }, 2 },
+    CandidateCase { "NobodyOnChannel5", noEdit, { 0x94, 60, 1 }, -1 },
+    CandidateCase { "NoteForControllerRow", [] (auto& c) { c.event[0] = 17; }, note60, -1 },
+    CandidateCase { "PitchBendRow", [] (auto& c) { c.event[0] = 11; }, { 0xE0, 0, 64 }, 0 },
+    CandidateCase { "NoteForPitchBendRow", [] (auto& c) { c.event[0] = 13; }, note60, -1 },
+    CandidateCase { "ProgramRow", [] (auto& c) { c.event[0] = 14; }, { 0xC0, 9 }, 0 },
+    CandidateCase { "KeepTakesAnything", [] (auto& c) { c.event[0] = 0; }, { 0xE0, 1, 2 }, 0 },
+    CandidateCase { "ChannelZeroIsDeaf", [] (auto& c) { c.chan[0] = 0; }, note60, -1 },
+    CandidateCase { "PicksChannelRow", [] (auto& c) { c.event[0] = 15; }, note60, -1 },
+    CandidateCase { "TransposeRow", [] (auto& c) { c.event[0] = 16; }, note60, -1 },
+    CandidateCase { "EventOutOfRange", [] (auto& c) { c.event[0] = 49; }, note60, -1 },
+    CandidateCase { "RandomRow", [] (auto& c) { c.mode[0] = 4; }, note60, -1 },
+    CandidateCase { "NoteStepRow", [] (auto& c) { c.mode[0] = 9; }, note60, -1 },
+    CandidateCase { "TwoSeparateRowsAmbiguous", [] (auto& c) { c.chan[1] = 1; }, note60, -1 },
+    CandidateCase { "SecondRowOtherSound", [] (auto& c) { c.chan[1] = 1; c.event[1] = 11; }, note60, 0 },
+    CandidateCase { "ChainedRowsShareSlot", [] (auto& c) { c.chain = 1; c.chan[1] = 1; }, note60, 3 },
+    CandidateCase { "ChainedRandomRowCounts", [] (auto& c) { c.chain = 1; c.mode[0] = 4; }, note60, 3 },
+    CandidateCase { "ChainAndSeparateRowAmbiguous",
+                    [] (auto& c) { c.chain = 1; c.chan[1] = 1; c.chan[2] = 1; }, note60, -1 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (IncomingTest, ControllerRowTakesOnlyItsController)
+{
+    bookRun();
+    const int cc = kiv::ccList()[5];
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17 + 5; });
+
+    sendOnTick ({ 0xB0, (uint8_t) ((cc + 1) & 0x7F), 10 }, 6);
+    EXPECT_EQ (tr.learn[0].lastTick, -1);
+    sendOnTick ({ 0xB0, (uint8_t) cc, 10 }, 6);
+    EXPECT_EQ (tr.learn[0].lastTick, 6);
+}
+
+//==============================================================================
+// The knob values: three messages on ticks 0, 6 and 12 put the last one on step 3.
+struct ValueCase
+{
+    const char* name;
+    int event;
+    Bytes message;
+    float value;
+    int kind;
+};
+
+void PrintTo (const ValueCase& c, std::ostream* os) { *os << c.name; }
+
+class KnobValues : public IncomingTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P (KnobValues, RecordedOnTheStepWithItsBytes)
+{
+    bookRun();
+    const auto& c = GetParam();
+    configure ([&] (kiv::TrackerConfig& cfg) { cfg.event[1] = c.event; });
+
+    Bytes m = c.message;
+    m[0] |= 0x01; // row 2 listens on channel 2
+    Bytes train = m;
+    if (c.kind == 1)
+        train[2] = 127; // a note needs a velocity to count at all
+
+    sendOnTick (train, 0);
+    sendOnTick (train, 6);
+    const int before = tr.generation[1].load();
+    sendOnTick (m, 12);
+
+    EXPECT_NEAR (tr.stepValue[1][2].load(), c.value, 1e-6);
+    EXPECT_EQ (tr.stepData1[1][2].load(), m[1]);
+    EXPECT_EQ (tr.stepData2[1][2].load(), m.size() > 2 ? m[2] : 0);
+    EXPECT_EQ (tr.lastKind[1].load(), c.kind);
+    EXPECT_EQ (tr.lastStep[1].load(), 3);
+    EXPECT_TRUE (tr.valueSeen[1].load());
+    EXPECT_EQ (tr.generation[1].load() - before, 1);
+    EXPECT_FALSE (tr.valueSeen[0].load());
+}
+
+INSTANTIATE_TEST_SUITE_P (Incoming, KnobValues, ::testing::Values (
+    ValueCase { "TwoOctavesTop", 2, { 0x90, 60, 99 }, 1.0f, 1 },
+    ValueCase { "TwoOctavesMiddle", 2, { 0x90, 48, 99 }, 0.5f, 1 },
+    ValueCase { "BelowRangeClamps", 2, { 0x90, 30, 99 }, 0.0f, 1 },
+    ValueCase { "AboveRangeClamps", 1, { 0x90, 100, 99 }, 1.0f, 1 },
+    ValueCase { "TransposableThreeOctaves", 8, { 0x90, 54, 99 }, 0.5f, 1 },
+    ValueCase { "KeepCountsFiveOctaves", 0, { 0x90, 66, 99 }, 0.5f, 1 },
+    ValueCase { "PitchBendCentre", 11, { 0xE0, 0, 64 }, 8192.0f / 16383.0f, 3 },
+    ValueCase { "PitchBendTop", 12, { 0xE0, 127, 127 }, 1.0f, 3 },
+    ValueCase { "Program", 14, { 0xC0, 127 }, 1.0f, 4 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (IncomingTest, ControllerValueWithItsNumber)
+{
+    bookRun();
+    const int cc = kiv::ccList()[0];
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17; });
+
+    for (int t : { 0, 6, 12 })
+        sendOnTick ({ 0xB0, (uint8_t) cc, (uint8_t) (t * 5) }, t);
+
+    EXPECT_NEAR (tr.stepValue[0][2].load(), 60.0f / 127.0f, 1e-6);
+    EXPECT_EQ (tr.stepData1[0][2].load(), cc);
+    EXPECT_EQ (tr.stepData2[0][2].load(), 60);
+}
+
+TEST_F (IncomingTest, KeepRowLearnsWhatTheDeviceSends)
+{
+    bookRun();
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 0; });
+
+    // Before anything is recorded any kind trains the row.
+    sendOnTick (note60, 0);
+    sendOnTick ({ 0xE0, 0, 64 }, 6);
+    EXPECT_EQ (tr.keepKind[0], 0);
+
+    sendOnTick ({ 0xB0, 7, 127 }, 12);
+    EXPECT_EQ (tr.keepKind[0], 0x207);
+    EXPECT_EQ (tr.lastStep[0].load(), 3);
+
+    sendOnTick (note60, 18);
+    sendOnTick ({ 0xB0, 8, 127 }, 18);
+    EXPECT_EQ (tr.learn[0].lastTick, 12);
+
+    sendOnTick ({ 0xB0, 7, 0 }, 24);
+    EXPECT_EQ (tr.lastStep[0].load(), 5);
+    EXPECT_EQ (tr.stepValue[0][4].load(), 0.0f);
+}
+
+//==============================================================================
+// Chain 1>2: row 1 over steps 1..4, row 2 over 1..2, both on channel 1.
+class ChainTest : public IncomingTest
+{
+protected:
+    void SetUp() override
+    {
+        bookRun();
+        configure ([] (kiv::TrackerConfig& c)
+        {
+            c.chain = 1;
+            c.last[0] = 4;
+            c.last[1] = 2;
+            c.chan[1] = 1;
+        });
+    }
+};
+
+TEST_F (ChainTest, ChainSlotLearnsAndWalksTheRows)
+{
+    const struct { int k; int row; int step; } expected[] = {
+        { 2, 0, 3 }, { 3, 0, 4 }, { 4, 1, 1 }, { 5, 1, 2 }, { 6, 0, 1 }, { 11, 1, 2 },
+    };
+
+    sendOnTick (note60, 0);
+    sendOnTick (note60, 6);
+
+    for (const auto& e : expected)
+    {
+        sendOnTick (note60, 6 * e.k);
+        EXPECT_EQ (tr.lastStep[e.row].load(), e.step) << "k " << e.k;
+        EXPECT_GE (tr.stepValue[e.row][e.step - 1].load(), 0.0f) << "k " << e.k;
+    }
+
+    EXPECT_EQ (tr.period[3].load(), 6);
+    EXPECT_EQ (tr.anchor[3].load(), 0);
+    EXPECT_EQ (tr.period[0].load(), 0);
+    EXPECT_EQ (tr.period[1].load(), 0);
+}
+
+TEST_F (ChainTest, StepOnARowWithAnotherSoundIsDropped)
+{
+    configure ([] (kiv::TrackerConfig& c) { c.event[1] = 11; }); // row 2 bends
+
+    for (int k = 0; k <= 4; ++k)
+        sendOnTick (note60, 6 * k); // k = 4 lands on row 2, which plays no notes
+
+    EXPECT_EQ (tr.lastStep[0].load(), 4);
+    EXPECT_FALSE (tr.valueSeen[1].load());
+    EXPECT_EQ (tr.learn[3].samples, 4);
+}
+
+TEST_F (ChainTest, ShrinkingGridForgetsEveryChainedRow)
+{
+    for (int k : { 0, 2, 4 })
+        sendOnTick (note60, 6 * k);
+    const int row3Before = tr.generation[2].load();
+    sendOnTick (note60, 30); // distances 12, 12, 6: the grid shrinks here
+
+    // Before: k = 4 with period 12 was k' = 2, row 1 step 3; after: k = 5, row 2 step 2.
+    EXPECT_EQ (tr.period[3].load(), 6);
+    EXPECT_EQ (tr.stepValue[0][2].load(), -1.0f);
+    EXPECT_EQ (tr.lastStep[0].load(), 0);
+    EXPECT_EQ (tr.lastStep[1].load(), 2);
+    EXPECT_EQ (tr.lastStep[2].load(), 0);
+    EXPECT_EQ (tr.generation[2].load(), row3Before);
+}
+
+//==============================================================================
+// Whatever arrives, in whatever order, the shared state stays within its meaning.
+TEST_F (IncomingTest, RandomBurstKeepsStateSane)
+{
+    std::mt19937 rng (1234);
+    auto pick = [&] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (rng); };
+
+    configure ([] (kiv::TrackerConfig& c)
+    {
+        c.chain = 3;
+        c.first[0] = 12; c.last[0] = 3;
+        c.event[1] = 0;
+        c.chan[2] = 1;
+    });
+
+    double t = 1000.0;
+    double nextTick = t;
+    const Bytes statuses { 0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0xF8, 0xFA, 0xFE, 0x40 };
+
+    for (int n = 0; n < 10000; ++n)
+    {
+        // The clock runs on (wrapping the ring several times) and is restarted now and then.
+        t += pick (0, 240) * 0.25;
+        while (nextTick <= t)
+        {
+            if (pick (0, 500) == 0)
+                clock.start (nextTick);
+            else
+                clock.pulse (nextTick);
+            nextTick += pulseMs;
+        }
+
+        if (n % 1000 == 0)
+            configure ([&] (kiv::TrackerConfig& c) { c.chain = pick (0, 4); c.mode[1] = pick (0, 14); });
+
+        Bytes m ((size_t) pick (0, 4));
+        for (auto& b : m)
+            b = (uint8_t) pick (0, 127);
+        if (! m.empty())
+        {
+            m[0] = statuses[(size_t) pick (0, (int) statuses.size() - 1)];
+            if (m[0] >= 0x80 && m[0] < 0xF0)
+                m[0] = (uint8_t) (m[0] | pick (0, 3)); // channels 1..4, where the rows listen
+        }
+
+        send (m, t);
+    }
+
+    EXPECT_GT (tr.ringCount.load(), 3 * kiv::Tracker::ringSize);
+    EXPECT_GE (tr.followVerdict.load(), 0);
+    EXPECT_LE (tr.followVerdict.load(), 2);
+
+    for (int s = 0; s < 4; ++s)
+    {
+        EXPECT_GE (tr.period[s].load(), 0);
+        EXPECT_GE (tr.anchor[s].load(), 0);
+        EXPECT_TRUE (tr.period[s].load() == 0 || tr.anchor[s].load() < tr.period[s].load());
+    }
+
+    for (int r = 0; r < 3; ++r)
+    {
+        EXPECT_GE (tr.lastStep[r].load(), 0);
+        EXPECT_LE (tr.lastStep[r].load(), 16);
+        EXPECT_GE (tr.lastKind[r].load(), 0);
+        EXPECT_LE (tr.lastKind[r].load(), 4);
+        for (auto& v : tr.stepValue[r])
+            EXPECT_TRUE (v.load() == -1.0f || (v.load() >= 0.0f && v.load() <= 1.0f));
+    }
+
+    for (auto& kind : tr.channelKind)
+    {
+        const int k = kind.load();
+        EXPECT_TRUE (k == 0 || k == 0x100 || (k >> 8) == 2 || k == 0x300 || k == 0x400) << k;
+    }
+
+    EXPECT_TRUE (tr.valueSeen[0].load() || tr.valueSeen[1].load() || tr.valueSeen[2].load());
+}
+} // namespace
