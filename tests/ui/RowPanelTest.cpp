@@ -216,6 +216,25 @@ TEST_F (RowPanels, FrontPanelAtEditorScale)
     ground.setLookAndFeel (nullptr);
 }
 
+TEST (RowPanelFresh, SilentDeviceAndTheRulesReadingPushedSettings)
+{
+    KIVRemoteProcessor proc;
+    ui::RowPanel panel (proc, 2);
+
+    for (int k = 1; k <= 16; ++k)
+        EXPECT_EQ (panel.valueLabel (k), juce::String::charToString (0x2013)) << k;
+    EXPECT_EQ (panel.overlayText(), "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS");
+    proc.link.inputOpen.store (true);
+    EXPECT_EQ (panel.overlayText(), "PRESS PLAY TO READ THE KNOBS");
+
+    // The shared-channel rule follows what the tracker was given, so it appears only
+    // once the new channel has been pushed.
+    set (proc.rows[1].chan, 1);
+    EXPECT_EQ (panel.overlayText(), "PRESS PLAY TO READ THE KNOBS");
+    proc.pushTrackerConfig();
+    EXPECT_EQ (panel.overlayText(), "SAME MIDI CH AND SOUND AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS");
+}
+
 //==============================================================================
 /** Catches every repaint request a component and its children make, without a window:
     JUCE hands each one to the component's cached image before passing it on. */
