@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ui/Cell.h"
+#include "ui/Pad.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class KIVRemoteProcessor;
+
+namespace ui
+{
+/** One row of the device: every control for the row's parameters (ON, CLEAR, sixteen
+    step pads, direction and sound menus, six value cells), and the display of what the
+    device plays on the row (header, dials with values and playhead, overlay line).
+
+    Every control is bound to its host parameter, so an edit is an ordinary host change
+    with gestures and host-side changes show up in the controls; the panel sends nothing
+    to the device itself. The display is pulled: the front panel calls refresh() every
+    33 ms and only the regions whose content changed are repainted.
+*/
+class RowPanel : public juce::Component
+{
+public:
+    RowPanel (KIVRemoteProcessor& processor, int row);
+    ~RowPanel() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Brings tooltips, the direction menu's enablement and the display up to date,
+        repainting only what changed since the last call. */
+    void refresh();
+
+    /** The line shown over the dials, or "" when the dials can show the knobs. */
+    juce::String overlayText() const;
+
+    /** The label under the dial of step 1..16. */
+    juce::String valueLabel (int step) const;
+
+    /** Mutes every step of the row after switching its Euclidean pattern off; each
+        changed parameter is a complete host gesture. */
+    void clear();
+
+    // Fixed design geometry, shared by paint, refresh and the layout.
+    static juce::Rectangle<int> padBounds (int step);
+    static float padCentreX (int step);
+    juce::Rectangle<int> dialArea() const;
+    juce::Rectangle<int> headerArea() const;
+
+    KIVRemoteProcessor& proc;
+    const int row;
+
+    juce::TextButton onButton { "ON" };
+    juce::TextButton clearButton { "CLEAR" };
+    std::unique_ptr<Pad> pads[16];
+    juce::ComboBox modeBox;
+    juce::ComboBox eventBox;
+    Cell startCell { "START", 1, 16 };
+    Cell endCell { "END", 1, 16 };
+    Cell chanCell { "MIDI CH", 0, 16 };
+    Cell soundCell { "SOUND #", 0, 128 };
+    Cell euclidCell { "EUCLID", 0, 16 };
+    Cell rotateCell { "ROTATE", 0, 15 };
+
+    std::unique_ptr<juce::ButtonParameterAttachment> onAttachment;
+    std::unique_ptr<juce::ButtonParameterAttachment> padAttachments[16];
+    std::unique_ptr<juce::ComboBoxParameterAttachment> modeAttachment;
+    std::unique_ptr<juce::ComboBoxParameterAttachment> eventAttachment;
+
+    int lastGeneration = -1, lastMode = -1, lastEvent = -1, lastChain = -1,
+        lastPlayhead = -1, lastChan = -1, lastLength = -1;
+    juce::String lastOverlay;
+    int lastOffMask = 0;
+
+private:
+    bool chained() const;
+    int offMask() const;
+    int length() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RowPanel)
+};
+} // namespace ui

@@ -1,0 +1,239 @@
+// What a row panel shows of the device: header, dials with their labels and the
+// playhead, the overlay line; and the 33 ms refresh that repaints only what changed.
+
+#include "ui/RowPanel.h"
+
+#include "core/NameTables.h"
+#include "core/PluginProcessor.h"
+#include "device/Chain.h"
+#include "ui/Colours.h"
+#include "ui/Fonts.h"
+#include "ui/Painters.h"
+#include "ui/RowPanelText.h"
+
+#include <cmath>
+
+namespace ui
+{
+namespace
+{
+int plain (const juce::RangedAudioParameter* p)
+{
+    return KIVRemoteProcessor::plainValue (p);
+}
+
+constexpr float dialStart = 3.926991f;  // 5π/4: the dial's zero, down-left
+constexpr float dialSweep = 4.712389f;  // 3π/2
+constexpr float dialY = 108.0f;
+} // namespace
+
+juce::Rectangle<int> RowPanel::dialArea() const
+{
+    return juce::Rectangle<int>::leftTopRightBottom (148, 70, juce::jmin (getWidth(), 1128), juce::jmin (getHeight(), 162));
+}
+
+juce::Rectangle<int> RowPanel::headerArea() const
+{
+    return { 0, 0, juce::jmin (getWidth(), 140), juce::jmin (getHeight(), 110) };
+}
+
+bool RowPanel::chained() const
+{
+    return kiv::inChain (plain (proc.chain), row);
+}
+
+int RowPanel::offMask() const
+{
+    int mask = 0;
+    for (int k = 0; k < 16; ++k)
+        if (plain (proc.rows[row - 1].steps[k]) == 0)
+            mask |= 1 << k;
+    return mask;
+}
+
+int RowPanel::length() const
+{
+    const auto& r = proc.rows[row - 1];
+    return std::abs (plain (r.first) - plain (r.last)) + 1;
+}
+
+juce::String RowPanel::overlayText() const
+{
+    const auto& r = proc.rows[row - 1];
+    const auto& t = proc.tracker;
+
+    OverlayFacts f;
+    f.row = row;
+    f.mode = plain (r.mode);
+    f.event = plain (r.event);
+    f.chan = plain (r.chan);
+    f.chain = plain (proc.chain);
+    f.pushed = proc.lastPushedConfig;
+    f.valueSeen = t.valueSeen[row - 1].load();
+    f.inputOpen = proc.link.inputOpen.load();
+    f.running = t.running.load();
+    f.channelKind = f.chan >= 1 && f.chan <= 16 ? t.channelKind[f.chan - 1].load() : 0;
+    return overlayFor (f);
+}
+
+juce::String RowPanel::valueLabel (int step) const
+{
+    if (step < 1 || step > 16)
+        return {};
+
+    const auto& t = proc.tracker;
+    const int s = row - 1, k = step - 1;
+    return valueLabelFor (t.stepValue[s][k].load(), t.lastKind[s].load(),
+                          t.stepData1[s][k].load(), t.stepData2[s][k].load());
+}
+
+void RowPanel::refresh()
+{
+    const int playing = proc.tracker.playheadStep (row - 1);
+
+    if (playing != lastPlayhead)
+    {
+        for (int k = 1; k <= 16; ++k)
+        {
+            auto& pad = *pads[k - 1];
+            const bool on = k == playing;
+            if (pad.playhead != on)
+            {
+                pad.playhead = on;
+                pad.repaint();
+            }
+        }
+    }
+
+    const auto& r = proc.rows[row - 1];
+    const int mode = plain (r.mode);
+    const int event = plain (r.event);
+    const int chain = plain (proc.chain);
+    const int chan = plain (r.chan);
+    const int len = length();
+
+    if (mode != lastMode)
+    {
+        const auto& help = kiv::modeHelp();
+        modeBox.setTooltip (mode >= 0 && mode < (int) help.size() ? help[(size_t) mode] : "");
+    }
+
+    if (event != lastEvent)
+        eventBox.setTooltip (eventHelp (event));
+
+    // A chained row's direction is fixed to "Chain"; the menu still follows the value.
+    modeBox.setEnabled (! kiv::inChain (chain, row));
+
+    const int mask = offMask();
+    const auto text = overlayText();
+    const int generation = proc.tracker.generation[row - 1].load();
+
+    if (generation != lastGeneration || playing != lastPlayhead || mask != lastOffMask || text != lastOverlay)
+        repaint (dialArea());
+
+    if (chain != lastChain || chan != lastChan || len != lastLength)
+        repaint (headerArea());
+
+    lastGeneration = generation;
+    lastPlayhead = playing;
+    lastOffMask = mask;
+    lastOverlay = text;
+    lastMode = mode;
+    lastEvent = event;
+    lastChain = chain;
+    lastChan = chan;
+    lastLength = len;
+}
+
+void RowPanel::paint (juce::Graphics& g)
+{
+    const float h = (float) getHeight();
+    const auto& r = proc.rows[row - 1];
+    auto& t = proc.tracker;
+
+    juce::Path plate;
+    plate.startNewSubPath (24.0f, 0.0f);
+    plate.lineTo (1150.0f, 0.0f);
+    plate.lineTo (1150.0f, h);
+    plate.lineTo (0.0f, h);
+    plate.lineTo (0.0f, 24.0f);
+    plate.closeSubPath();
+    paintPanel (g, plate, getPosition().toFloat());
+
+    const int chan = plain (r.chan);
+
+    g.setColour (white);
+    g.setFont (mono (11.0f, true));
+    g.drawSingleLineText (rowTitle (plain (proc.chain), row), 20, 34);
+    g.setFont (michroma (30.0f));
+    g.drawSingleLineText (juce::String (row).paddedLeft ('0', 2), 20, 72);
+    g.setFont (mono (11.0f, true));
+    g.drawSingleLineText (channelLine (chan, length()), 20, 96);
+
+    vrule (g, 144.0f, 20.0f, 232.0f, 4.0f, 1.5f, 70.0f);
+
+    g.setColour (white);
+    g.setFont (mono (11.0f, true));
+    g.drawSingleLineText ("DIRECTION", 166, 26);
+    g.drawSingleLineText ("SOUND", 582, 26);
+
+    const int playing = t.playheadStep (row - 1);
+    const auto arcStroke = juce::PathStrokeType (2.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    const auto labelFont = mono (13.0f, true);
+
+    for (int j = 1; j <= 16; ++j)
+    {
+        const float cx = padCentreX (j);
+        const float b = plain (r.steps[j - 1]) != 0 ? 1.0f : 0.35f;
+        const float v = t.stepValue[row - 1][j - 1].load();
+        const juce::Rectangle<float> ring (cx - 21.0f, 87.0f, 42.0f, 42.0f);
+
+        g.setColour (white.withAlpha (b * 0.1f));
+        g.fillEllipse (ring);
+        g.setColour (white.withAlpha (b * 0.7f));
+        g.drawEllipse (ring, 1.0f);
+
+        if (v >= 0.0f)
+        {
+            const float a = dialStart + v * dialSweep;
+            juce::Path arc;
+            arc.addCentredArc (cx, dialY, 17.0f, 17.0f, 0.0f, dialStart, a, true);
+            g.setColour (white.withAlpha (b));
+            g.strokePath (arc, arcStroke);
+
+            g.setColour ((j == playing ? orange : deep).withAlpha (b));
+            g.drawLine (cx, dialY, cx + 20.0f * std::sin (a), dialY - 20.0f * std::cos (a), 2.0f);
+        }
+
+        g.setColour (white.withAlpha (b));
+        g.setFont (labelFont);
+        g.drawSingleLineText (valueLabel (j), juce::roundToInt (cx), 149, juce::Justification::horizontallyCentred);
+
+        if (j == playing)
+        {
+            g.setColour (orange);
+            g.fillRect (cx - 8.0f, 78.0f, 16.0f, 3.0f);
+        }
+    }
+
+    // Underlines of the START/END and MIDI CH/SOUND # cell pairs and the column divider.
+    for (float y : { 84.0f, 160.0f })
+    {
+        rule (g, 1180.0f, y, 1366.0f, 1220.0f, 3.0f, 1.2f);
+        rule (g, 1380.0f, y, 1566.0f, 1420.0f, 2.0f, 1.2f);
+    }
+    vrule (g, 1370.0f, 18.0f, 236.0f, 4.0f, 1.5f, 90.0f);
+
+    const auto text = overlayText();
+    if (text.isNotEmpty())
+    {
+        g.setColour (deep.withAlpha ((juce::uint8) 0xE0));
+        g.fillRect (160, 74, 960, 84);
+        g.setColour (orange);
+        g.fillRect (178, 111, 10, 10);
+        g.setColour (white);
+        g.setFont (mono (13.0f, true));
+        g.drawSingleLineText (text, 202, 121);
+    }
+}
+} // namespace ui

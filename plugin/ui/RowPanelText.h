@@ -1,0 +1,91 @@
+#pragma once
+
+#include "device/Tracker.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <vector>
+
+/** The texts and rules of a row panel as plain functions of plain values, so that they
+    can be checked without components, a processor or threads. */
+namespace ui
+{
+/** What a row's sound (event index) sends, as far as matching incoming messages goes. */
+enum class EventClass
+{
+    keep,      // 0: the device's own setting, matches anything
+    notes,     // 1..10
+    bend,      // 11..13
+    program,   // 14
+    none,      // 15, 16: the row steers row 1 and sends no values of its own
+    control    // 17..48
+};
+
+EventClass eventClass (int event);
+
+/** The controller number of a controller event (17..48), else -1. */
+int eventController (int event);
+
+/** The channel signature (kind * 256 + controller) a row with this event expects to
+    hear, or 0 when it has none (keep, none). */
+int expectedSignature (int event);
+
+/** The tooltip of the sound menu for an event index. */
+juce::String eventHelp (int event);
+
+/** MIDI CH cell: 0 is "KEEP", else "01".."16". */
+juce::String channelText (int v);
+
+/** SOUND # and EUCLID cells: 0 is "OFF", else at least two digits. */
+juce::String offText (int v);
+
+/** Note name with octave, middle C (60) being C3: 61 "C#3", 0 "C-2", 127 "G8". */
+juce::String noteName (int note);
+
+/** The label under a dial: v < 0 an en dash; otherwise by the row's last message kind
+    (1 note, 2 controller, 3 pitch bend, 4 program change) from the data bytes. */
+juce::String valueLabelFor (float v, int kind, int data1, int data2);
+
+/** Everything the overlay line depends on. The row's own settings are the parameters as
+    they are now; `pushed` is what the tracker was last given. */
+struct OverlayFacts
+{
+    int row = 1;     // 1..3
+    int mode = 1, event = 1, chan = 1, chain = 0;
+    kiv::TrackerConfig pushed;
+    bool valueSeen = false;
+    bool inputOpen = false;
+    bool running = false;
+    int channelKind = 0;  // the signature last heard on the row's channel (chan 1..16)
+};
+
+/** Rows (1..3, ascending) whose settings make their messages indistinguishable from
+    `row`'s on the device's output, judged on the pushed settings. */
+std::vector<int> sharedChannelClashes (const kiv::TrackerConfig& pushed, int row);
+
+/** The overlay line over the dials, or "" when the dials can show the knobs. */
+juce::String overlayFor (const OverlayFacts& facts);
+
+/** "CHAIN n" (the row's place in the chain) or "ROW". */
+juce::String rowTitle (int chain, int row);
+
+/** "CH 01 / 16 ST", "CH -- / 4 ST" for channel 0. */
+juce::String channelLine (int chan, int length);
+
+/** "Step 1: white plays, outlined is muted." */
+juce::String padTooltip (int step);
+
+/** One write of the CLEAR button: the row's hits, or one step (1..16). */
+struct ClearWrite
+{
+    bool hits = false;
+    int step = 0;
+
+    bool operator== (const ClearWrite& o) const { return hits == o.hits && step == o.step; }
+};
+
+/** What CLEAR writes to 0, in order: the hits first, so the Euclidean pattern is off
+    before the steps are muted, then every step that plays. Nothing already at 0. */
+std::vector<ClearWrite> clearWrites (int hits, const std::array<bool, 16>& stepPlays);
+} // namespace ui

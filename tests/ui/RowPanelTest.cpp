@@ -1,0 +1,399 @@
+// Row panels against a processor whose tracker is set by hand: what they draw (written
+// as PNGs under the build folder and checked on a few meaningful pixels), what refresh
+// repaints, and how the controls reach the host.
+
+#include "GestureLog.h"
+#include "Snapshot.h"
+
+#include "core/NameTables.h"
+#include "ui/Colours.h"
+#include "ui/Look.h"
+#include "ui/RowPanel.h"
+#include "ui/RowPanelText.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace juce
+{
+// Readable rectangles in failure messages.
+inline void PrintTo (const Rectangle<int>& r, std::ostream* os) { *os << r.toString(); }
+} // namespace juce
+
+namespace
+{
+using Events = std::vector<std::string>;
+
+void set (juce::RangedAudioParameter* p, int v)
+{
+    KIVRemoteProcessor::setPlain (p, v);
+}
+
+/** The clock is running and the newest pulse sent is `tick` of the current run. */
+void clockAt (kiv::Tracker& t, int64_t tick)
+{
+    t.runId.store (3);
+    t.ring[0] = { 1000.0, tick, 3 };
+    t.ringCount.store (1);
+    t.running.store (true);
+}
+
+void record (kiv::Tracker& t, int row, int step, float value, int d1, int d2)
+{
+    t.stepValue[row - 1][step - 1].store (value);
+    t.stepData1[row - 1][step - 1].store (d1);
+    t.stepData2[row - 1][step - 1].store (d2);
+}
+
+/** Three rows as a user might meet them, with the clock at pulse 26:
+    row 1 plays notes over 3 octaves, step 7 muted, learned at 6 pulses a step, so the
+    playhead is on step 5; row 2 expects notes on channel 2 but CC 74 arrives there;
+    row 3 plays pitch bend with steps 13 to 16 muted, 2 pulses a step, playhead on the
+    muted step 14. */
+class RowPanels : public ::testing::Test
+{
+protected:
+    RowPanels()
+    {
+        auto& r = proc.rows;
+        set (r[0].event, 3);
+        set (r[0].steps[6], 0);
+        set (r[2].event, 11);
+        for (int k = 13; k <= 16; ++k)
+            set (r[2].steps[k - 1], 0);
+        set (r[2].hits, 0);
+        set (r[0].prog, 7);
+        set (r[0].rot, 3);
+        proc.pushTrackerConfig();  // before the values: a push forgets rows whose settings changed
+
+        auto& t = proc.tracker;
+        proc.link.inputOpen.store (true);
+        clockAt (t, 26);
+        t.period[0].store (6);
+        t.period[1].store (1);
+        t.period[2].store (2);
+
+        for (int k = 1; k <= 16; ++k)
+        {
+            if (k == 12)
+                continue; // never heard: a dash
+            const int note = k == 5 || k == 9 ? 54 : 36 + 2 * k;
+            record (t, 1, k, (float) (note - 36) / 36.0f, note, 100);
+            const int bend = (k * 1000) % 16384;
+            record (t, 3, k, (float) bend / 16383.0f, bend % 128, bend / 128);
+            record (t, 2, k, 0.5f, 60, 100);
+        }
+        t.lastKind[0].store (1);
+        t.lastKind[2].store (3);
+        t.valueSeen[0].store (true);
+        t.valueSeen[2].store (true);
+        t.channelKind[1].store (0x24A);
+        t.channelKind[0].store (0x100);
+        t.channelKind[2].store (0x300);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            panels[i] = std::make_unique<ui::RowPanel> (proc, i + 1);
+            panels[i]->setBounds (16, 128 + 262 * i, 1568, 252);
+        }
+    }
+
+    ~RowPanels() override
+    {
+        for (auto& p : panels)
+            p->setLookAndFeel (nullptr);
+    }
+
+    /** One panel drawn alone at design size, with the editor's look. */
+    juce::Image snapshot (int row, const juce::String& name)
+    {
+        auto& panel = *panels[row - 1];
+        panel.setLookAndFeel (&look);
+        panel.refresh();
+        const auto img = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+        saveSnapshot (img, name);
+        return img;
+    }
+
+    ui::Look look;
+    KIVRemoteProcessor proc;
+    std::unique_ptr<ui::RowPanel> panels[3];
+};
+
+juce::Rectangle<int> padArea (int step) { return ui::RowPanel::padBounds (step); }
+int dialX (int step) { return juce::roundToInt (ui::RowPanel::padCentreX (step)); }
+
+TEST_F (RowPanels, PlayheadMutesDialsAndLabels)
+{
+    const auto img = snapshot (1, "rowpanel-row1");
+    auto px = [&] (int x, int y) { return img.getPixelAt (x, y); };
+
+    // The playing step: orange pad, orange pointer (straight up, value 0.5), orange bar.
+    EXPECT_TRUE (near (px (padArea (5).getX() + 40, 218), ui::orange)) << px (padArea (5).getX() + 40, 218).toString();
+    EXPECT_TRUE (near (px (dialX (5), 88), ui::orange, 30)) << px (dialX (5), 88).toString();
+    EXPECT_TRUE (near (px (dialX (5), 79), ui::orange));
+    // Another step at 0.5: its pointer is dark and has no bar above it.
+    EXPECT_TRUE (near (px (dialX (9), 88), ui::deep, 30)) << px (dialX (9), 88).toString();
+    EXPECT_FALSE (near (px (dialX (9), 79), ui::orange, 60));
+    // A playing step is a white block; the muted step 7 is an outline over the plate.
+    EXPECT_TRUE (near (px (padArea (6).getX() + 40, 218), ui::white));
+    const auto inside = px (padArea (7).getX() + 40, 218);
+    const auto edge = px (padArea (7).getX(), 218);
+    EXPECT_FALSE (near (inside, ui::white, 40)) << inside.toString();
+    EXPECT_GT (edge.getBrightness(), inside.getBrightness() + 0.1f);
+    // A step never heard has no pointer.
+    EXPECT_FALSE (near (px (dialX (12), 88), ui::deep, 60));
+    // No overlay over a row that shows its knobs.
+    EXPECT_FALSE (near (px (700, 80), ui::deep, 40));
+
+    auto& panel = *panels[0];
+    // Close-ups of the small texts, to check the faces by eye.
+    saveSnapshot (panel.createComponentSnapshot ({ 160, 130, 330, 26 }, true, 4.0f), "rowpanel-row1-labels-x4");
+    saveSnapshot (panel.createComponentSnapshot ({ 0, 0, 160, 110 }, true, 4.0f), "rowpanel-row1-header-x4");
+    EXPECT_EQ (panel.valueLabel (5), "F#2");
+    EXPECT_EQ (panel.valueLabel (1), "D1");
+    EXPECT_EQ (panel.valueLabel (12), juce::String::charToString (0x2013));
+    EXPECT_EQ (panel.overlayText(), "");
+    EXPECT_TRUE (panels[0]->pads[4]->playhead);
+    EXPECT_EQ (std::count_if (std::begin (panel.pads), std::end (panel.pads), [] (auto& p) { return p->playhead; }), 1);
+}
+
+TEST_F (RowPanels, OverlayBandCoversTheDials)
+{
+    const auto img = snapshot (2, "rowpanel-row2-overlay");
+    EXPECT_EQ (panels[1]->overlayText(), "RECEIVING CC 74 ON CH 2 / SET SOUND TO MATCH");
+    EXPECT_TRUE (near (img.getPixelAt (1000, 80), ui::deep, 24)) << img.getPixelAt (1000, 80).toString();
+    EXPECT_TRUE (near (img.getPixelAt (183, 116), ui::orange));
+    // The pads stay uncovered.
+    EXPECT_TRUE (near (img.getPixelAt (padArea (3).getX() + 40, 218), ui::white));
+}
+
+TEST_F (RowPanels, MutedStepUnderThePlayheadIsAnOrangeOutline)
+{
+    const auto img = snapshot (3, "rowpanel-row3");
+    EXPECT_EQ (panels[2]->valueLabel (8), "-2");  // 8000 - 8192 = -192 -> -2.3
+    const auto pad = padArea (14);
+    EXPECT_TRUE (near (img.getPixelAt (pad.getX(), 218), ui::orange)) << "outline";
+    EXPECT_FALSE (near (img.getPixelAt (pad.getX() + 40, 218), ui::orange, 60)) << "not filled";
+    EXPECT_TRUE (panels[2]->pads[13]->playhead);
+    EXPECT_TRUE (near (img.getPixelAt (dialX (14), 79), ui::orange));
+}
+
+TEST_F (RowPanels, FrontPanelAtEditorScale)
+{
+    // The three panels as the front panel places them, on its orange ground, drawn at
+    // 1200 px wide like a default-sized editor.
+    struct Ground : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (ui::orange); }
+    } ground;
+    ground.setBounds (0, 0, 1600, 952);
+    ground.setLookAndFeel (&look);
+    for (int i = 0; i < 3; ++i)
+    {
+        ground.addAndMakeVisible (*panels[i]);
+        panels[i]->refresh();
+    }
+
+    const auto img = ground.createComponentSnapshot (ground.getLocalBounds(), true, 0.75f);
+    saveSnapshot (img, "rowpanels-1200");
+    EXPECT_EQ (img.getWidth(), 1200);
+
+    // Chained, the titles and the direction menus change.
+    set (proc.chain, 2);
+    for (auto& p : panels)
+        p->refresh();
+    saveSnapshot (ground.createComponentSnapshot (ground.getLocalBounds(), true, 0.75f), "rowpanels-chain-2-3");
+    EXPECT_TRUE (panels[0]->modeBox.isEnabled());
+    EXPECT_FALSE (panels[1]->modeBox.isEnabled());
+    EXPECT_FALSE (panels[2]->modeBox.isEnabled());
+
+    for (auto& p : panels)
+        ground.removeChildComponent (p.get());
+    ground.setLookAndFeel (nullptr);
+}
+
+TEST (RowPanelFresh, SilentDeviceAndTheRulesReadingPushedSettings)
+{
+    KIVRemoteProcessor proc;
+    ui::RowPanel panel (proc, 2);
+
+    for (int k = 1; k <= 16; ++k)
+        EXPECT_EQ (panel.valueLabel (k), juce::String::charToString (0x2013)) << k;
+    EXPECT_EQ (panel.overlayText(), "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS");
+    proc.link.inputOpen.store (true);
+    EXPECT_EQ (panel.overlayText(), "PRESS PLAY TO READ THE KNOBS");
+
+    // The shared-channel rule follows what the tracker was given, so it appears only
+    // once the new channel has been pushed.
+    set (proc.rows[1].chan, 1);
+    EXPECT_EQ (panel.overlayText(), "PRESS PLAY TO READ THE KNOBS");
+    proc.pushTrackerConfig();
+    EXPECT_EQ (panel.overlayText(), "SAME MIDI CH AND SOUND AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS");
+}
+
+//==============================================================================
+/** Catches every repaint request a component and its children make, without a window:
+    JUCE hands each one to the component's cached image before passing it on. */
+struct RepaintSpy : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { areas.push_back ({ -1, -1, -1, -1 }); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
+    void releaseResources() override {}
+
+    std::vector<juce::Rectangle<int>> areas;
+};
+
+class RowPanelRepaints : public RowPanels
+{
+protected:
+    RowPanelRepaints() : panel (*panels[0])
+    {
+        panel.setVisible (true);
+        panel.refresh();
+        spy = new RepaintSpy();
+        panel.setCachedComponentImage (spy); // owned by the panel from here
+    }
+
+    ~RowPanelRepaints() override { panel.setCachedComponentImage (nullptr); }
+
+    /** What one refresh repaints, once whatever led up to it has settled. */
+    std::vector<juce::Rectangle<int>> refreshRepaints()
+    {
+        spy->areas.clear();
+        panel.refresh();
+        auto areas = spy->areas;
+        std::sort (areas.begin(), areas.end(), [] (auto a, auto b) { return a.getX() != b.getX() ? a.getX() < b.getX() : a.getY() < b.getY(); });
+        return areas;
+    }
+
+    ui::RowPanel& panel;
+    RepaintSpy* spy = nullptr;
+};
+
+TEST_F (RowPanelRepaints, OnlyWhatChanged)
+{
+    using Areas = std::vector<juce::Rectangle<int>>;
+    const auto dials = panel.dialArea();
+    const auto header = panel.headerArea();
+    EXPECT_EQ (dials, juce::Rectangle<int>::leftTopRightBottom (148, 70, 1128, 162));
+    EXPECT_EQ (header, juce::Rectangle<int> (0, 0, 140, 110));
+
+    EXPECT_EQ (refreshRepaints(), Areas {}) << "nothing changed";
+
+    clockAt (proc.tracker, 31);        // step 5 -> 6: two pads and the dials
+    EXPECT_EQ (refreshRepaints(), (Areas { dials, padArea (5), padArea (6) }));
+    clockAt (proc.tracker, 33);        // still step 6
+    EXPECT_EQ (refreshRepaints(), Areas {});
+
+    record (proc.tracker, 1, 3, 0.9f, 68, 100);  // a value arrives
+    proc.tracker.generation[0].fetch_add (1);
+    EXPECT_EQ (refreshRepaints(), Areas { dials });
+
+    set (proc.rows[0].chan, 4);
+    EXPECT_EQ (refreshRepaints(), Areas { header });
+    set (proc.rows[0].last, 9);
+    EXPECT_EQ (refreshRepaints(), Areas { header });
+    set (proc.chain, 2);               // rows 2 and 3: row 1's menu stays enabled
+    EXPECT_EQ (refreshRepaints(), Areas { header });
+
+    set (proc.rows[0].steps[1], 0);    // a mute dims its dial
+    EXPECT_EQ (refreshRepaints(), Areas { dials });
+
+    set (proc.rows[0].mode, 2);        // only the tooltip changes
+    EXPECT_EQ (refreshRepaints(), Areas {});
+    EXPECT_EQ (panel.modeBox.getTooltip(), juce::String (kiv::modeHelp()[2]));
+
+    proc.tracker.running.store (false); // the playhead goes: its pad and the dials
+    EXPECT_EQ (refreshRepaints(), (Areas { dials, padArea (6) }));
+}
+
+TEST_F (RowPanelRepaints, OverlayChangeRepaintsTheDials)
+{
+    using Areas = std::vector<juce::Rectangle<int>>;
+    set (proc.rows[0].mode, 4);        // Random: the overlay comes up over the dials
+    EXPECT_EQ (refreshRepaints(), Areas { panel.dialArea() });
+    EXPECT_EQ (panel.overlayText(), "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW");
+}
+
+//==============================================================================
+TEST_F (RowPanels, ControlsTextsAndMenus)
+{
+    auto& panel = *panels[0];
+    panel.refresh();
+
+    EXPECT_EQ (panel.modeBox.getNumItems(), 14);
+    EXPECT_EQ (panel.eventBox.getNumItems(), 49);
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ (panel.modeBox.getItemText (i), juce::String (kiv::modeNames()[(size_t) i]));
+
+    juce::StringArray headings;
+    for (juce::PopupMenu::MenuItemIterator it (*panel.eventBox.getRootMenu()); it.next();)
+        if (it.getItem().isSectionHeader)
+            headings.add (it.getItem().text);
+    EXPECT_EQ (headings, juce::StringArray ({ "NOTES", "NOTES, TRANSPOSABLE", "OTHER", "CONTROLLERS" }));
+
+    EXPECT_EQ (panel.eventBox.getItemText (24), "CC 7  Volume");
+    panel.eventBox.setSelectedItemIndex (24, juce::sendNotificationSync);
+    EXPECT_EQ (KIVRemoteProcessor::plainValue (proc.rows[0].event), 24);
+    panel.refresh();
+    EXPECT_EQ (panel.eventBox.getTooltip(), ui::eventHelp (24));
+
+    EXPECT_EQ (panel.pads[0]->getButtonText(), "01");
+    EXPECT_EQ (panel.pads[0]->getTooltip(), "Step 1: white plays, outlined is muted.");
+    EXPECT_FALSE (panel.pads[6]->getToggleState());
+    EXPECT_TRUE (panel.pads[5]->getToggleState());
+
+    // The cells show their parameters through their formatters.
+    set (proc.rows[0].chan, 0);
+    EXPECT_EQ (panel.chanCell.textFor (panel.chanCell.value), "KEEP");
+    EXPECT_EQ (panel.soundCell.textFor (panel.soundCell.value), "07");
+    EXPECT_EQ (panel.euclidCell.textFor (panel.euclidCell.value), "OFF");
+    EXPECT_EQ (panel.rotateCell.textFor (panel.rotateCell.value), "03");
+    EXPECT_TRUE (panel.rotateCell.highlight (3));
+    EXPECT_FALSE (panel.euclidCell.highlight (0));
+    EXPECT_EQ (panel.overlayText(), "SET MIDI CH TO SEE THIS ROW'S KNOBS");
+
+    // Host automation reaches the controls without a gesture from the panel.
+    GestureLog log (proc);
+    set (proc.rows[0].on, 0);
+    set (proc.rows[0].steps[6], 1);
+    set (proc.rows[0].first, 4);
+    EXPECT_FALSE (panel.onButton.getToggleState());
+    EXPECT_TRUE (panel.pads[6]->getToggleState());
+    EXPECT_EQ (panel.startCell.value, 4);
+    EXPECT_EQ (log.events, (Events { "begin r1_on", "set r1_on 0", "end r1_on",
+                                     "begin r1_s7", "set r1_s7 1", "end r1_s7",
+                                     "begin r1_first", "set r1_first 4", "end r1_first" }))
+        << "only the host's own writes, no echo";
+}
+
+TEST_F (RowPanels, ClearSwitchesHitsOffThenMutesEachPlayingStep)
+{
+    set (proc.rows[1].hits, 5);
+    for (int k = 1; k <= 16; ++k)
+        set (proc.rows[1].steps[k - 1], 1);
+    set (proc.rows[1].rot, 2);
+
+    GestureLog log (proc);
+    panels[1]->clearButton.onClick();
+
+    Events expected { "begin r2_hits", "set r2_hits 0", "end r2_hits" };
+    for (int k = 1; k <= 16; ++k)
+    {
+        const auto id = "r2_s" + std::to_string (k);
+        expected.insert (expected.end(), { "begin " + id, "set " + id + " 0", "end " + id });
+    }
+    EXPECT_EQ (log.events, expected);
+    EXPECT_EQ (KIVRemoteProcessor::plainValue (proc.rows[1].rot), 2);
+    EXPECT_EQ (KIVRemoteProcessor::plainValue (proc.rows[1].on), 1);
+
+    log.events.clear();
+    panels[1]->clearButton.onClick();
+    EXPECT_TRUE (log.events.empty()) << "a cleared row is left alone";
+}
+} // namespace
