@@ -3,6 +3,7 @@
 // user meets (first open, playing, an alarm, the setup check half done).
 
 #include "EditorFixture.h"
+#include "GestureLog.h"
 #include "RepaintSpy.h"
 #include "Snapshot.h"
 
@@ -199,6 +200,8 @@ TEST_F (EditorLooks, PlayingShowsRowsStatusAndLights)
 {
     connect();
     playing();
+    // The sender thread would put its own (empty) queue's count back; it waits here.
+    const juce::ScopedLock holdSender (proc.link.queueLock);
     proc.link.pendingCount.store (4);
     KIVRemoteEditor editor (proc);
     EXPECT_FALSE (editor.face.settings.isVisible());
@@ -257,6 +260,8 @@ TEST_F (EditorLooks, RefreshRepaintsOnlyTheBallAndAChangedFooter)
     connect();
     KIVRemoteEditor editor (proc);
     auto& face = editor.face;
+    // The queue count below is set by hand; the sender thread must not correct it.
+    const juce::ScopedLock holdSender (proc.link.queueLock);
     face.refresh (0.0);
     auto* spy = new RepaintSpy();
     face.setCachedComponentImage (spy);
@@ -282,6 +287,17 @@ TEST_F (EditorLooks, RefreshRepaintsOnlyTheBallAndAChangedFooter)
     face.refresh (5350.0 + 60.0);  // a whole turn later: frame 1 again
     EXPECT_EQ (spy->areas, Areas { ui::Face::footerArea() });
     EXPECT_FALSE (face.status.contains ("SENDING"));
+
+    // A passing notice comes and goes with its time.
+    spy->areas.clear();
+    proc.bannerText = "THE KIV IS ANSWERING AGAIN";
+    proc.bannerUntil = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+    face.refresh (5410.0);
+    EXPECT_EQ (face.notice, "THE KIV IS ANSWERING AGAIN");
+    EXPECT_EQ (spy->areas, Areas { ui::Face::footerArea() });
+    proc.bannerUntil = juce::Time::getMillisecondCounterHiRes() - 1.0;
+    face.refresh (5410.0);
+    EXPECT_TRUE (face.notice.isEmpty());
 
     face.setCachedComponentImage (nullptr);
 }
@@ -310,6 +326,13 @@ TEST_F (EditorLooks, ChainButtonsFollowTheParameterAndCableWarningsClear)
     click (face.chainButtons[1]);
     EXPECT_EQ (KIVRemoteProcessor::plainValue (proc.chain), 1);
     EXPECT_EQ (lit(), 1);
+
+    {
+        GestureLog log (proc);
+        click (face.chainButtons[1]);
+        EXPECT_TRUE (log.events.empty()) << "the lit button again: no change reaches the host";
+        EXPECT_EQ (lit(), 1);
+    }
 
     proc.silent = true;
     face.refresh (0.0);
