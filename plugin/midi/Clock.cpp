@@ -1,6 +1,6 @@
 // The real-time clock thread: sends each clock byte at its due time, never before, and
-// books it in the tracker's ring. It takes no lock but the output lock inside sendNow
-// and allocates nothing.
+// books it in the tracker's ring just before it goes out. It takes no lock but the
+// output lock inside sendNow and allocates nothing.
 
 #include "midi/MidiLink.h"
 
@@ -73,11 +73,11 @@ void MidiLink::Clock::run()
             now = nowMs();
 
         // The moment booked is the due moment; a send held up behind the sender's
-        // message does not shift it.
+        // message does not shift it. The byte is booked before it leaves: the device's
+        // answer to it may arrive while this thread is still inside the send or is
+        // preempted just after it, and the input analysis must then already find the
+        // tick it answers, or it places the answer on the tick before.
         const double t = now;
-
-        if (event.send)
-            link.sendNow (&event.status, 1);
 
         const auto slot = [&tracker] { return (size_t) (tracker.ringCount.load (std::memory_order_relaxed) % kiv::Tracker::ringSize); };
 
@@ -113,6 +113,9 @@ void MidiLink::Clock::run()
             default:
                 break;
         }
+
+        if (event.send)
+            link.sendNow (&event.status, 1);
 
         fifo.finishedRead (1);
     }

@@ -38,7 +38,7 @@ TEST_F (CableEndToEnd, OwnClockIsReportedWhileTheHostPlaysAndItsEndAnnounced)
 {
     for (int r = 1; r <= 3; ++r)
         kiv.setPulsesPerStep (r, 2);
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
     host->play (120.0);
     auto& p = *processor;
 
@@ -53,7 +53,7 @@ TEST_F (CableEndToEnd, OwnClockIsReportedWhileTheHostPlaysAndItsEndAnnounced)
 
     // Back on our clock the device waits for a Start, which the host's next start sends.
     ports.followIncomingClock();
-    restartHost (120.0);
+    ASSERT_NO_FATAL_FAILURE (restartHost (120.0));
     const double clearedAt = tickUntil ([&] { return ! p.ownClock; }, 15000);
     ASSERT_GT (clearedAt, 0.0);
     EXPECT_EQ (p.tracker.followVerdict.load(), 1);
@@ -70,7 +70,7 @@ TEST_F (CableEndToEnd, SwitchedOffDeviceIsSilentAfterTheWorkedExampleLimit)
     Processor::setPlain (p.rows[1].on, 0);
     Processor::setPlain (p.rows[2].on, 0);
     kiv.setPulsesPerStep (1, 24);
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
 
     host->play (120.0);
     ASSERT_TRUE (pumpUntil ([&] { return p.heard && p.armed; }, 5000)); // step 1 answered the Start
@@ -108,7 +108,7 @@ TEST_F (CableEndToEnd, SwitchedOffAndOnAgainIsAnnouncedAndSentEverything)
 {
     for (int r = 1; r <= 3; ++r)
         kiv.setPulsesPerStep (r, 3);
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
     host->play (120.0);
     auto& p = *processor;
     ASSERT_TRUE (pumpUntil ([&] { return p.heard && p.tracker.period[0].load() == 3; }, 5000));
@@ -127,7 +127,7 @@ TEST_F (CableEndToEnd, SwitchedOffAndOnAgainIsAnnouncedAndSentEverything)
 
     // Switched on, it waits for a Start: the user starts the host again.
     kiv.setPowered (true);
-    restartHost (120.0);
+    ASSERT_NO_FATAL_FAILURE (restartHost (120.0));
     const double answeredAt = tickUntil ([&] { return ! p.silent; }, 5000);
     ASSERT_GT (answeredAt, 0.0);
     expectAnnounced (answeredAt);
@@ -140,7 +140,7 @@ TEST_F (CableEndToEnd, SwitchedOffAndOnAgainIsAnnouncedAndSentEverything)
 
 TEST_F (CableEndToEnd, UnpluggedDeviceIsClosedAndReopenedUnderItsNames)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
     auto& p = *processor;
     auto& link = p.link;
 

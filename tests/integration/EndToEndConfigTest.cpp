@@ -76,7 +76,7 @@ protected:
 
 TEST_F (ConfigEndToEnd, EachChangeReachesTheDeviceAfterOneTick)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
     auto& rows = processor->rows;
 
     struct Change
@@ -120,7 +120,7 @@ TEST_F (ConfigEndToEnd, EachChangeReachesTheDeviceAfterOneTick)
 
 TEST_F (ConfigEndToEnd, AChangeUndoneBeforeTheTickSendsNothing)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
     const size_t sentBefore = configWritten().size();
     const auto deviceBefore = kiv.row (2);
 
@@ -138,7 +138,7 @@ TEST_F (ConfigEndToEnd, AChangeUndoneBeforeTheTickSendsNothing)
 
 TEST_F (ConfigEndToEnd, SendButtonMakesTheDeviceEqualToTheParametersAgain)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
     randomiseRows (*processor, 7);
     // Every change goes out as a single send first; the device follows them all.
     ASSERT_TRUE (pumpUntil ([this] { return deviceMismatch().empty() && processor->link.pendingCount == 0; }, 15000))
@@ -212,7 +212,7 @@ TEST_F (ConfigEndToEnd, OpeningTheOutputSendsEverythingOnceHalfASecondLater)
 
 TEST_F (ConfigEndToEnd, ProjectLoadSendsEverythingOnceAfterOneAndAHalfSeconds)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
 
     juce::MemoryBlock project;
     {

@@ -63,7 +63,7 @@ TEST_F (HostileInputEndToEnd, AFloodOfBadMessagesKeepsWhatTheEditorReadsInRange)
 {
     for (int r = 1; r <= 3; ++r)
         kiv.setPulsesPerStep (r, 3);
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
     host->play (120.0);
     auto& tracker = processor->tracker;
     ASSERT_TRUE (pumpUntil ([&] { return tracker.period[0] == 3 && tracker.period[1] == 3 && tracker.period[2] == 3; }, 10000));
@@ -116,7 +116,7 @@ TEST_F (HostileInputEndToEnd, AFloodOfBadMessagesKeepsWhatTheEditorReadsInRange)
     EXPECT_EQ (outOfRange (tracker), "");
 
     // The input thread is still there and the plug-in finds its way again in a new run.
-    restartHost (120.0);
+    ASSERT_NO_FATAL_FAILURE (restartHost (120.0));
     const auto learnedInThisRun = [&]
     {
         std::lock_guard<std::mutex> l (tracker.configLock);

@@ -138,7 +138,7 @@ TEST_P (ListeningEndToEnd, PlayheadsAndKnobsMatchTheDevice)
 {
     const ClockRun& run = GetParam();
     plan (run);
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
 
     host->play (120.0);
 

@@ -90,12 +90,17 @@ protected:
         pumpUntil ([this] { return processor->link.pendingCount == 0; }, 10000);
     }
 
-    /** Starts a new clock run from beat 0: a host that stops and plays again. */
+    /** Starts a new clock run from beat 0: a host that stops and plays again. Returns
+        once the clock thread has sent the new Start; no tick runs meanwhile, so the
+        test sees the tick that first hears the new run. */
     void restartHost (double bpm)
     {
+        auto& tracker = processor->tracker;
+        const int run = tracker.runId.load();
         host->stop();
-        pumpFor (40);
+        ASSERT_TRUE (waitUntil ([&] { return ! tracker.running.load(); })) << "no Stop sent";
         host->play (bpm);
+        ASSERT_TRUE (waitUntil ([&] { return tracker.runId.load() != run; })) << "no Start sent";
     }
 
     /** Empty when the device holds every setting a full send carries, as the
