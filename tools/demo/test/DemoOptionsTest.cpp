@@ -1,0 +1,38 @@
+#include "DemoOptions.h"
+
+#include <gtest/gtest.h>
+
+using demo::parseOptions;
+
+TEST (DemoOptions, DefaultsAreAWindowAt120Bpm)
+{
+    const auto o = parseOptions ({});
+    EXPECT_TRUE (o.error.isEmpty());
+    EXPECT_FALSE (o.headless());
+    EXPECT_DOUBLE_EQ (o.bpm, 120.0);
+    EXPECT_FALSE (o.stopped);
+    EXPECT_TRUE (o.walk);
+}
+
+TEST (DemoOptions, ReadsTheHeadlessCommandLine)
+{
+    const auto o = parseOptions (juce::StringArray { "--headless", "8", "--snapshot", "build/x.png", "--check", "--bpm",
+                                                     "98.5", "--stopped", "--no-walk" });
+    EXPECT_TRUE (o.error.isEmpty()) << o.error;
+    EXPECT_DOUBLE_EQ (o.headlessSeconds, 8.0);
+    EXPECT_EQ (o.snapshotFile, "build/x.png");
+    EXPECT_TRUE (o.check);
+    EXPECT_DOUBLE_EQ (o.bpm, 98.5);
+    EXPECT_TRUE (o.stopped);
+    EXPECT_FALSE (o.walk);
+}
+
+TEST (DemoOptions, RefusesWhatItCannotUse)
+{
+    const juce::StringArray bad[] = {
+        { "--bpm" }, { "--bpm", "fast" }, { "--bpm", "0" }, { "--bpm", "-120" }, { "--bpm", "400" },
+        { "--headless" }, { "--headless", "0" }, { "--snapshot" }, { "--check" }, { "--frobnicate" },
+    };
+    for (const auto& args : bad)
+        EXPECT_TRUE (parseOptions (args).error.isNotEmpty()) << args.joinIntoString (" ").toStdString();
+}
