@@ -76,24 +76,20 @@ int runHeadless (const demo::Options& options)
 
     const double endMs = options.headlessSeconds * 1000.0;
     double nextPrint = 1000.0;
-    demo::View last;
 
-    while (true)
+    // A view every whole second, then the last one at the end.
+    for (double now = session.elapsedMs(); now < endMs; now = session.elapsedMs())
     {
-        const double now = session.elapsedMs();
-        if (now >= endMs)
-            break;
-        runFor (juce::jmin (nextPrint, endMs) - now);
+        runFor (juce::jmax (1.0, juce::jmin (nextPrint, endMs) - now));
 
-        if (session.elapsedMs() >= juce::jmin (nextPrint, endMs) - 1.0)
+        if (nextPrint < endMs && session.elapsedMs() >= nextPrint - 1.0)
         {
-            last = session.view();
-            print (demo::formatView (last));
+            print (demo::formatView (session.view()));
             nextPrint += 1000.0;
         }
     }
 
-    last = session.view();
+    const auto last = session.view();
     print (demo::formatView (last));
 
     int result = 0;

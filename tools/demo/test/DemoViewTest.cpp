@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P (
         Case { "NoteRowBeyondItsResolution", [] (View& v) { v.rows[0].pluginValue[5] += v.rows[0].tolerance + 1; }, false },
         Case { "MutedStepIsNotCompared", [] (View& v) { v.rows[1].sounds[3] = false; v.rows[1].pluginValue[3] = -1; }, true },
         Case { "ValueOfAStepThatSoundsNoMore", [] (View& v) { v.rows[1].sounds[3] = false; v.rows[1].pluginValue[3] = 99; }, true }),
-    [] (const ::testing::TestParamInfo<Case>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<Case>& p) { return std::string (p.param.name); });
 
 TEST (KnobTolerance, CoversTheNoteRoundingOfEveryNoteSound)
 {
