@@ -186,6 +186,7 @@ void KIVRemoteProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     outputWasOpen = link.outputOpen.load();
-    if (autoSend->get())
-        sendAllDueMs = juce::Time::getMillisecondCounterHiRes() + 1500.0;
+    // A project saved with Auto-send off also cancels the full send this instance
+    // scheduled for itself when it was created: the user wants no automatic sends.
+    sendAllDueMs = autoSend->get() ? juce::Time::getMillisecondCounterHiRes() + 1500.0 : 0.0;
 }

@@ -1,5 +1,6 @@
 #include "support/EmulatedKivPorts.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace kiv::test
@@ -8,8 +9,15 @@ EmulatedKivPorts::EmulatedKivPorts (EmulatedKiv& device, VirtualMidiService& ser
                                     juce::String fromDevice)
     : toDeviceName (std::move (toDevice)), fromDeviceName (std::move (fromDevice)), kiv (device), midi (service)
 {
+    // A DIN cable carries one byte every 0.32 ms: the device hears a clock pulse only once
+    // its byte is in, and its answer arrives once the answer's last byte is out, after
+    // whatever it sent before. The device calls onSend in order, one call at a time.
     kiv.onSend = [this] (const unsigned char* data, int size, double nowMs)
-    { midi.sendToInput (fromDeviceName, juce::MidiMessage (data, size, nowMs)); };
+    {
+        const double heard = nowMs + wireMsPerByte;
+        wireFreeAt = std::max (wireFreeAt, heard) + size * wireMsPerByte;
+        midi.sendToInput (fromDeviceName, juce::MidiMessage (data, size, nowMs), wireFreeAt);
+    };
 
     listenerId = midi.addOutputListener (toDeviceName, [this] (const unsigned char* data, int size, double timeMs)
                                          { kiv.receive (data, size, timeMs); });

@@ -21,6 +21,10 @@ namespace kiv::test
     plug() adds them again (as new devices with new identifiers, like a re-plugged USB
     interface). Switching the device off is EmulatedKiv::setPowered: the interface stays.
 
+    What the device sends reaches the input after the time a DIN MIDI cable takes
+    (wireMsPerByte per byte, one message after the other), so a note played on a clock
+    pulse arrives a little over a millisecond after the pulse left, as from real hardware.
+
     runOwnClock() puts the device on its own clock and drives it from a thread of its
     own against the real clock, for tests and demos that run in real time.
 */
@@ -41,6 +45,9 @@ public:
 
     const juce::String toDeviceName, fromDeviceName;
 
+    /** 10 bits per byte at 31250 baud. */
+    static constexpr double wireMsPerByte = 0.32;
+
 private:
     void stopClockThread();
 
@@ -48,6 +55,7 @@ private:
     VirtualMidiService& midi;
     int listenerId = -1;
     bool plugged = false;
+    double wireFreeAt = 0.0; // when the cable back from the device is free; only onSend uses it
     std::atomic<bool> clockRuns { false };
     std::thread clockThread;
 

@@ -54,7 +54,13 @@ struct VirtualMidiService::Core
     std::vector<VirtualInputPort*> inputPorts;
 
     // Guarded by lock.
-    std::deque<std::pair<std::shared_ptr<Device>, juce::MidiMessage>> inbox;
+    struct Pending
+    {
+        std::shared_ptr<Device> device;
+        juce::MidiMessage message;
+        double deliverAtMs = 0.0; // not before this moment (a wire takes time)
+    };
+    std::deque<Pending> inbox;
     bool delivering = false;
     bool quit = false;
     std::condition_variable inboxChanged, deliveredAll;
@@ -211,18 +217,28 @@ void VirtualMidiService::Core::deliverLoop()
         if (quit)
             return;
 
+        // Messages leave in order, like bytes on one cable: a later one waits behind the head.
+        const double early = inbox.front().deliverAtMs - juce::Time::getMillisecondCounterHiRes();
+        if (early > 0.0)
+        {
+            delivering = true; // the message is on its way
+            inboxChanged.wait_for (sl, std::chrono::microseconds ((int64_t) (early * 1000.0) + 1));
+            delivering = false;
+            continue;
+        }
+
         auto item = std::move (inbox.front());
         inbox.pop_front();
-        const bool live = item.first->plugged;
+        const bool live = item.device->plugged;
         delivering = true;
         sl.unlock();
 
         if (live)
         {
-            item.second.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+            item.message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
             std::lock_guard<std::mutex> dl (deliveryLock);
             for (auto* port : inputPorts)
-                port->deliver (*item.first, item.second);
+                port->deliver (*item.device, item.message);
         }
 
         sl.lock();
@@ -390,13 +406,18 @@ void VirtualMidiService::removeOutputListener (int id)
 
 bool VirtualMidiService::sendToInput (const juce::String& name, const juce::MidiMessage& message)
 {
+    return sendToInput (name, message, 0.0);
+}
+
+bool VirtualMidiService::sendToInput (const juce::String& name, const juce::MidiMessage& message, double deliverAtMs)
+{
     {
         std::lock_guard<std::mutex> sl (core->lock);
         auto it = std::find_if (core->devices.begin(), core->devices.end(),
                                 [&name] (auto& d) { return ! d->isOutput && d->plugged && d->name == name; });
         if (it == core->devices.end())
             return false;
-        core->inbox.emplace_back (*it, message);
+        core->inbox.push_back ({ *it, message, deliverAtMs });
     }
     core->inboxChanged.notify_all();
     return true;
@@ -409,7 +430,7 @@ bool VirtualMidiService::sendToInput (DeviceKey device, const juce::MidiMessage&
         auto d = core->find (device);
         if (d == nullptr || d->isOutput || ! d->plugged)
             return false;
-        core->inbox.emplace_back (d, message);
+        core->inbox.push_back ({ d, message, 0.0 });
     }
     core->inboxChanged.notify_all();
     return true;

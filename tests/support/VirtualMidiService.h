@@ -100,6 +100,9 @@ public:
     // Input hook
     /** Queues a message for the first plugged input device called `name`; false when there is none. */
     bool sendToInput (const juce::String& name, const juce::MidiMessage& message);
+    /** The same, delivered no earlier than deliverAtMs (high-resolution ms). Messages are
+        delivered in the order they were queued, so a later one waits behind an earlier one. */
+    bool sendToInput (const juce::String& name, const juce::MidiMessage& message, double deliverAtMs);
     bool sendToInput (DeviceKey device, const juce::MidiMessage& message);
     /** Waits until every queued input message has been delivered; false on timeout. */
     bool waitUntilDelivered (int timeoutMs);

@@ -1,0 +1,189 @@
+// Watching the device, end to end: the emulated KIV runs on its own clock, is switched
+// off or unplugged while the host plays, and the plug-in's cable check, port watch and
+// full send are held against what really happened.
+
+#include "support/LiveRig.h"
+
+using namespace kiv::test;
+
+namespace
+{
+using Processor = KIVRemoteProcessor;
+
+class CableEndToEnd : public LiveRig
+{
+protected:
+    void expectAnnounced (double at)
+    {
+        EXPECT_EQ (processor->bannerText, "THE KIV IS ANSWERING AGAIN");
+        EXPECT_EQ (processor->bannerUntil, at + 4000.0);
+        EXPECT_EQ (processor->sendAllDueMs, at + 500.0) << "Auto-send is on";
+    }
+
+    juce::String openOutputName() const
+    {
+        const juce::ScopedLock sl (processor->link.outLock);
+        return processor->link.outputName;
+    }
+
+    juce::String openInputName() const
+    {
+        const juce::ScopedLock sl (processor->link.inLock);
+        return processor->link.inputName;
+    }
+};
+} // namespace
+
+TEST_F (CableEndToEnd, OwnClockIsReportedWhileTheHostPlaysAndItsEndAnnounced)
+{
+    for (int r = 1; r <= 3; ++r)
+        kiv.setPulsesPerStep (r, 2);
+    connect();
+    host->play (120.0);
+    auto& p = *processor;
+
+    ASSERT_TRUE (pumpUntil ([&] { return p.tracker.followVerdict.load() == 1; }, 15000));
+    EXPECT_FALSE (p.ownClock);
+
+    ports.runOwnClock (100.0);
+    ASSERT_TRUE (pumpUntil ([&] { return p.ownClock; }, 15000));
+    EXPECT_EQ (p.tracker.followVerdict.load(), 2);
+    EXPECT_FALSE (p.silent);
+    EXPECT_TRUE (p.bannerText.isEmpty());
+
+    // Back on our clock the device waits for a Start, which the host's next start sends.
+    ports.followIncomingClock();
+    restartHost (120.0);
+    const double clearedAt = tickUntil ([&] { return ! p.ownClock; }, 15000);
+    ASSERT_GT (clearedAt, 0.0);
+    EXPECT_EQ (p.tracker.followVerdict.load(), 1);
+    expectAnnounced (clearedAt);
+}
+
+TEST_F (CableEndToEnd, SwitchedOffDeviceIsSilentAfterTheWorkedExampleLimit)
+{
+    // One row, one sounding step, quarter-note steps at 120 BPM: up to 8 s between two
+    // answers, so silence is declared 1.5 x 8 s + 0.5 s after the last moment counted.
+    auto& p = *processor;
+    for (int s = 2; s <= 16; ++s)
+        Processor::setPlain (p.rows[0].steps[s - 1], 0);
+    Processor::setPlain (p.rows[1].on, 0);
+    Processor::setPlain (p.rows[2].on, 0);
+    kiv.setPulsesPerStep (1, 24);
+    connect();
+
+    host->play (120.0);
+    ASSERT_TRUE (pumpUntil ([&] { return p.heard && p.armed; }, 5000)); // step 1 answered the Start
+    kiv.setPowered (false);
+
+    // From here the test thread is the audio thread too, and time runs as fast as the
+    // code does: blocks and ticks with explicit times, continuing the host's transport.
+    host->halt();
+    EXPECT_NEAR (p.expectedGapMs(), 8000.0, 0.5);
+    const double since = std::max (p.armedAt + p.armGraceMs, p.lastSeenIn);
+
+    const double blockMs = 512.0 / 48000.0 * 1000.0;
+    double ppq = p.lastEndPpq;
+    double silentAt = 0.0;
+    for (double t = now(); t < since + 20000.0 && silentAt == 0.0; t += blockMs)
+    {
+        juce::AudioPlayHead::PositionInfo position;
+        position.setPpqPosition (ppq);
+        position.setBpm (120.0);
+        position.setIsPlaying (true);
+        p.scheduleClock (position, 512, t);
+        ppq += 512.0 / 48000.0 * 2.0;
+
+        p.tick (t);
+        if (p.silent)
+            silentAt = t;
+    }
+
+    ASSERT_GT (silentAt, 0.0);
+    EXPECT_GT (silentAt - since, 12500.0);
+    EXPECT_LE (silentAt - since, 12500.0 + blockMs);
+}
+
+TEST_F (CableEndToEnd, SwitchedOffAndOnAgainIsAnnouncedAndSentEverything)
+{
+    for (int r = 1; r <= 3; ++r)
+        kiv.setPulsesPerStep (r, 3);
+    connect();
+    host->play (120.0);
+    auto& p = *processor;
+    ASSERT_TRUE (pumpUntil ([&] { return p.heard && p.tracker.period[0].load() == 3; }, 5000));
+
+    kiv.setPowered (false);
+    const double offAt = now();
+    // Sent while the device is off: lost, until the full send that follows its return.
+    Processor::setPlain (p.rows[0].steps[2], 0);
+
+    // Steps every 62.5 ms: the three-second floor is the limit.
+    const double silentAt = tickUntil ([&] { return p.silent; }, 10000);
+    ASSERT_GT (silentAt, 0.0);
+    EXPECT_GT (silentAt - offAt, 2900.0);
+    EXPECT_LT (silentAt - offAt, 5000.0);
+    EXPECT_TRUE (kiv.row (1).steps[2]);
+
+    // Switched on, it waits for a Start: the user starts the host again.
+    kiv.setPowered (true);
+    restartHost (120.0);
+    const double answeredAt = tickUntil ([&] { return ! p.silent; }, 5000);
+    ASSERT_GT (answeredAt, 0.0);
+    expectAnnounced (answeredAt);
+
+    const double sentAt = tickUntil ([&] { return p.sendAllDueMs == 0.0; }, 5000);
+    EXPECT_GE (sentAt, answeredAt + 500.0);
+    EXPECT_TRUE (waitUntil ([this] { return deviceMismatch().empty(); }, 10000)) << deviceMismatch();
+    EXPECT_FALSE (kiv.row (1).steps[2]);
+}
+
+TEST_F (CableEndToEnd, UnpluggedDeviceIsClosedAndReopenedUnderItsNames)
+{
+    connect();
+    auto& p = *processor;
+    auto& link = p.link;
+
+    const double t0 = now();
+    ports.unplug();
+    Processor::setPlain (p.rows[1].first, 6); // goes out into a cable that leads nowhere
+
+    // Ticks with explicit times from here: the port watch runs on the tick's clock.
+    double closedAt = 0.0;
+    for (double t = t0; t <= t0 + 3000.0 && closedAt == 0.0; t += 10.0)
+    {
+        p.tick (t);
+        if (! link.outputOpen && ! link.inputOpen && p.outMissing && p.inMissing)
+            closedAt = t;
+    }
+    ASSERT_GT (closedAt, 0.0);
+    EXPECT_LE (closedAt - t0, 2000.0);
+    EXPECT_TRUE (openOutputName().isEmpty());
+    EXPECT_TRUE (openInputName().isEmpty());
+    ASSERT_TRUE (waitUntil ([&] { return link.pendingCount == 0; }));
+    EXPECT_EQ (kiv.row (2).first, 1);
+
+    const double t1 = closedAt + 500.0;
+    ports.plug();
+    double reopenedAt = 0.0, sentAt = 0.0;
+    for (double t = t1; t <= t1 + 4000.0 && sentAt == 0.0; t += 10.0)
+    {
+        p.tick (t);
+        if (reopenedAt == 0.0 && link.outputOpen && link.inputOpen)
+            reopenedAt = t;
+        if (reopenedAt > 0.0 && p.sendAllDueMs == 0.0 && link.pendingCount > 40)
+            sentAt = t;
+    }
+    ASSERT_GT (reopenedAt, 0.0);
+    EXPECT_LE (reopenedAt - t1, 2000.0);
+    EXPECT_EQ (openOutputName(), ports.toDeviceName);
+    EXPECT_EQ (openInputName(), ports.fromDeviceName);
+    EXPECT_FALSE (p.outMissing);
+    EXPECT_FALSE (p.inMissing);
+
+    ASSERT_GT (sentAt, 0.0) << "Auto-send: a full send follows the reopening";
+    EXPECT_GE (sentAt - reopenedAt, 500.0);
+    EXPECT_LE (sentAt - reopenedAt, 520.0);
+    EXPECT_TRUE (waitUntil ([this] { return deviceMismatch().empty(); }, 10000)) << deviceMismatch();
+    EXPECT_EQ (kiv.row (2).first, 6);
+}

@@ -1,0 +1,202 @@
+// The listening road, end to end: the plug-in sends the clock, the emulated KIV plays
+// its rows on it, and what the plug-in infers from the answers (each row's step length,
+// the step it is on, the knob values) is compared with the device's own truth.
+
+#include "core/NameTables.h"
+#include "support/LiveRig.h"
+
+#include <cmath>
+#include <optional>
+#include <set>
+
+using namespace kiv::test;
+
+namespace
+{
+using Processor = KIVRemoteProcessor;
+
+constexpr int ccSound = 20, programSound = 14, bendSound = 11;
+
+struct RowPlan
+{
+    int mode, first, last, event, pulses;
+    int playedUnheard; ///< leading steps played before the step length is known and never again
+};
+
+struct ClockRun
+{
+    const char* name;
+    int chain;
+    std::array<RowPlan, 3> rows;
+};
+
+std::ostream& operator<< (std::ostream& os, const ClockRun& r) { return os << r.name; }
+
+int knobOf (int row, int step) { return (row * 41 + step * 23) % 128; }
+
+class ListeningEndToEnd : public LiveRig, public ::testing::WithParamInterface<ClockRun>
+{
+protected:
+    void plan (const ClockRun& run)
+    {
+        for (int r = 1; r <= 3; ++r)
+        {
+            const auto& p = run.rows[(size_t) (r - 1)];
+            auto& row = processor->rows[r - 1];
+            Processor::setPlain (row.mode, p.mode);
+            Processor::setPlain (row.first, p.first);
+            Processor::setPlain (row.last, p.last);
+            Processor::setPlain (row.event, p.event);
+            kiv.setPulsesPerStep (r, p.pulses);
+            for (int s = 1; s <= 16; ++s)
+                kiv.setKnob (r, s, knobOf (r, s));
+        }
+        // The chain rule then forces the members' direction and copies the leader's
+        // channel and sound, before anything is sent.
+        Processor::setPlain (processor->chain, run.chain);
+    }
+
+    int slotOf (int row) const
+    {
+        const auto& list = kiv::chainRows (processor->chain->getIndex());
+        return std::find (list.begin(), list.end(), row) != list.end() ? 3 : row - 1;
+    }
+
+    struct Seen
+    {
+        int device, plugin;
+    };
+
+    /** The device's step and the plug-in's playhead for a row, read while no clock pulse
+        is under way: the newest pulse booked by the clock thread is the last one the
+        device has played. */
+    std::optional<Seen> atOnePulse (int row)
+    {
+        auto& tracker = processor->tracker;
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            const auto count = tracker.ringCount.load();
+            const auto pulses = kiv.pulsesSinceStart();
+            const int device = kiv.play (row).currentStep;
+            const int plugin = tracker.playheadStep (row - 1);
+            kiv::ClockStamp newest;
+            const bool any = tracker.newestStamp (newest);
+
+            if (any && count == tracker.ringCount.load() && pulses == kiv.pulsesSinceStart()
+                && pulses > 0 && newest.tick + 1 == pulses)
+                return Seen { device, plugin };
+
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+        return std::nullopt;
+    }
+
+    void expectKnobsRecorded (int row, const RowPlan& p, int event)
+    {
+        SCOPED_TRACE ("row " + std::to_string (row));
+        auto& t = processor->tracker;
+        const int s0 = row - 1;
+        const int lo = std::min (p.first, p.last), hi = std::max (p.first, p.last);
+        const int highestPlayed = p.mode == 8 ? lo : hi; // "Hold one step" stays on the lower end
+
+        EXPECT_TRUE (t.valueSeen[s0].load());
+        for (int s = 1; s <= 16; ++s)
+        {
+            SCOPED_TRACE ("step " + std::to_string (s));
+            const float value = t.stepValue[s0][s - 1].load();
+            const int d1 = t.stepData1[s0][s - 1].load(), d2 = t.stepData2[s0][s - 1].load();
+
+            if (s < lo + p.playedUnheard || s > highestPlayed)
+            {
+                EXPECT_EQ (value, -1.0f) << "never heard on this step";
+                continue;
+            }
+
+            const int knob = knobOf (row, s);
+            EXPECT_EQ ((int) std::lround (value * 127.0f), knob);
+            switch (event)
+            {
+                case ccSound:
+                    EXPECT_EQ (d1, kiv::ccList()[(size_t) (ccSound - 17)]);
+                    EXPECT_EQ (d2, knob);
+                    break;
+                case programSound:
+                    EXPECT_EQ (d1, knob);
+                    break;
+                case bendSound:
+                    EXPECT_EQ ((int) std::lround ((d2 * 128 + d1) * 127.0 / 16383.0), knob);
+                    break;
+                default:
+                    FAIL() << "no check for sound " << event;
+            }
+        }
+    }
+};
+} // namespace
+
+TEST_P (ListeningEndToEnd, PlayheadsAndKnobsMatchTheDevice)
+{
+    const ClockRun& run = GetParam();
+    plan (run);
+    connect();
+
+    host->play (120.0);
+
+    // Each row (or the chain) has learned its own step length from three answers.
+    ASSERT_TRUE (pumpUntil ([this] {
+        for (int r = 1; r <= 3; ++r)
+            if (processor->tracker.period[slotOf (r)].load() == 0)
+                return false;
+        return true;
+    }, 10000));
+    for (int r = 1; r <= 3; ++r)
+    {
+        EXPECT_EQ (processor->tracker.period[slotOf (r)].load(), run.rows[(size_t) (r - 1)].pulses) << "row " << r;
+        EXPECT_EQ (processor->tracker.anchor[slotOf (r)].load(), 0) << "row " << r;
+    }
+
+    // For a second and a half the playheads the editor would draw are the device's steps.
+    std::array<int, 3> matched {};
+    std::array<std::set<int>, 3> stepsSeen;
+    const double end = now() + 1500.0;
+    while (now() < end)
+    {
+        tick();
+        for (int r = 1; r <= 3; ++r)
+            if (const auto seen = atOnePulse (r))
+            {
+                EXPECT_EQ (seen->plugin, seen->device) << "row " << r << " after " << kiv.pulsesSinceStart() << " pulses";
+                matched[(size_t) (r - 1)] += seen->plugin == seen->device ? 1 : 0;
+                stepsSeen[(size_t) (r - 1)].insert (seen->device);
+            }
+        std::this_thread::sleep_for (std::chrono::milliseconds (4));
+    }
+    for (int r = 1; r <= 3; ++r)
+    {
+        EXPECT_GE (matched[(size_t) (r - 1)], 30) << "row " << r;
+        if (run.rows[(size_t) (r - 1)].mode != 8)
+        {
+            EXPECT_GE (stepsSeen[(size_t) (r - 1)].size(), 2u) << "row " << r;
+        }
+    }
+
+    const int leaderEvent = run.rows[0].event;
+    for (int r = 1; r <= 3; ++r)
+        expectKnobsRecorded (r, run.rows[(size_t) (r - 1)], slotOf (r) == 3 ? leaderEvent : run.rows[(size_t) (r - 1)].event);
+
+    EXPECT_TRUE (pumpUntil ([this] { return processor->tracker.followVerdict.load() == 1; }, 15000));
+    EXPECT_FALSE (processor->ownClock);
+    EXPECT_FALSE (processor->silent);
+}
+
+INSTANTIATE_TEST_SUITE_P (Directions, ListeningEndToEnd, ::testing::Values (
+    ClockRun { "ForwardBackwardOverAReversedWindowBounce", 0,
+          { RowPlan { 1, 3, 10, ccSound, 3, 0 }, RowPlan { 2, 12, 5, programSound, 4, 0 },
+            RowPlan { 3, 1, 4, bendSound, 6, 0 } } },
+    ClockRun { "BounceWithoutRepeatPlayOnceHold", 0,
+          { RowPlan { 5, 2, 6, ccSound, 3, 0 }, RowPlan { 6, 1, 8, programSound, 4, 2 },
+            RowPlan { 8, 9, 12, bendSound, 6, 0 } } },
+    ClockRun { "ChainOneTwoBesideAForwardRow", 1,
+          { RowPlan { 7, 1, 4, ccSound, 3, 0 }, RowPlan { 7, 5, 7, ccSound, 3, 0 },
+            RowPlan { 1, 1, 8, bendSound, 5, 0 } } }),
+    [] (const ::testing::TestParamInfo<ClockRun>& info) { return std::string (info.param.name); });

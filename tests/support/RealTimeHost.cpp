@@ -1,0 +1,74 @@
+#include "support/RealTimeHost.h"
+
+#include <chrono>
+
+namespace kiv::test
+{
+RealTimeHost::RealTimeHost (juce::AudioProcessor& p, double rate, int samples)
+    : processor (p), sampleRate (rate), blockSize (samples)
+{
+    head.set (0.0, tempo.load(), false);
+    processor.setPlayHead (&head);
+    processor.prepareToPlay (sampleRate, blockSize);
+    thread = std::thread ([this] { run(); });
+}
+
+RealTimeHost::~RealTimeHost()
+{
+    halt();
+    processor.setPlayHead (nullptr);
+}
+
+void RealTimeHost::play (double bpm)
+{
+    tempo = bpm;
+    ++restarts;
+    playing = true;
+}
+
+void RealTimeHost::stop() { playing = false; }
+
+void RealTimeHost::halt()
+{
+    quit = true;
+    if (thread.joinable())
+        thread.join();
+}
+
+void RealTimeHost::run()
+{
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<clock::duration> (std::chrono::duration<double, std::milli> (blockMs()));
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (256);
+
+    double ppq = 0.0;
+    int restartsSeen = restarts.load();
+    auto next = clock::now();
+
+    while (! quit)
+    {
+        if (const int r = restarts.load(); r != restartsSeen)
+        {
+            restartsSeen = r;
+            ppq = 0.0;
+        }
+
+        const bool isPlaying = playing.load();
+        const double bpm = tempo.load();
+        head.set (ppq, bpm, isPlaying);
+        processor.processBlock (buffer, midi);
+
+        if (isPlaying)
+            ppq += blockSize / sampleRate * bpm / 60.0;
+
+        next += period;
+        const auto now = clock::now();
+        if (now > next + 10 * period)
+            next = now;
+        std::this_thread::sleep_until (next);
+    }
+}
+} // namespace kiv::test

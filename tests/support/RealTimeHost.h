@@ -1,0 +1,48 @@
+#pragma once
+
+#include "support/FakePlayHead.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <thread>
+
+namespace kiv::test
+{
+/** Plays a host's audio thread against the real clock: calls processBlock every block
+    (512 samples at 48 kHz, about 10.7 ms) on a thread of its own, with a play head
+    whose transport the test starts and stops from any thread.
+
+    play() starts the transport from beat 0 at a tempo, stop() stops it while blocks
+    keep coming, halt() stops calling processBlock altogether, as a host does when its
+    audio device goes away. Blocks follow an absolute schedule; a thread that falls far
+    behind (a busy machine) starts a new schedule instead of catching up in a burst.
+*/
+class RealTimeHost
+{
+public:
+    explicit RealTimeHost (juce::AudioProcessor& processor, double sampleRate = 48000.0, int blockSize = 512);
+    ~RealTimeHost();
+
+    void play (double bpm);
+    void stop();
+    void halt();
+
+    double blockMs() const { return blockSize * 1000.0 / sampleRate; }
+
+private:
+    void run();
+
+    juce::AudioProcessor& processor;
+    const double sampleRate;
+    const int blockSize;
+
+    FakePlayHead head; // only the host thread touches it once blocks run
+    std::atomic<bool> playing { false };
+    std::atomic<double> tempo { 120.0 };
+    std::atomic<int> restarts { 0 };
+    std::atomic<bool> quit { false };
+    std::thread thread;
+
+    JUCE_DECLARE_NON_COPYABLE (RealTimeHost)
+};
+} // namespace kiv::test
