@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace demo
 {
@@ -256,14 +255,7 @@ View DemoSession::view()
         row.last = settings.last;
         row.pulsesPerStep = settings.pulsesPerStep;
         row.tolerance = knobTolerance (settings.sound);
-        if (std::getenv ("KIV_DEMO_DEBUG") != nullptr)
-        {
-            kiv::ClockStamp st;
-            proc->tracker.newestStamp (st);
-            row.direction << " [period " << (int) proc->tracker.period[r - 1].load() << " anchor " << (int) proc->tracker.anchor[r - 1].load()
-                          << " ring " << (int) proc->tracker.ringCount.load() << " newest " << (int) st.tick << " run " << st.runId << "/" << proc->tracker.runId.load()
-                          << " kivpulses " << (int) device->kiv.pulsesSinceStart() << " mode " << proc->tracker.config.mode[r-1] << "]";
-        }
+        row.learnedPulses = (int) proc->tracker.period[r - 1].load();
 
         const int lo = std::min (settings.first, settings.last), hi = std::max (settings.first, settings.last);
 

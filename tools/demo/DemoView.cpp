@@ -71,13 +71,14 @@ juce::String formatView (const View& v)
 
     juce::String steps ("  step  ");
     for (int s = 1; s <= 16; ++s)
-        steps << cell (s, 4);
+        steps << cell (s, 4) << " ";
     addLine (out, steps);
 
     for (const auto& r : v.rows)
     {
         addLine (out, "row " + juce::String (r.row) + "  " + r.sound + ", " + r.direction + " " + juce::String (r.first)
-                          + "-" + juce::String (r.last) + ", " + juce::String (r.pulsesPerStep) + " pulses a step"
+                          + "-" + juce::String (r.last) + ", " + juce::String (r.pulsesPerStep) + " pulses a step (learned "
+                          + (r.learnedPulses > 0 ? juce::String (r.learnedPulses) : juce::String ("-")) + ")"
                           + "   head kiv " + juce::String (r.kivHead) + " plugin " + juce::String (r.pluginHead)
                           + (r.kivHead == r.pluginHead ? "" : "   <> DIFFERENT"));
 
@@ -85,8 +86,8 @@ juce::String formatView (const View& v)
         for (int k = 0; k < 16; ++k)
         {
             // Steps the KIV does not play are marked: nothing comes back for them.
-            kivLine << (r.sounds[(size_t) k] ? cell (r.kivKnob[(size_t) k], 4) : cell (r.kivKnob[(size_t) k], 3) + "x");
-            pluginLine << cell (r.pluginValue[(size_t) k], 4);
+            kivLine << cell (r.kivKnob[(size_t) k], 4) << (r.sounds[(size_t) k] ? " " : "x");
+            pluginLine << cell (r.pluginValue[(size_t) k], 4) << " ";
         }
         addLine (out, kivLine);
         addLine (out, pluginLine);

@@ -16,6 +16,7 @@ struct RowView
     juce::String direction;
     int first = 1, last = 16;
     int pulsesPerStep = 6;          ///< the KIV's own step length, in clock pulses
+    int learnedPulses = 0;          ///< the step length the plug-in learned, 0 not yet
 
     int kivHead = 0;                ///< step the KIV plays now, 0 while it does not play the row
     int pluginHead = 0;             ///< step the plug-in's playhead shows, 0 none
