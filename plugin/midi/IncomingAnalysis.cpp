@@ -425,6 +425,11 @@ void analyseIncoming (Tracker& tr, const uint8_t* data, int size, double nowMs)
     if (data == nullptr || size < 2 || data[0] >= 0xF0)
         return;
 
+    // A byte with its top bit set is a status, never data: the message is damaged, and
+    // taking its bytes would leave values the editor cannot draw on the rows.
+    if ((data[1] & 0x80) != 0 || (size >= 3 && (data[2] & 0x80) != 0))
+        return;
+
     Incoming m;
     m.channel = data[0] & 0x0F;
     m.data1 = data[1];

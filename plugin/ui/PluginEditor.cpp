@@ -1,15 +1,93 @@
 #include "ui/PluginEditor.h"
+
 #include "core/PluginProcessor.h"
+#include "ui/Colours.h"
+#include "ui/EditorSizing.h"
+
+namespace
+{
+constexpr int refreshMs = 33;
+constexpr int tooltipDelayMs = 500;
+constexpr int smallestStoredWidth = 100;
+} // namespace
 
 KIVRemoteEditor::KIVRemoteEditor (KIVRemoteProcessor& processorToShow)
-    : juce::AudioProcessorEditor (processorToShow), processor (processorToShow)
+    : juce::AudioProcessorEditor (processorToShow),
+      face (processorToShow),
+      tooltips (this, tooltipDelayMs),
+      proc (processorToShow)
 {
-    setSize (1200, 714);
+    using namespace ui::sizing;
+    constructing = true;
+
+    setLookAndFeel (&look);
+    addAndMakeVisible (face);
+    face.onFit = [this] { fillScreen(); };
+
+    setResizable (true, true);
+    setResizeLimits (minW, heightFor (minW), maxW, heightFor (maxW));
+    if (auto* c = getConstrainer())
+        c->setFixedAspectRatio ((double) designW / designH);
+
+    const double scale = proc.props != nullptr ? proc.props->getDoubleValue ("scale", 0.75) : 0.75;
+    const int w = openingWidth (proc.editorWidth.load(), scale);
+    setSize (w, heightFor (w));
+
+    constructing = false;
+    startTimer (refreshMs);
 }
 
-KIVRemoteEditor::~KIVRemoteEditor() = default;
+KIVRemoteEditor::~KIVRemoteEditor()
+{
+    stopTimer();
+    // The per-user width reaches the disk when the window closes.
+    if (proc.props != nullptr)
+        proc.props->saveIfNeeded();
+    setLookAndFeel (nullptr);
+}
 
 void KIVRemoteEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff1c1c1c));
+    g.fillAll (ui::orange);
+}
+
+void KIVRemoteEditor::resized()
+{
+    // Only the width decides the scale; the height follows from the fixed aspect.
+    face.setBounds (0, 0, ui::sizing::designW, ui::sizing::designH);
+    face.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) ui::sizing::designW));
+
+    if (! constructing && getWidth() >= smallestStoredWidth)
+    {
+        proc.editorWidth.store (getWidth());
+        if (proc.props != nullptr)
+            proc.props->setValue ("scale", getWidth() / (double) ui::sizing::designW);
+    }
+}
+
+void KIVRemoteEditor::fillScreen()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        fillScreen (display->userArea);
+}
+
+void KIVRemoteEditor::fillScreen (juce::Rectangle<int> userArea)
+{
+    using namespace ui::sizing;
+
+    if (fitGoesBack (getWidth(), userArea, proc.widthBeforeFit.load()))
+    {
+        const int w0 = proc.widthBeforeFit.exchange (0);
+        setBounds (getX(), getY(), w0, heightFor (w0));
+        return;
+    }
+
+    const auto filled = filledSize (userArea);
+    proc.widthBeforeFit.exchange (getWidth());
+    setBounds (getX(), getY(), filled.getWidth(), filled.getHeight());
+}
+
+void KIVRemoteEditor::timerCallback()
+{
+    face.refresh (juce::Time::getMillisecondCounterHiRes());
 }

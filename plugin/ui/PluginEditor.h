@@ -1,17 +1,39 @@
 #pragma once
 
+#include "ui/Face.h"
+#include "ui/Look.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class KIVRemoteProcessor;
 
-/** The plug-in window. */
-class KIVRemoteEditor : public juce::AudioProcessorEditor
+/** The plug-in window: installs the look, shows the front panel scaled from its
+    1600 x 952 design to the window's width, keeps the window proportional within
+    800..4800 units wide, remembers the width in the project and per user, fills the
+    screen on FIT, and drives every display refresh from one 33 ms timer. */
+class KIVRemoteEditor : public juce::AudioProcessorEditor,
+                        private juce::Timer
 {
 public:
     explicit KIVRemoteEditor (KIVRemoteProcessor& processorToShow);
     ~KIVRemoteEditor() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
-    KIVRemoteProcessor& processor;
+    /** FIT: fills the display that shows most of the window, or goes back. */
+    void fillScreen();
+    /** The same with the display's user area given. */
+    void fillScreen (juce::Rectangle<int> userArea);
+
+    ui::Look look;
+    ui::Face face;
+    juce::TooltipWindow tooltips;
+    KIVRemoteProcessor& proc;
+    bool constructing = false;
+
+private:
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KIVRemoteEditor)
 };

@@ -118,6 +118,10 @@ TEST_F (IncomingTest, MessagesWithoutKindChangeNothing)
         { 0xF0, 0x90, 60, 100, 0xF7 }, // SysEx that happens to contain a note
         { 0xF2, 0x10, 0x20 }, // song position
         { 0x40, 0x40, 0x40 }, // data bytes without a status
+        { 0x90, 0xC0, 100 },  // a status byte where a data byte belongs
+        { 0x90, 60, 0xE4 },
+        { 0xB0, 0xFF, 0x7F },
+        { 0xC0, 0x80 },
     };
 
     for (int i = 0; i < 3; ++i)

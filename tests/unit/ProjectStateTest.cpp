@@ -201,13 +201,10 @@ TEST (ProjectState, InvalidBlocksChangeNothing)
     const auto otherRoot = wrap ("<SomethingElse><P id=\"r1_mode\" v=\"2\"/></SomethingElse>");
     expectUnchanged (otherRoot.getData(), (int) otherRoot.getSize(), "other root");
 
-    juce::String deep;
-    for (int i = 0; i < 100000; ++i)
-        deep << "<KIVRemote>";
-    const auto deepBlock = wrap (deep);
+    const auto deepBlock = wrap (juce::String::repeatedString ("<KIVRemote>", 100000));
     expectUnchanged (deepBlock.getData(), (int) deepBlock.getSize(), "deeply nested");
 
-    // A huge length field with a short block reads only what is there.
+    // A length field that claims more than the block holds: the document was cut short.
     auto truncated = good;
     truncated.setSize (good.getSize() - 10);
     *reinterpret_cast<juce::uint32*> (static_cast<char*> (truncated.getData()) + 4) = juce::ByteOrder::swapIfBigEndian (0x7fffffffu);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace ui
+{
+/** The editor window's size rules, apart from any window so they can be checked alone.
+    Sizes are window pixels; the front panel's design is 1600 x 952 and scales with the
+    width. */
+namespace sizing
+{
+constexpr int designW = 1600, designH = 952;
+constexpr int minW = 800, maxW = 4800;
+constexpr int fitRoomBelow = 80;
+/** A window this close to the filled width counts as filled. */
+constexpr int fitTolerance = 7;
+
+/** The height that keeps the design's proportions at width w. */
+int heightFor (int w);
+
+/** The width a new window opens at: the project's width when it has one, else the
+    per-user scale times the design width, within the limits. */
+int openingWidth (int projectWidth, double scale);
+
+/** The largest proportional size that fits the display's user area with room below. */
+juce::Rectangle<int> filledSize (juce::Rectangle<int> userArea);
+
+/** What FIT does from `width`: go back to `widthBeforeFit` (true) when the window is
+    already filled and a width to go back to is known, or fill (false). */
+bool fitGoesBack (int width, juce::Rectangle<int> userArea, int widthBeforeFit);
+} // namespace sizing
+} // namespace ui

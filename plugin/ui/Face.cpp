@@ -1,0 +1,241 @@
+// The front panel's construction, layout and periodic refresh. Its drawing is in
+// FacePaint.cpp; the footer's texts and lights are decided in FooterText.cpp.
+
+#include "ui/Face.h"
+
+#include "core/PluginProcessor.h"
+#include "ui/Look.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+#include <vector>
+
+namespace ui
+{
+namespace
+{
+struct ChainChoice
+{
+    const char* caption;
+    int width;
+    const char* tip;
+};
+
+const char* const joinTip = "Joins rows end to end into one sequence. Restart Live's transport after changing it.";
+
+const ChainChoice chainChoices[4] = {
+    { "SEPARATE", 116, "Each row loops on its own." },
+    { "1 > 2", 80, joinTip },
+    { "2 > 3", 80, joinTip },
+    { "ALL 48", 92, joinTip },
+};
+
+juce::Image picture (const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+} // namespace
+
+Face::Face (KIVRemoteProcessor& processor)
+    : proc (processor), settings (processor)
+{
+    still = picture (BinaryData::wordmark_strip_png, BinaryData::wordmark_strip_pngSize);
+    frames = picture (BinaryData::ball_frames_png, BinaryData::ball_frames_pngSize);
+    mark = picture (BinaryData::brand_mark_png, BinaryData::brand_mark_pngSize);
+
+    // The strip is drawn 62 high with its aspect kept; the ball sits in its gap,
+    // 278 strip pixels from the left, at the same height.
+    wordArea = { 26.0f, 15.0f, 62.0f * (float) still.getWidth() / (float) juce::jmax (still.getHeight(), 1), 62.0f };
+    const float s = 62.0f / (float) frameH;
+    ballArea = { 26.0f + 278.0f * s, 15.0f, (float) frameW * s, (float) frameH * s };
+
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& b = chainButtons[k];
+        b.setButtonText (chainChoices[k].caption);
+        setKind (b, plain);
+        // The buttons never toggle themselves: the attachment lights the one that
+        // matches the parameter, so automation moves the light too.
+        b.onClick = [this, k]
+        {
+            if (chainAttachment != nullptr)
+                chainAttachment->setValueAsCompleteGesture ((float) k);
+        };
+        b.setTooltip (chainChoices[k].tip);
+        addAndMakeVisible (b);
+    }
+
+    chainAttachment = std::make_unique<juce::ParameterAttachment> (*proc.chain, [this] (float v)
+    {
+        const int r = juce::roundToInt (v);
+        for (int k = 0; k < 4; ++k)
+            chainButtons[k].setToggleState (r == k, juce::dontSendNotification);
+    });
+    chainAttachment->sendInitialUpdate();
+
+    autoSendButton.setClickingTogglesState (true);
+    autoSendAttachment = std::make_unique<juce::ButtonParameterAttachment> (*proc.autoSend, autoSendButton);
+
+    for (auto* b : { &sendAllButton, &autoSendButton, &settingsButton, &fitButton })
+    {
+        setKind (*b, plain);
+        addAndMakeVisible (*b);
+    }
+
+    sendAllButton.setTooltip ("Copies everything on screen to the KIV.");
+    autoSendButton.setTooltip ("Sends everything to the KIV each time the project or plugin loads.");
+    settingsButton.setTooltip ("MIDI ports, clock and remote channel.");
+    fitButton.setTooltip ("Fills the screen. Click again to go back.");
+
+    sendAllButton.onClick = [this] { proc.sendAll(); };
+    settingsButton.onClick = [this] { toggleSettings(); };
+    fitButton.onClick = [this]
+    {
+        if (onFit)
+            onFit();
+    };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        rowPanels[i] = std::make_unique<RowPanel> (proc, i + 1);
+        addAndMakeVisible (*rowPanels[i]);
+    }
+
+    // Added after the rows so that it lies above them.
+    addChildComponent (settings);
+    settings.onClose = [this]
+    {
+        settings.setVisible (false);
+        repaint();
+    };
+
+    // A first-time user lands on the port setup.
+    if (proc.outPortName.isEmpty() && proc.inPortName.isEmpty())
+        settings.setVisible (true);
+}
+
+Face::~Face() = default;
+
+void Face::toggleSettings()
+{
+    settings.rescan();
+    settings.refresh();
+    settings.setVisible (! settings.isVisible());
+    repaint();
+}
+
+void Face::resized()
+{
+    struct Item
+    {
+        juce::Component* component;
+        int width;
+    };
+
+    const std::vector<std::vector<Item>> groups {
+        { { &chainButtons[0], 116 }, { &chainButtons[1], 80 }, { &chainButtons[2], 80 }, { &chainButtons[3], 92 } },
+        { { &sendAllButton, 128 }, { &autoSendButton, 136 } },
+        { { &settingsButton, 124 }, { &fitButton, 76 } },
+    };
+
+    // The groups fill the span from 668 to 1584 with equal gaps between them.
+    float used = 0.0f;
+    for (const auto& group : groups)
+    {
+        for (const auto& item : group)
+            used += (float) item.width;
+        used += 6.0f * (float) (group.size() - 1);
+    }
+    const float gap = (916.0f - used) / (float) (groups.size() - 1) - 6.0f;
+
+    float x = 668.0f;
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        captions[g] = { juce::roundToInt (x), 22 };
+        for (const auto& item : groups[g])
+        {
+            item.component->setBounds (juce::roundToInt (x), 31, item.width, 34);
+            x += (float) item.width + 6.0f;
+        }
+        x += gap;
+    }
+
+    for (int i = 0; i < 3; ++i)
+        rowPanels[i]->setBounds (16, 128 + 262 * i, 1568, 252);
+
+    settings.setBounds (16, 128, 1568, 776);
+}
+
+juce::Rectangle<int> Face::ballRepaintArea() const
+{
+    return ballArea.getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
+}
+
+FooterFacts Face::footerFacts() const
+{
+    FooterFacts f;
+    {
+        const juce::ScopedLock sl (proc.link.outLock);
+        f.openOut = proc.link.outputName;
+    }
+    {
+        const juce::ScopedLock sl (proc.link.inLock);
+        f.openIn = proc.link.inputName;
+    }
+
+    f.clockSource = proc.clockSource.load();
+    f.chain = KIVRemoteProcessor::plainValue (proc.chain);
+    for (int i = 0; i < 3; ++i)
+    {
+        f.first[i] = KIVRemoteProcessor::plainValue (proc.rows[i].first);
+        f.last[i] = KIVRemoteProcessor::plainValue (proc.rows[i].last);
+    }
+    f.pending = proc.link.pendingCount.load();
+
+    f.outPortName = proc.outPortName;
+    f.inPortName = proc.inPortName;
+    f.outMissing = proc.outMissing;
+    f.inMissing = proc.inMissing;
+    f.outputOpen = proc.link.outputOpen.load();
+    f.inputOpen = proc.link.inputOpen.load();
+    f.silent = proc.silent;
+    f.heard = proc.heard;
+    f.ownClock = proc.ownClock;
+    return f;
+}
+
+void Face::refresh (double nowMs)
+{
+    for (auto& panel : rowPanels)
+        panel->refresh();
+
+    if (settings.isVisible())
+        settings.refresh();
+
+    // 20 frames a second whatever else happens; only the ball's own area is redrawn.
+    const int f = (int) std::fmod (nowMs / 50.0, (double) frameCount);
+    if (f != frame)
+    {
+        frame = f;
+        repaint (ballRepaintArea());
+    }
+
+    const auto facts = footerFacts();
+    auto newStatus = statusLine (facts);
+    auto newAlert = alertLine (facts);
+    auto newNotice = proc.bannerUntil > juce::Time::getMillisecondCounterHiRes() ? proc.bannerText : juce::String();
+    const int newTo = toLightState (facts);
+    const int newFrom = fromLightState (facts);
+
+    if (newStatus == status && newAlert == alert && newNotice == notice && newTo == toLight && newFrom == fromLight)
+        return;
+
+    status = std::move (newStatus);
+    alert = std::move (newAlert);
+    notice = std::move (newNotice);
+    toLight = newTo;
+    fromLight = newFrom;
+    repaint (footerArea());
+}
+} // namespace ui

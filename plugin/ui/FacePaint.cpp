@@ -1,0 +1,152 @@
+// What the front panel draws itself: ground and glow, header, rules and footer. The
+// row panels and the settings page draw their own areas.
+
+#include "ui/Face.h"
+
+#include "ui/Colours.h"
+#include "ui/Fonts.h"
+#include "ui/Painters.h"
+
+namespace ui
+{
+namespace
+{
+void fillQuad (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Point<float> c, juce::Point<float> d)
+{
+    juce::Path p;
+    p.startNewSubPath (a);
+    p.lineTo (b);
+    p.lineTo (c);
+    p.lineTo (d);
+    p.closeSubPath();
+    g.fillPath (p);
+}
+
+/** Draws a picture through its alpha channel only, in the current colour, stretched into `area`. */
+void drawTinted (juce::Graphics& g, const juce::Image& img, juce::Rectangle<float> area)
+{
+    if (! img.isValid() || area.isEmpty())
+        return;
+
+    const auto t = juce::AffineTransform::scale (area.getWidth() / (float) img.getWidth(),
+                                                 area.getHeight() / (float) img.getHeight())
+                       .translated (area.getX(), area.getY());
+    g.drawImageTransformed (img, t, true);
+}
+
+void text (juce::Graphics& g, const juce::String& s, int x, int y)
+{
+    g.drawSingleLineText (s, x, y);
+}
+} // namespace
+
+void Face::paint (juce::Graphics& g)
+{
+    juce::ColourGradient ground (juce::Colour (0xFFFF461Au), 0.0f, 0.0f, juce::Colour (0xFFFF6A2Cu), 480.0f, 952.0f, false);
+    ground.addColour (0.6, juce::Colour (0xFFFF5523u));
+    g.setGradientFill (ground);
+    g.fillAll();
+
+    {
+        // A soft warm ellipse: a round glow squeezed vertically about y = 571.2.
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform (1.0f, 0.0f, 0.0f, 0.0f, 0.595f, 231.336f));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x73FF8040u), 480.0f, 571.2f,
+                                                 juce::Colour (0x00FF8040u), 1520.0f, 571.2f, true));
+        g.fillRect (-1600.0f, -952.0f, 4800.0f, 2856.0f);
+    }
+
+    paintHeader (g);
+
+    rule (g, 0.0f, 104.0f, 1600.0f, 600.0f, 7.0f, 2.0f);
+
+    if (! settings.isVisible())
+    {
+        vrule (g, 1174.0f, 116.0f, 380.0f, 5.0f, 2.0f, 188.0f);
+        vrule (g, 1174.0f, 378.0f, 642.0f, 5.0f, 2.0f, 450.0f);
+        vrule (g, 1174.0f, 640.0f, 904.0f, 5.0f, 2.0f, 712.0f);
+    }
+
+    paintFooter (g);
+}
+
+void Face::paintHeader (juce::Graphics& g)
+{
+    g.setColour (white);
+    fillQuad (g, { 0.0f, 0.0f }, { 640.0f, 0.0f }, { 600.0f, 92.0f }, { 0.0f, 92.0f });
+
+    g.setColour (orange);
+    drawTinted (g, still, wordArea);
+
+    const int col = frame % frameCols, sheetRow = frame / frameCols;
+    const auto source = juce::Rectangle<int> (col * frameW, sheetRow * frameH, frameW, frameH)
+                            .getIntersection (frames.getBounds());
+    if (! source.isEmpty())
+        drawTinted (g, frames.getClippedImage (source), ballArea);
+
+    const float textX = wordArea.getRight() + 26.0f;
+    g.fillRect (textX - 13.75f, 16.0f, 1.5f, 62.0f);
+
+    const int x = juce::roundToInt (textX);
+    g.setFont (mono (12.0f, true));
+    text (g, "KIV 16/3", x, 26);
+    g.setFont (mono (10.0f, false));
+    text (g, "SEQUENCER REMOTE", x, 44);
+    text (g, "DIN MIDI / 24 PPQN", x, 60);
+    text (g, "3 x 16 STEPS / V1.0.1", x, 76);
+
+    const char* const names[] = { "CHAIN", "KIV", "VIEW" };
+    g.setFont (mono (11.0f, true));
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto c = captions[i].toFloat();
+        g.setColour (white);
+        juce::Path up;
+        up.addTriangle (c.x, c.y, c.x + 7.0f, c.y, c.x + 3.5f, c.y - 5.95f);
+        g.fillPath (up);
+        text (g, names[i], juce::roundToInt (c.x + 12.0f), captions[i].y);
+    }
+}
+
+void Face::paintFooter (juce::Graphics& g)
+{
+    const bool alarm = alert.isNotEmpty();
+
+    g.setColour (alarm ? deep : white);
+    fillQuad (g, { 0.0f, 918.0f }, { 1600.0f, 918.0f }, { 1600.0f, 952.0f }, { 26.0f, 952.0f });
+
+    g.setFont (mono (11.0f, true));
+    if (alarm)
+    {
+        g.setColour (orange);
+        g.fillRect (48, 930, 9, 9);
+        g.setColour (white);
+        text (g, alert, 68, 940);
+    }
+    else if (notice.isNotEmpty())
+    {
+        g.setColour (deep);
+        text (g, notice, 48, 940);
+    }
+    else
+    {
+        g.setColour (orange);
+        text (g, status, 48, 940);
+    }
+
+    const auto c = alarm ? white : orange;
+    g.setFont (mono (10.0f, true));
+    g.setColour (c);
+    text (g, "TO KIV", 1290, 940);
+    paintLight (g, { 1352.0f, 929.0f, 11.0f, 11.0f }, footerLight (toLight), c, alarm);
+    g.setColour (c);
+    text (g, "FROM KIV", 1382, 940);
+    paintLight (g, { 1462.0f, 929.0f, 11.0f, 11.0f }, footerLight (fromLight), c, alarm);
+
+    if (mark.isValid())
+    {
+        g.setColour (orange);
+        drawTinted (g, mark, { 1558.0f, 922.0f, 24.0f * (float) mark.getWidth() / (float) mark.getHeight(), 24.0f });
+    }
+}
+} // namespace ui

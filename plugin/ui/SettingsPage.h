@@ -1,0 +1,87 @@
+#pragma once
+
+#include "device/SetupCheck.h"
+#include "ui/Cell.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class KIVRemoteProcessor;
+
+namespace ui
+{
+/** The page on which the user wires the plug-in to the KIV: the two MIDI ports, who
+    sends the clock, the clock offset, the KIV's remote channel and the cable check,
+    with the four-step setup check and a column of hints below.
+
+    Every choice made here is stored in the processor at once and, except the cable
+    check (kept only per user), in the per-user defaults too, so new projects start
+    from it. The front panel refreshes the page only while it is shown.
+*/
+class SettingsPage : public juce::Component
+{
+public:
+    explicit SettingsPage (KIVRemoteProcessor& processor);
+    ~SettingsPage() override;
+
+    /** Refills both port boxes from the ports present now. */
+    void rescan();
+
+    /** Judges the setup check afresh; repaints the checklist only when it changed. */
+    void refresh();
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+
+    /** The facts the checklist is judged from, as they are at `nowMs`. */
+    kiv::SetupInput setupInput (double nowMs) const;
+
+    /** The area of the page the checklist occupies. */
+    juce::Rectangle<int> checklistArea() const;
+
+    /** Called by DONE; the front panel hides the page. */
+    std::function<void()> onClose;
+
+    kiv::SetupCheck shownCheck;
+    juce::String shownKey;
+
+    KIVRemoteProcessor& proc;
+
+    juce::ComboBox outBox, inBox;
+    juce::TextButton rescanButton { "RESCAN" };
+    juce::TextButton doneButton { "DONE" };
+    juce::TextButton pluginClockButton { "PLUGIN SENDS CLOCK" };
+    juce::TextButton liveClockButton { "LIVE SENDS CLOCK" };
+    juce::TextButton cableButton { "CHECK MIDI CABLES" };
+    Cell offsetCell { "CLOCK OFFSET MS", -30, 100 };
+    Cell channelCell { "REMOTE CHANNEL", 1, 16 };
+
+    /** The port name behind each box item from id 2 on: a "NAME (not connected)" item
+        stands for NAME, so picking it again keeps the chosen port as it was. */
+    juce::StringArray outChoices, inChoices;
+
+private:
+    void portPicked (juce::ComboBox& box, const juce::StringArray& choices, bool output);
+    void setClockSource (int source);
+    void showClockSource();
+    void cableCheckClicked();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPage)
+};
+
+/** Fills a port box: "(none)" with id 1, then the names with ids from 2, and, when
+    `wanted` is chosen but absent, "wanted (not connected)" last. Selects the wanted
+    item (the last of equal names) or "(none)", without notifying anyone. */
+void fillPorts (juce::ComboBox& box, const juce::StringArray& names, const juce::String& wanted);
+
+/** The names behind the items fillPorts makes from id 2 on, in id order. */
+juce::StringArray portChoices (const juce::StringArray& names, const juce::String& wanted);
+
+/** A checklist as one comparable string: per line its light, "w" when dim or "-",
+    its text and "|". */
+juce::String checkKey (const kiv::SetupCheck& check);
+
+/** The clock offset cell's text: "+12", "0", "-5". */
+juce::String offsetText (int ms);
+} // namespace ui

@@ -1,0 +1,110 @@
+// What the settings page draws: its panel, captions, the setup checklist and the hints.
+
+#include "ui/SettingsPage.h"
+
+#include "ui/Colours.h"
+#include "ui/Fonts.h"
+#include "ui/Painters.h"
+
+namespace ui
+{
+namespace
+{
+struct Hint
+{
+    int baseline;
+    bool square;
+    const char* text;
+};
+
+// The second line carries on from the first, so it has no square of its own.
+const Hint hints[] = {
+    { 462, true,  "In Live > Settings > Link, Tempo & MIDI, turn Sync OFF for the KIV's port." },
+    { 490, false, "With it on, the KIV gets two clocks and runs at double speed." },
+    { 534, true,  "On the KIV, turn the tempo past the maximum until it shows EtC." },
+    { 578, true,  "This track needs no MIDI routing. The plugin talks to the ports directly." },
+    { 622, true,  "KIV early or late against Live? CLOCK OFFSET: negative is earlier." },
+    { 666, true,  "These settings are remembered for new projects." },
+};
+
+const char* const stepTitles[] = { "1   SEND PORT", "2   LISTEN PORT", "3   THE KIV ANSWERS",
+                                   "4   THE KIV FOLLOWS THE CLOCK" };
+
+void text (juce::Graphics& g, const juce::String& s, int x, int y)
+{
+    g.drawSingleLineText (s, x, y);
+}
+} // namespace
+
+void SettingsPage::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    juce::Path outline;
+    outline.startNewSubPath (24.0f, 0.0f);
+    outline.lineTo (w, 0.0f);
+    outline.lineTo (w, h);
+    outline.lineTo (0.0f, h);
+    outline.lineTo (0.0f, 24.0f);
+    outline.closeSubPath();
+    paintPanel (g, outline, getPosition().toFloat());
+
+    g.setColour (white);
+    g.setFont (michroma (22.0f));
+    text (g, "SETTINGS", 40, 60);
+
+    g.setFont (mono (11.0f, true));
+    text (g, "SEND TO THE KIV  /  THE PORT WIRED TO THE KIV'S MIDI IN", 40, 120);
+    text (g, "LISTEN TO THE KIV  /  THE PORT WIRED TO THE KIV'S MIDI OUT", 40, 206);
+    text (g, "CLOCK", 40, 300);
+    text (g, "CABLES", 1200, 300);
+
+    rule (g, 780.0f, 352.0f, 966.0f, 820.0f, 3.0f, 1.2f);
+    rule (g, 980.0f, 352.0f, 1166.0f, 1020.0f, 2.0f, 1.2f);
+
+    g.setColour (white);
+    g.setFont (mono (11.0f, true));
+    text (g, "SETUP CHECK", 40, 420);
+
+    const kiv::SetupLine* lines[] = { &shownCheck.sendPort, &shownCheck.listenPort, &shownCheck.answers,
+                                      &shownCheck.followsClock };
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& line = *lines[i];
+        const int y = 448 + 70 * i;
+        const auto c = line.dim ? white.withAlpha ((juce::uint8) 153) : white;
+
+        paintLight (g, { 40.0f, (float) y, 13.0f, 13.0f }, line.light, c, true);
+        g.setColour (c);
+        g.setFont (mono (13.0f, true));
+        text (g, stepTitles[i], 70, y + 12);
+        g.setFont (chakra (18.0f));
+        text (g, juce::String::fromUTF8 (line.text.c_str()), 108, y + 40);
+    }
+
+    rule (g, 40.0f, 728.0f, 740.0f, 80.0f, 3.0f, 1.2f);
+
+    g.setColour (white);
+    g.setFont (mono (11.0f, true));
+    text (g, "GOOD TO KNOW", 800, 420);
+
+    g.setFont (chakra (18.0f));
+    for (const auto& hint : hints)
+    {
+        if (hint.square)
+        {
+            g.setColour (orange);
+            g.fillRect (800, hint.baseline - 11, 7, 7);
+        }
+        g.setColour (white);
+        text (g, hint.text, 820, hint.baseline);
+    }
+
+    rule (g, 800.0f, 728.0f, 1528.0f, 840.0f, 2.0f, 1.2f);
+
+    g.setColour (white.withAlpha ((juce::uint8) 0xCC));
+    g.setFont (mono (10.0f, false));
+    text (g, "KIV REMOTE  V1.0.1", 40, 756);
+}
+} // namespace ui

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Loads the LV2 bundle in jalv, an LV2 host from outside the project, against a JACK
+# server on the dummy driver (no sound card needed), rolls and stops the transport, and
+# checks that the plug-in is still running afterwards and leaves cleanly.
+#
+#   jalv_check.sh console <folder holding the .lv2 bundle> <plugin URI> <output folder>
+#   jalv_check.sh gui     <folder holding the .lv2 bundle> <plugin URI> <output folder>
+#
+# "gui" runs jalv.gtk3 with the editor shown (under xvfb-run -a) and saves a screenshot
+# of the whole screen as jalv-editor.png in the output folder.
+# Exits 77 (reported as skipped by CTest) when the host tools are not installed.
+set -u
+
+mode=$1 lv2dir=$2 uri=$3 out=$4
+
+skip() { echo "SKIPPED: $1 (scripts/setup installs jalv, jackd2 and imagemagick)"; exit 77; }
+
+host=jalv
+[ "$mode" = gui ] && host=jalv.gtk3
+for tool in "$host" jackd jack_wait jack_lsp jack_transport; do
+  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
+done
+if [ "$mode" = gui ]; then
+  command -v xvfb-run >/dev/null 2>&1 || skip "xvfb-run is not installed"
+  command -v import >/dev/null 2>&1 || skip "import (imagemagick) is not installed"
+  # The screen exists only inside xvfb-run: run the rest of this script in there.
+  if [ -z "${KIV_UNDER_XVFB:-}" ]; then
+    KIV_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+  fi
+fi
+
+mkdir -p "$out"
+work=$(mktemp -d)
+jackd_pid="" host_pid=""
+cleanup() {
+  exec 3>&- 2>/dev/null
+  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null
+  [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A server of our own, found by name: never a user's server, never one started on demand.
+export JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER="kivcheck$$"
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+jackd_pid=$!
+if ! jack_wait -w -t 10 >/dev/null 2>&1; then
+  cat "$work/jackd.log"
+  echo "FAILED: the dummy JACK server did not start"
+  exit 1
+fi
+
+# The plug-in's per-user settings go into the scratch folder, not the user's home.
+export HOME="$work/home"
+mkdir -p "$HOME"
+export LV2_PATH="$lv2dir"
+
+# jalv's console reads commands from stdin and quits at its end: keep it open.
+mkfifo "$work/stdin"
+args=(-n kivcheck)
+[ "$mode" = gui ] && args+=(-s)
+"$host" "${args[@]}" "$uri" <"$work/stdin" >"$work/host.log" 2>&1 &
+host_pid=$!
+exec 3>"$work/stdin"
+
+fail() {
+  echo "FAILED: $1"
+  echo "--- $host output"; cat "$work/host.log"
+  exit 1
+}
+
+ports=""
+for _ in $(seq 1 50); do
+  ports=$(jack_lsp 2>/dev/null | grep '^kivcheck:' || true)
+  [ -n "$ports" ] && break
+  kill -0 "$host_pid" 2>/dev/null || fail "$host ended while loading the plug-in"
+  sleep 0.2
+done
+[ -n "$ports" ] || fail "the plug-in's JACK ports never appeared"
+echo "$ports"
+echo "$ports" | grep -q 'kivcheck:audio_out_1' || fail "no audio output port"
+
+transport() { printf '%s\nquit\n' "$1" | timeout 5 jack_transport >/dev/null 2>&1; }
+
+transport play
+sleep 3
+kill -0 "$host_pid" 2>/dev/null || fail "$host ended while the transport rolled"
+
+if [ "$mode" = gui ]; then
+  import -window root "$out/jalv-editor.png" || fail "no screenshot"
+  echo "screenshot: $out/jalv-editor.png"
+fi
+
+transport stop
+sleep 2
+kill -0 "$host_pid" 2>/dev/null || fail "$host ended after the transport stopped"
+
+kill -INT "$host_pid"
+for _ in $(seq 1 50); do
+  kill -0 "$host_pid" 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 "$host_pid" 2>/dev/null && fail "$host did not leave within 10 s of SIGINT"
+wait "$host_pid"
+status=$?
+host_pid=""
+# jalv leaves with 0 on SIGINT; a signal number above 128 other than SIGINT's is a crash.
+if [ "$status" -ne 0 ] && [ "$status" -ne 130 ]; then
+  fail "$host left with status $status"
+fi
+echo "PASSED: $host ran the plug-in through play and stop"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/PluginProcessor.h"
+#include "support/VirtualMidiService.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Removes the per-user defaults file when built and again when destroyed, so each
+    test starts as a fresh install and leaves nothing for the next one. Declare it
+    before the processor: it must go after the processor has written its last word. */
+struct FreshDefaults
+{
+    FreshDefaults() { file().deleteFile(); }
+    ~FreshDefaults() { file().deleteFile(); }
+
+    static juce::File file() { return KIVRemoteProcessor::defaultsFileOptions().getDefaultFile(); }
+
+    /** The defaults as they are on disk now. */
+    static juce::PropertiesFile onDisk() { return juce::PropertiesFile (KIVRemoteProcessor::defaultsFileOptions()); }
+
+    /** Writes defaults before the processor reads them. */
+    static void store (const juce::String& key, const juce::var& value)
+    {
+        auto f = onDisk();
+        f.setValue (key, value);
+        f.save();
+    }
+};
+
+/** A processor on a virtual MIDI service with the KIV's two ports plugged. */
+struct EditorFixtureBase
+{
+    FreshDefaults fresh;
+    kiv::test::ScopedVirtualMidi midi;
+    int outDevice = midi->plugOutput ("KIV Link Out");
+    int inDevice = midi->plugInput ("KIV Link In");
+};
+
+/** Clicks a button the way the user does (toggling it if it toggles), by letting the
+    message loop deliver the click. */
+inline void click (juce::Button& b)
+{
+    b.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}

@@ -1,0 +1,347 @@
+// The editor window: where it opens, how it keeps its proportions, FIT and back, and
+// what it remembers; then the whole editor drawn at 1200 units wide in the states a
+// user meets (first open, playing, an alarm, the setup check half done).
+
+#include "EditorFixture.h"
+#include "GestureLog.h"
+#include "RepaintSpy.h"
+#include "Snapshot.h"
+
+#include "ui/Colours.h"
+#include "ui/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace juce
+{
+inline void PrintTo (const Rectangle<int>& r, std::ostream* os) { *os << r.toString(); }
+} // namespace juce
+
+namespace
+{
+juce::Rectangle<int> sizeOf (const juce::Component& c) { return { 0, 0, c.getWidth(), c.getHeight() }; }
+
+class EditorSizing : public ::testing::Test, protected EditorFixtureBase
+{
+protected:
+    std::unique_ptr<KIVRemoteProcessor> proc = std::make_unique<KIVRemoteProcessor>();
+};
+
+TEST_F (EditorSizing, OpensAtTheProjectWidthOrTheUsersScaleWithinLimits)
+{
+    struct Case
+    {
+        int projectWidth;
+        double storedScale;  // 0: no key
+        int w, h;
+    };
+    const Case cases[] = { { 0, 0.0, 1200, 714 }, { 0, 0.9, 1440, 857 }, { 1000, 2.0, 1000, 595 },
+                           { 500, 0.0, 800, 476 }, { 9000, 0.0, 4800, 2856 } };
+
+    for (const auto& c : cases)
+    {
+        proc->editorWidth.store (c.projectWidth);
+        proc->props->removeValue ("scale");
+        if (c.storedScale > 0.0)
+            proc->props->setValue ("scale", c.storedScale);
+
+        KIVRemoteEditor editor (*proc);
+        SCOPED_TRACE (c.projectWidth);
+        EXPECT_EQ (sizeOf (editor), juce::Rectangle<int> (0, 0, c.w, c.h));
+        EXPECT_EQ (proc->editorWidth.load(), c.projectWidth) << "opening stores nothing";
+        EXPECT_FLOAT_EQ (editor.face.getTransform().mat00, (float) c.w / 1600.0f);
+        EXPECT_EQ (editor.face.getBounds(), juce::Rectangle<int> (0, 0, 1600, 952));
+    }
+}
+
+TEST_F (EditorSizing, ResizingKeepsTheProportionsAndLimitsAndIsRemembered)
+{
+    KIVRemoteEditor editor (*proc);
+
+    const juce::Rectangle<int> asked[] = { { 0, 0, 1000, 1000 }, { 0, 0, 2000, 400 }, { 0, 0, 300, 200 },
+                                           { 0, 0, 9000, 6000 } };
+    for (const auto& r : asked)
+    {
+        editor.setBoundsConstrained (r);
+        SCOPED_TRACE (r.toString());
+        EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), 1600.0 / 952.0, 0.005);
+        EXPECT_GE (editor.getWidth(), 800);
+        EXPECT_LE (editor.getWidth(), 4800);
+        EXPECT_EQ (proc->editorWidth.load(), editor.getWidth());
+        EXPECT_DOUBLE_EQ (proc->props->getDoubleValue ("scale"), editor.getWidth() / 1600.0);
+    }
+
+    // Narrower than any real window: neither the project nor the user keeps it.
+    editor.setSize (90, 54);
+    EXPECT_NE (proc->editorWidth.load(), 90);
+    EXPECT_NE (proc->props->getDoubleValue ("scale"), 90 / 1600.0);
+}
+
+TEST_F (EditorSizing, FitFillsTheScreenThenGoesBack)
+{
+    KIVRemoteEditor editor (*proc);
+    const juce::Rectangle<int> screen { 0, 25, 1920, 1055 };
+    editor.setTopLeftPosition (40, 60);
+
+    editor.fillScreen (screen);
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (40, 60, 1638, 974));
+    EXPECT_EQ (proc->widthBeforeFit.load(), 1200);
+    EXPECT_EQ (proc->editorWidth.load(), 1638);
+
+    editor.fillScreen (screen);
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (40, 60, 1200, 714));
+    EXPECT_EQ (proc->widthBeforeFit.load(), 0);
+
+    editor.fillScreen (screen);
+    EXPECT_EQ (sizeOf (editor), juce::Rectangle<int> (0, 0, 1638, 974));
+
+    // Filled but nothing to go back to (a reloaded project): fills again, remembers this.
+    proc->widthBeforeFit.store (0);
+    editor.fillScreen (screen);
+    EXPECT_EQ (sizeOf (editor), juce::Rectangle<int> (0, 0, 1638, 974));
+    EXPECT_EQ (proc->widthBeforeFit.load(), 1638);
+
+    // The FIT button reaches the same action.
+    ASSERT_TRUE (editor.face.onFit != nullptr);
+}
+
+TEST_F (EditorSizing, ClosingTheWindowWritesTheScale)
+{
+    {
+        KIVRemoteEditor editor (*proc);
+        editor.setSize (1000, 595);
+        EXPECT_FALSE (FreshDefaults::onDisk().containsKey ("scale"));
+    }
+    EXPECT_DOUBLE_EQ (FreshDefaults::onDisk().getDoubleValue ("scale"), 0.625);
+}
+
+//==============================================================================
+/** The clock is running and the newest pulse sent is `tick`. */
+void clockAt (kiv::Tracker& t, int64_t tick)
+{
+    t.runId.store (3);
+    t.ring[0] = { 1000.0, tick, 3 };
+    t.ringCount.store (1);
+    t.running.store (true);
+}
+
+class EditorLooks : public ::testing::Test, protected EditorFixtureBase
+{
+protected:
+    /** Both ports chosen and open. */
+    void connect()
+    {
+        proc.outPortName = "KIV Link Out";
+        proc.inPortName = "KIV Link In";
+        proc.link.openOutput (proc.outPortName);
+        proc.link.openInput (proc.inPortName);
+    }
+
+    /** Rows 1 and 2 playing notes with their knob values heard, row 1 on step 5. */
+    void playing()
+    {
+        proc.pushTrackerConfig();
+        auto& t = proc.tracker;
+        clockAt (t, 26);
+        for (int row = 0; row < 2; ++row)
+        {
+            t.period[row].store (6);
+            t.lastKind[row].store (1);
+            t.valueSeen[row].store (true);
+            for (int k = 0; k < 16; ++k)
+            {
+                const int note = 40 + (k * 7 + row * 5) % 30;
+                t.stepValue[row][k].store ((float) (note - 36) / 36.0f);
+                t.stepData1[row][k].store (note);
+                t.stepData2[row][k].store (100);
+            }
+        }
+        t.channelKind[0].store (0x100);
+        t.channelKind[1].store (0x100);
+        proc.heard = true;
+    }
+
+    juce::Image render (KIVRemoteEditor& editor, const juce::String& name)
+    {
+        editor.face.refresh (juce::Time::getMillisecondCounterHiRes());
+        const auto img = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        saveSnapshot (img, name);
+        return img;
+    }
+
+    /** The pixel under a design-space point of the front panel at 1200 wide. */
+    static juce::Colour at (const juce::Image& img, float x, float y)
+    {
+        return img.getPixelAt (juce::roundToInt (x * 0.75f), juce::roundToInt (y * 0.75f));
+    }
+
+    KIVRemoteProcessor proc;
+};
+
+TEST_F (EditorLooks, FirstOpenShowsTheSettingsOverTheRows)
+{
+    KIVRemoteEditor editor (proc);
+    ASSERT_EQ (editor.getWidth(), 1200);
+    EXPECT_TRUE (editor.face.settings.isVisible());
+    const auto img = render (editor, "editor-first-open");
+
+    EXPECT_FALSE (near (at (img, 1176, 121), ui::white, 40)) << "no rule beside the rows while the page covers them";
+    EXPECT_TRUE (near (at (img, 300, 8), ui::white)) << "header plate";
+    EXPECT_TRUE (near (at (img, 800, 935), ui::white)) << "footer without alarm";
+    // Nothing chosen: both footer lights are grey.
+    EXPECT_TRUE (near (at (img, 1357.5f, 934.5f), juce::Colours::grey, 80)) << at (img, 1357.5f, 934.5f).toString();
+    EXPECT_EQ (editor.face.toLight, 3);
+    EXPECT_EQ (editor.face.fromLight, 3);
+}
+
+TEST_F (EditorLooks, PlayingShowsRowsStatusAndLights)
+{
+    connect();
+    playing();
+    // The sender thread would put its own (empty) queue's count back; it waits here.
+    const juce::ScopedLock holdSender (proc.link.queueLock);
+    proc.link.pendingCount.store (4);
+    KIVRemoteEditor editor (proc);
+    EXPECT_FALSE (editor.face.settings.isVisible());
+    const auto img = render (editor, "editor-playing");
+
+    EXPECT_EQ (editor.face.status, "OUT  KIV LINK OUT   /   IN  KIV LINK IN   /   CLOCK  PLUGIN   /   "
+                                   "ROW 1  16   ROW 2  16   ROW 3  16   /   SENDING 4");
+    EXPECT_TRUE (editor.face.alert.isEmpty());
+    EXPECT_TRUE (near (at (img, 1176, 121), ui::white, 40)) << "the rule beside row 1";
+    // Row 1's playhead on step 5: an orange pad.
+    const auto pad = ui::RowPanel::padBounds (5).toFloat().translated (16.0f, 128.0f);
+    EXPECT_TRUE (near (at (img, pad.getCentreX() + 10, pad.getBottom() - 8), ui::orange, 20));
+    EXPECT_TRUE (near (at (img, 1100, 935), ui::white)) << "footer without alarm";
+    EXPECT_EQ (ui::footerLight (editor.face.toLight), kiv::SetupLight::Good);
+    EXPECT_TRUE (near (at (img, 1357.5f, 934.5f), juce::Colour (0xFF2ECC71u), 120)) << at (img, 1357.5f, 934.5f).toString();
+}
+
+TEST_F (EditorLooks, UnpluggedInterfaceTurnsTheFooterDark)
+{
+    connect();
+    proc.outMissing = true;
+    proc.link.closeOutput();
+    KIVRemoteEditor editor (proc);
+    const auto img = render (editor, "editor-alert");
+
+    EXPECT_EQ (editor.face.alert, "MIDI INTERFACE UNPLUGGED: KIV LINK OUT.  PLUG IT BACK IN");
+    EXPECT_TRUE (near (at (img, 1100, 935), ui::deep)) << "dark footer";
+    EXPECT_TRUE (near (at (img, 52.5f, 934.5f), ui::orange, 10)) << "the alarm's square";
+    EXPECT_EQ (editor.face.toLight, 3);
+}
+
+TEST_F (EditorLooks, SettingsWithTheSetupCheckHalfGreen)
+{
+    connect();
+    KIVRemoteEditor editor (proc);
+    editor.face.toggleSettings();
+    ASSERT_TRUE (editor.face.settings.isVisible());
+    const auto img = render (editor, "editor-settings-half");
+
+    const auto& shown = editor.face.settings.shownCheck;
+    EXPECT_EQ (shown.sendPort.light, kiv::SetupLight::Good);
+    EXPECT_EQ (shown.listenPort.light, kiv::SetupLight::Good);
+    EXPECT_EQ (shown.answers.text, "Press play in Live to check.");
+    EXPECT_EQ (editor.face.settings.outBox.getText(), "KIV Link Out");
+
+    // The page sits at (16, 128) in the face; its lights at (40, 448 + 70 i).
+    const auto light = [&] (int i) { return at (img, 16 + 46.5f, 128 + 454.5f + 70.0f * (float) i); };
+    EXPECT_TRUE (light (0).getGreen() > light (0).getRed()) << light (0).toString();
+    EXPECT_TRUE (light (1).getGreen() > light (1).getRed()) << light (1).toString();
+    EXPECT_FALSE (light (2).getGreen() > light (2).getRed() + 40) << light (2).toString();
+}
+
+//==============================================================================
+TEST_F (EditorLooks, RefreshRepaintsOnlyTheBallAndAChangedFooter)
+{
+    connect();
+    KIVRemoteEditor editor (proc);
+    auto& face = editor.face;
+    // The queue count below is set by hand; the sender thread must not correct it.
+    const juce::ScopedLock holdSender (proc.link.queueLock);
+    face.refresh (0.0);
+    auto* spy = new RepaintSpy();
+    face.setCachedComponentImage (spy);
+    spy->areas.clear();  // installing it asks for a whole repaint
+    using Areas = std::vector<juce::Rectangle<int>>;
+
+    face.refresh (10.0);
+    EXPECT_EQ (spy->areas, Areas {}) << "same frame, same footer";
+
+    face.refresh (50.0);
+    EXPECT_EQ (spy->areas, Areas { face.ballRepaintArea() });
+    EXPECT_EQ (face.ballRepaintArea(), juce::Rectangle<int> (106, 14, 62, 64));
+    EXPECT_EQ (face.frame, 1);
+
+    spy->areas.clear();
+    proc.link.pendingCount.store (2);
+    face.refresh (60.0);
+    EXPECT_EQ (spy->areas, Areas { ui::Face::footerArea() });
+    EXPECT_TRUE (face.status.endsWith ("SENDING 2"));
+
+    spy->areas.clear();
+    proc.link.pendingCount.store (0);
+    face.refresh (5350.0 + 60.0);  // a whole turn later: frame 1 again
+    EXPECT_EQ (spy->areas, Areas { ui::Face::footerArea() });
+    EXPECT_FALSE (face.status.contains ("SENDING"));
+
+    // A passing notice comes and goes with its time.
+    spy->areas.clear();
+    proc.bannerText = "THE KIV IS ANSWERING AGAIN";
+    proc.bannerUntil = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+    face.refresh (5410.0);
+    EXPECT_EQ (face.notice, "THE KIV IS ANSWERING AGAIN");
+    EXPECT_EQ (spy->areas, Areas { ui::Face::footerArea() });
+    proc.bannerUntil = juce::Time::getMillisecondCounterHiRes() - 1.0;
+    face.refresh (5410.0);
+    EXPECT_TRUE (face.notice.isEmpty());
+
+    face.setCachedComponentImage (nullptr);
+}
+
+TEST_F (EditorLooks, ChainButtonsFollowTheParameterAndCableWarningsClear)
+{
+    connect();
+    KIVRemoteEditor editor (proc);
+    auto& face = editor.face;
+
+    const auto lit = [&]
+    {
+        int on = -1, count = 0;
+        for (int k = 0; k < 4; ++k)
+            if (face.chainButtons[k].getToggleState())
+                on = k, ++count;
+        return count == 1 ? on : -1;
+    };
+    EXPECT_EQ (lit(), 0);
+
+    // Automation moves the light; the attachment delivers it on the message loop.
+    KIVRemoteProcessor::setPlain (proc.chain, 3);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (lit(), 3);
+
+    click (face.chainButtons[1]);
+    EXPECT_EQ (KIVRemoteProcessor::plainValue (proc.chain), 1);
+    EXPECT_EQ (lit(), 1);
+
+    {
+        GestureLog log (proc);
+        click (face.chainButtons[1]);
+        EXPECT_TRUE (log.events.empty()) << "the lit button again: no change reaches the host";
+        EXPECT_EQ (lit(), 1);
+    }
+
+    proc.silent = true;
+    face.refresh (0.0);
+    EXPECT_TRUE (face.alert.startsWith ("THE KIV IS SILENT"));
+    click (face.settings.cableButton);
+    face.refresh (0.0);
+    EXPECT_TRUE (face.alert.isEmpty());
+
+    face.onFit = nullptr;
+    click (face.fitButton);  // nothing to do, nothing breaks
+}
+} // namespace

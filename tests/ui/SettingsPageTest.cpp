@@ -1,0 +1,240 @@
+// The settings page against a processor on the virtual MIDI service: port boxes, what
+// each control changes in the processor and in the per-user defaults, and the
+// checklist's repaints.
+
+#include "EditorFixture.h"
+#include "RepaintSpy.h"
+
+#include "ui/SettingsPage.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace
+{
+juce::StringArray itemsOf (const juce::ComboBox& box)
+{
+    juce::StringArray items;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        items.add (box.getItemText (i) + "#" + juce::String (box.getItemId (i)));
+    return items;
+}
+
+struct FillCase
+{
+    const char* name;
+    juce::StringArray names;
+    juce::String wanted;
+    juce::StringArray items;
+    juce::String selected;
+};
+
+void PrintTo (const FillCase& c, std::ostream* os) { *os << c.name; }
+
+class FillPorts : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P (FillPorts, ListsNoneThePortsAndAnAbsentChoice)
+{
+    const auto& c = GetParam();
+    juce::ComboBox box;
+    box.addItem ("stale", 7);
+    int notified = 0;
+    box.onChange = [&] { ++notified; };
+
+    ui::fillPorts (box, c.names, c.wanted);
+
+    EXPECT_EQ (itemsOf (box), c.items);
+    EXPECT_EQ (box.getText(), c.selected);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_EQ (notified, 0) << "filling must never look like a user's pick";
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, FillPorts, ::testing::Values (
+    FillCase { "nothing_at_all", {}, "", { "(none)#1" }, "(none)" },
+    FillCase { "nothing_chosen", { "A", "B" }, "", { "(none)#1", "A#2", "B#3" }, "(none)" },
+    FillCase { "chosen_present", { "A", "B" }, "B", { "(none)#1", "A#2", "B#3" }, "B" },
+    FillCase { "chosen_absent", { "A", "B" }, "Gone", { "(none)#1", "A#2", "B#3", "Gone (not connected)#4" },
+               "Gone (not connected)" },
+    FillCase { "chosen_absent_no_ports", {}, "Gone", { "(none)#1", "Gone (not connected)#2" }, "Gone (not connected)" }));
+
+TEST (FillPorts, DuplicateNamesSelectTheLastButOpenTheFirst)
+{
+    juce::ComboBox box;
+    ui::fillPorts (box, { "A", "A" }, "A");
+    EXPECT_EQ (box.getSelectedId(), 3);
+    EXPECT_EQ (ui::portChoices ({ "A", "A" }, "A"), juce::StringArray ({ "A", "A" }));
+}
+
+//==============================================================================
+class SettingsPageTest : public ::testing::Test, protected EditorFixtureBase
+{
+protected:
+    void pick (juce::ComboBox& box, const juce::String& text)
+    {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == text)
+            {
+                box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
+                return;
+            }
+        ADD_FAILURE() << "no item " << text;
+    }
+
+    static juce::String stored (const char* key) { return FreshDefaults::onDisk().getValue (key, "<missing>"); }
+
+    KIVRemoteProcessor proc;
+    ui::SettingsPage page { proc };
+};
+
+TEST_F (SettingsPageTest, PickingPortsOpensThemAndSavesTheDefaults)
+{
+    EXPECT_EQ (itemsOf (page.outBox), juce::StringArray ({ "(none)#1", "KIV Link Out#2" }));
+    EXPECT_EQ (itemsOf (page.inBox), juce::StringArray ({ "(none)#1", "KIV Link In#2" }));
+
+    pick (page.outBox, "KIV Link Out");
+    EXPECT_EQ (proc.outPortName, "KIV Link Out");
+    EXPECT_TRUE (proc.link.outputOpen);
+    EXPECT_EQ (stored ("outPort"), "KIV Link Out");
+
+    pick (page.inBox, "KIV Link In");
+    EXPECT_EQ (proc.inPortName, "KIV Link In");
+    EXPECT_TRUE (proc.link.inputOpen);
+    EXPECT_EQ (stored ("inPort"), "KIV Link In");
+
+    pick (page.outBox, "(none)");
+    EXPECT_EQ (proc.outPortName, "");
+    EXPECT_FALSE (proc.link.outputOpen);
+    EXPECT_EQ (stored ("outPort"), "");
+    EXPECT_EQ (midi->openPortCount (outDevice), 0);
+}
+
+TEST_F (SettingsPageTest, RepickingANotConnectedPortKeepsItsName)
+{
+    proc.outPortName = "Desk Interface";
+    page.rescan();
+    EXPECT_EQ (page.outBox.getText(), "Desk Interface (not connected)");
+
+    pick (page.outBox, "KIV Link Out");
+    pick (page.outBox, "Desk Interface (not connected)");
+
+    EXPECT_EQ (proc.outPortName, "Desk Interface");
+    EXPECT_EQ (stored ("outPort"), "Desk Interface");
+    EXPECT_FALSE (proc.link.outputOpen);
+
+    // Back it comes: the port watch finds it under its real name.
+    midi->plugOutput ("Desk Interface");
+    proc.runPortWatch (1.0e9);
+    EXPECT_TRUE (proc.link.outputOpen);
+    EXPECT_FALSE (proc.outMissing);
+}
+
+TEST_F (SettingsPageTest, ClockButtonsAlwaysShowExactlyOneSource)
+{
+    struct Step
+    {
+        juce::TextButton* button;
+        int source;
+    };
+    const Step steps[] = { { &page.pluginClockButton, 0 }, { &page.pluginClockButton, 0 },
+                           { &page.liveClockButton, 1 },   { &page.liveClockButton, 1 },
+                           { &page.pluginClockButton, 0 } };
+
+    for (const auto& s : steps)
+    {
+        click (*s.button);
+        SCOPED_TRACE (s.button->getButtonText());
+        EXPECT_EQ (proc.clockSource.load(), s.source);
+        EXPECT_EQ (page.pluginClockButton.getToggleState(), s.source == 0);
+        EXPECT_EQ (page.liveClockButton.getToggleState(), s.source == 1);
+        EXPECT_EQ (stored ("clockSource"), juce::String (s.source));
+    }
+}
+
+TEST_F (SettingsPageTest, SwitchingTheCableCheckOffClearsItsFlags)
+{
+    ASSERT_TRUE (page.cableButton.getToggleState());
+    proc.silent = proc.heard = proc.armed = proc.ownClock = true;
+    proc.lastSeenIn = proc.armedAt = 1234.0;
+
+    click (page.cableButton);
+
+    EXPECT_FALSE (proc.cableCheck);
+    EXPECT_FALSE (proc.silent || proc.heard || proc.armed || proc.ownClock);
+    EXPECT_EQ (proc.lastSeenIn, 0.0);
+    EXPECT_EQ (proc.armedAt, 0.0);
+    EXPECT_EQ (stored ("cableCheck"), "0");
+
+    click (page.cableButton);
+    EXPECT_TRUE (proc.cableCheck);
+    EXPECT_EQ (stored ("cableCheck"), "1");
+}
+
+TEST_F (SettingsPageTest, OffsetCellShowsItsSignAndSetsTheOffset)
+{
+    EXPECT_EQ (page.offsetCell.textFor (12), "+12");
+    EXPECT_EQ (page.offsetCell.textFor (0), "0");
+    EXPECT_EQ (page.offsetCell.textFor (-5), "-5");
+
+    // The right arrow, once: one millisecond later.
+    page.offsetCell.setBounds (780, 280, 186, 70);
+    const juce::Point<float> arrow { 176.0f, 50.0f };
+    page.offsetCell.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), arrow, {}, 1.0f,
+                                                 0.0f, 0.0f, 0.0f, 0.0f, &page.offsetCell, &page.offsetCell,
+                                                 juce::Time(), arrow, juce::Time(), 1, false));
+    EXPECT_EQ (proc.clockOffset.load(), 1.0f);
+    EXPECT_EQ (stored ("clockOffset"), "1");
+}
+
+TEST_F (SettingsPageTest, ChecklistRepaintsOnlyWhenItsJudgementChanges)
+{
+    page.setBounds (16, 128, 1568, 776);
+    page.setVisible (true);
+    auto* spy = new RepaintSpy();
+    page.setCachedComponentImage (spy);
+    spy->areas.clear();  // installing it asks for a whole repaint
+
+    page.refresh();
+    EXPECT_TRUE (spy->areas.empty()) << "same judgement, nothing to draw";
+
+    proc.outPortName = "KIV Link Out";
+    proc.link.openOutput (proc.outPortName);
+    page.refresh();
+    EXPECT_EQ (spy->areas, std::vector<juce::Rectangle<int>> { page.checklistArea() });
+    EXPECT_EQ (page.shownCheck.sendPort.light, kiv::SetupLight::Good);
+    EXPECT_EQ (page.checklistArea(), juce::Rectangle<int> (0, 438, 780, 296));
+
+    spy->areas.clear();
+    page.refresh();
+    EXPECT_TRUE (spy->areas.empty());
+
+    page.setCachedComponentImage (nullptr);
+}
+
+TEST (SettingsPageStart, OffsetRoundsAndClampsAndTheSourceShows)
+{
+    struct Case
+    {
+        float offset;
+        int source;
+        int shown;
+    };
+    const Case cases[] = { { 2.5f, 0, 2 }, { 3.5f, 1, 4 }, { -42.0f, 0, -30 }, { 250.0f, 1, 100 } };
+
+    for (const auto& c : cases)
+    {
+        FreshDefaults fresh;
+        kiv::test::ScopedVirtualMidi midi;
+        KIVRemoteProcessor proc;
+        proc.clockOffset.store (c.offset);
+        proc.clockSource.store (c.source);
+        ui::SettingsPage page { proc };
+        SCOPED_TRACE (c.offset);
+        EXPECT_EQ (page.offsetCell.value, c.shown);
+        EXPECT_EQ (page.pluginClockButton.getToggleState(), c.source == 0);
+        EXPECT_EQ (page.liveClockButton.getToggleState(), c.source == 1);
+        EXPECT_EQ (page.channelCell.value, proc.remoteCh->get());
+        EXPECT_FALSE (FreshDefaults::file().exists()) << "opening the page saves nothing";
+    }
+}
+} // namespace

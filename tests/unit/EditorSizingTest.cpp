@@ -1,0 +1,56 @@
+// The editor window's size rules: where a window opens and what FIT does.
+
+#include "ui/EditorSizing.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace ui::sizing;
+
+struct OpeningCase
+{
+    int projectWidth;
+    double scale;
+    int width, height;
+};
+
+class OpeningWidth : public ::testing::TestWithParam<OpeningCase> {};
+
+TEST_P (OpeningWidth, ProjectFirstThenScaleWithinLimits)
+{
+    const auto& c = GetParam();
+    const int w = openingWidth (c.projectWidth, c.scale);
+    EXPECT_EQ (w, c.width);
+    EXPECT_EQ (heightFor (w), c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P (Editor, OpeningWidth, ::testing::Values (
+    OpeningCase { 0, 0.75, 1200, 714 },    // new project, no stored scale
+    OpeningCase { 1000, 2.0, 1000, 595 },  // the project's width wins over the user's
+    OpeningCase { 0, 0.9, 1440, 857 },
+    OpeningCase { 500, 0.75, 800, 476 },
+    OpeningCase { 9000, 0.75, 4800, 2856 },
+    OpeningCase { 0, 0.1, 800, 476 }));
+
+TEST (Fit, FillsTheUserAreaWithRoomBelowBothSidesTruncated)
+{
+    EXPECT_EQ (filledSize ({ 0, 25, 1920, 1055 }), juce::Rectangle<int> (0, 0, 1638, 974));
+    // A wide but short area: the height limits.
+    EXPECT_EQ (filledSize ({ 0, 0, 3000, 556 }), juce::Rectangle<int> (0, 0, 800, 476));
+    // A narrow area: the width limits.
+    EXPECT_EQ (filledSize ({ 0, 0, 800, 2000 }), juce::Rectangle<int> (0, 0, 800, 476));
+    EXPECT_EQ (filledSize ({ 0, 0, 1600, 60 }), juce::Rectangle<int> (0, 0, 0, 0));
+}
+
+TEST (Fit, GoesBackOnlyWhenFilledAndAWidthIsRemembered)
+{
+    const juce::Rectangle<int> screen { 0, 0, 1920, 1055 };
+    EXPECT_TRUE (fitGoesBack (1638, screen, 1200));
+    EXPECT_TRUE (fitGoesBack (1631, screen, 1200));
+    EXPECT_TRUE (fitGoesBack (1645, screen, 1200));
+    EXPECT_FALSE (fitGoesBack (1630, screen, 1200));
+    EXPECT_FALSE (fitGoesBack (1638, screen, 0)) << "nothing remembered: fills again";
+    EXPECT_FALSE (fitGoesBack (1200, screen, 1000));
+}
+} // namespace

@@ -1,0 +1,113 @@
+// The front panel's footer: the status line with its row entries and the queue count,
+// the alarm that wins, and the two lights.
+
+#include "ui/FooterText.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+namespace
+{
+using ui::FooterFacts;
+
+/** Both ports chosen and open, nothing wrong, all rows 1..16, no chain. */
+FooterFacts connected()
+{
+    FooterFacts f;
+    f.openOut = f.outPortName = "Midi Out 2";
+    f.openIn = f.inPortName = "Midi In 2";
+    f.outputOpen = f.inputOpen = true;
+    return f;
+}
+
+const char* const ports = "OUT  MIDI OUT 2   /   IN  MIDI IN 2   /   CLOCK  PLUGIN   /   ";
+
+struct StatusCase
+{
+    const char* name;
+    std::function<void (FooterFacts&)> change;
+    juce::String expected;
+};
+
+void PrintTo (const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+class StatusLine : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P (StatusLine, ShowsPortsClockAndRows)
+{
+    auto f = connected();
+    GetParam().change (f);
+    EXPECT_EQ (ui::statusLine (f), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Footer, StatusLine, ::testing::Values (
+    StatusCase { "three_separate_rows", [] (FooterFacts&) {},
+                 juce::String (ports) + "ROW 1  16   ROW 2  16   ROW 3  16" },
+    StatusCase { "no_port_open", [] (FooterFacts& f) { f.openOut = f.openIn = {}; f.clockSource = 1; },
+                 "OUT  --   /   IN  --   /   CLOCK  LIVE   /   ROW 1  16   ROW 2  16   ROW 3  16" },
+    StatusCase { "chain_1_2_with_a_short_row_2", [] (FooterFacts& f) { f.chain = 1; f.last[1] = 8; },
+                 juce::String (ports) + "ROWS 1+2  24   ROW 3  16" },
+    StatusCase { "chain_2_3", [] (FooterFacts& f) { f.chain = 2; f.first[2] = 5; },
+                 juce::String (ports) + "ROW 1  16   ROWS 2+3  28" },
+    StatusCase { "chain_all_is_one_entry", [] (FooterFacts& f) { f.chain = 3; f.last[0] = 4; },
+                 juce::String (ports) + "ROWS 1+2+3  36" },
+    StatusCase { "start_after_end_still_counts", [] (FooterFacts& f) { f.first[0] = 12; f.last[0] = 3; },
+                 juce::String (ports) + "ROW 1  10   ROW 2  16   ROW 3  16" },
+    StatusCase { "queue_draining", [] (FooterFacts& f) { f.pending = 37; },
+                 juce::String (ports) + "ROW 1  16   ROW 2  16   ROW 3  16   /   SENDING 37" }));
+
+//==============================================================================
+struct AlarmCase
+{
+    const char* name;
+    std::function<void (FooterFacts&)> change;
+    juce::String alert;
+    int to, from;
+};
+
+void PrintTo (const AlarmCase& c, std::ostream* os) { *os << c.name; }
+
+class AlarmAndLights : public ::testing::TestWithParam<AlarmCase> {};
+
+TEST_P (AlarmAndLights, FirstMatchWins)
+{
+    auto f = connected();
+    GetParam().change (f);
+    EXPECT_EQ (ui::alertLine (f), GetParam().alert);
+    EXPECT_EQ (ui::toLightState (f), GetParam().to);
+    EXPECT_EQ (ui::fromLightState (f), GetParam().from);
+}
+
+const juce::String silentText = "THE KIV IS SILENT.  CHECK: POWER ON  /  BOTH CABLES IN  /  DISPLAY SHOWS EtC";
+const juce::String ownClockText = "THE KIV RUNS ON ITS OWN CLOCK.  CHECK: CABLE INTO ITS MIDI IN  /  DISPLAY SHOWS EtC";
+
+auto closedOut (FooterFacts& f) { f.outputOpen = false; f.openOut = {}; }
+
+INSTANTIATE_TEST_SUITE_P (Footer, AlarmAndLights, ::testing::Values (
+    AlarmCase { "waiting_for_the_kiv", [] (FooterFacts&) {}, "", 0, 0 },
+    AlarmCase { "heard", [] (FooterFacts& f) { f.heard = true; }, "", 1, 1 },
+    AlarmCase { "nothing_chosen", [] (FooterFacts& f) { f = {}; }, "", 3, 3 },
+    AlarmCase { "output_unplugged",
+                [] (FooterFacts& f) { f.outMissing = true; closedOut (f); f.heard = true; },
+                "MIDI INTERFACE UNPLUGGED: MIDI OUT 2.  PLUG IT BACK IN", 3, 1 },
+    AlarmCase { "both_unplugged_names_the_output",
+                [] (FooterFacts& f) { f.outMissing = f.inMissing = true; closedOut (f); f.inputOpen = false; },
+                "MIDI INTERFACE UNPLUGGED: MIDI OUT 2.  PLUG IT BACK IN", 3, 3 },
+    AlarmCase { "input_unplugged", [] (FooterFacts& f) { f.inMissing = true; f.inputOpen = false; },
+                "MIDI INTERFACE UNPLUGGED: MIDI IN 2.  PLUG IT BACK IN", 0, 3 },
+    AlarmCase { "chosen_but_failing_to_open", [] (FooterFacts& f) { closedOut (f); }, "", 3, 0 },
+    AlarmCase { "silent_beats_own_clock", [] (FooterFacts& f) { f.silent = f.ownClock = f.heard = true; },
+                silentText, 2, 2 },
+    AlarmCase { "own_clock_heard", [] (FooterFacts& f) { f.ownClock = f.heard = true; }, ownClockText, 4, 1 },
+    AlarmCase { "own_clock_not_heard", [] (FooterFacts& f) { f.ownClock = true; }, ownClockText, 4, 0 }));
+
+TEST (FooterLight, UnusableIsGreyAndOwnClockRedOutOfRangeLimited)
+{
+    using L = kiv::SetupLight;
+    const L expected[] = { L::Idle, L::Idle, L::Good, L::Warn, L::Unplugged, L::Bad, L::Bad };
+    for (int s = -1; s <= 5; ++s)
+        EXPECT_EQ (ui::footerLight (s), expected[s + 1]) << "state " << s;
+}
+} // namespace
