@@ -72,6 +72,7 @@ int runHeadless (const demo::Options& options)
     // The editor lives for the whole run, as in a host with the plug-in window open, so
     // its own refresh runs and the snapshot shows the state it has reached.
     std::unique_ptr<juce::AudioProcessorEditor> editor (session.processor().createEditorIfNeeded());
+    session.attachEditor (editor.get());
     session.start();
 
     const double endMs = options.headlessSeconds * 1000.0;
@@ -118,6 +119,7 @@ int runHeadless (const demo::Options& options)
         }
     }
 
+    session.attachEditor (nullptr);
     editor.reset();
     return result;
 }

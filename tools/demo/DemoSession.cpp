@@ -76,19 +76,64 @@ double DemoSession::elapsedMs() const
     return juce::Time::getMillisecondCounterHiRes() - startMs;
 }
 
-void DemoSession::choosePorts (bool sendPort)
+namespace
 {
-    // What the settings page does when a port is picked, without saving it as the
-    // user's default: the demo must not change what the real plug-in opens next time.
+template <typename Wanted>
+Wanted* findInside (juce::Component* c)
+{
+    if (c == nullptr)
+        return nullptr;
+    if (auto* found = dynamic_cast<Wanted*> (c))
+        return found;
+    for (auto* child : c->getChildren())
+        if (auto* found = findInside<Wanted> (child))
+            return found;
+    return nullptr;
+}
+
+bool allGood (const kiv::SetupCheck& c)
+{
+    return c.sendPort.light == kiv::SetupLight::Good && c.listenPort.light == kiv::SetupLight::Good
+        && c.answers.light == kiv::SetupLight::Good && c.followsClock.light == kiv::SetupLight::Good;
+}
+} // namespace
+
+void DemoSession::attachEditor (juce::Component* editor)
+{
+    face = findInside<ui::Face> (editor);
+    page = findInside<ui::SettingsPage> (editor);
+}
+
+void DemoSession::pickPort (bool sendPort)
+{
+    const juce::String name = sendPort ? DemoDevice::toKivPort : DemoDevice::fromKivPort;
+
+    if (page != nullptr)
+    {
+        // As a user does it: fresh port lists, then the port picked in its box. The page
+        // saves the choice as the default, which only reaches the demo's own HOME.
+        page->rescan();
+        auto& box = sendPort ? page->outBox : page->inBox;
+        for (int i = 0; i < box.getNumItems(); ++i)
+        {
+            if (box.getItemText (i) == name)
+            {
+                box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
+                return;
+            }
+        }
+    }
+
+    // No page to click on: what the page does, without saving anything as a default.
     if (sendPort)
     {
-        proc->outPortName = DemoDevice::toKivPort;
-        proc->link.openOutput (proc->outPortName);
+        proc->outPortName = name;
+        proc->link.openOutput (name);
     }
     else
     {
-        proc->inPortName = DemoDevice::fromKivPort;
-        proc->link.openInput (proc->inPortName);
+        proc->inPortName = name;
+        proc->link.openInput (name);
     }
 }
 
@@ -99,12 +144,12 @@ void DemoSession::timerCallback()
 
     if (scriptStep == 0 && t >= pickSendPortAt)
     {
-        choosePorts (true);
+        pickPort (true);
         ++scriptStep;
     }
     if (scriptStep == 1 && t >= pickListenPortAt)
     {
-        choosePorts (false);
+        pickPort (false);
         ++scriptStep;
     }
     if (scriptStep == 2 && t >= pressPlayAt)
@@ -112,6 +157,21 @@ void DemoSession::timerCallback()
         if (! options.stopped)
             host->setPlaying (true);
         ++scriptStep;
+    }
+
+    // The user closes the page once the whole check has been green for a moment.
+    if (scriptStep == 3 && page != nullptr)
+    {
+        if (! allGood (kiv::checkSetup (setupInput (now))))
+            allGoodSinceMs = 0.0;
+        else if (allGoodSinceMs == 0.0)
+            allGoodSinceMs = now;
+        else if (now - allGoodSinceMs > 1500.0)
+        {
+            if (page->isVisible())
+                page->doneButton.triggerClick();
+            ++scriptStep;
+        }
     }
 
     const bool settling = options.headless() && t > options.headlessSeconds * 1000.0 - settleMs;
@@ -165,7 +225,10 @@ void DemoSession::togglePlugged()
 
 kiv::SetupInput DemoSession::setupInput (double now) const
 {
-    // The facts the settings page judges, gathered the way it gathers them.
+    if (page != nullptr)
+        return page->setupInput (now);
+
+    // No editor: the same facts, gathered the way the page gathers them.
     kiv::SetupInput in;
     in.outName = proc->outPortName.toStdString();
     in.inName = proc->inPortName.toStdString();
@@ -229,7 +292,7 @@ View DemoSession::view()
     v.kivPowered = device->powered();
     v.kivPlugged = device->plugged();
     v.kivOwnClock = device->ownClock();
-    v.kivRunning = device->kiv.running();
+    v.kivRunning = device->kiv.running() && device->powered();
 
     v.setup = kiv::checkSetup (setupInput (now));
     v.heard = proc->heard;
@@ -239,6 +302,16 @@ View DemoSession::view()
     v.inMissing = proc->inMissing;
     if (now < proc->bannerUntil)
         v.banner = proc->bannerText;
+    if (face != nullptr)
+    {
+        // The footer as the front panel last drew it.
+        v.footerLine = face->alert.isNotEmpty() ? "ALERT " + face->alert
+                     : face->notice.isNotEmpty() ? face->notice
+                                                 : face->status;
+        v.toLight = face->toLight;
+        v.fromLight = face->fromLight;
+        v.settingsShown = page != nullptr && page->isVisible();
+    }
 
     const auto sounds = kiv::eventNames();
     const auto& modes = kiv::modeNames();

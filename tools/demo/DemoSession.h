@@ -7,6 +7,8 @@
 
 #include "core/PluginProcessor.h"
 #include "support/VirtualMidiService.h"
+#include "ui/Face.h"
+#include "ui/SettingsPage.h"
 
 #include <memory>
 
@@ -17,7 +19,10 @@ namespace demo
 
     After start() it plays what a first-time user does: a moment later the send port is
     picked on the settings page, then the listen port, then play is pressed (unless the
-    options say stopped), so the setup check turns green one line after the other.
+    options say stopped), so the setup check turns green one line after the other; a
+    moment after the last line turns green, DONE closes the page and the rows show.
+    With the plug-in's editor attached the ports are picked in the page's own boxes;
+    without one, the same is done to the processor directly.
     Everything runs on the message thread except the audio callback, which the
     transport calls from its own thread. */
 class DemoSession : private juce::Timer
@@ -27,6 +32,10 @@ public:
     ~DemoSession() override;
 
     void start();
+
+    /** The plug-in's editor, in which the scripted user picks the ports; may be null.
+        It must stay alive until it is detached (null) or the session ends. */
+    void attachEditor (juce::Component* editor);
 
     /** Milliseconds since start(). */
     double elapsedMs() const;
@@ -56,7 +65,7 @@ public:
 
 private:
     void timerCallback() override;
-    void choosePorts (bool sendPort);
+    void pickPort (bool sendPort);
     kiv::SetupInput setupInput (double now) const;
     void readPlayheads (View& view);
 
@@ -66,6 +75,10 @@ private:
     bool walking = true;
     double nextTurnMs = 0.0;
     bool restartPending = false;
+    double allGoodSinceMs = 0.0;
+
+    ui::Face* face = nullptr;
+    ui::SettingsPage* page = nullptr;
 
     kiv::test::VirtualMidiService service;
     std::unique_ptr<DemoDevice> device;

@@ -30,6 +30,20 @@ int knobTolerance (int sound)
 
 namespace
 {
+/** The footer light states as the front panel draws them. */
+juce::String footerLightName (int state)
+{
+    switch (state)
+    {
+        case 0:  return "waiting";
+        case 1:  return "ok";
+        case 2:  return "SILENT";
+        case 3:  return "NO PORT";
+        case 4:  return "OWN CLOCK";
+        default: return "-";
+    }
+}
+
 juce::String cell (int v, int width)
 {
     return (v < 0 ? juce::String ("-") : juce::String (v)).paddedLeft (' ', width);
@@ -66,7 +80,10 @@ juce::String formatView (const View& v)
     if (v.ownClock)   flags.add ("OWN CLOCK");
     if (v.outMissing) flags.add ("SEND PORT UNPLUGGED");
     if (v.inMissing)  flags.add ("LISTEN PORT UNPLUGGED");
-    addLine (out, "footer " + (flags.isEmpty() ? juce::String ("-") : flags.joinIntoString (", "))
+    if (v.toLight >= 0)
+        addLine (out, "footer " + v.footerLine + "   lights: to KIV " + footerLightName (v.toLight) + ", from KIV "
+                          + footerLightName (v.fromLight) + (v.settingsShown ? "   (settings page shown)" : ""));
+    addLine (out, "flags  " + (flags.isEmpty() ? juce::String ("-") : flags.joinIntoString (", "))
                       + (v.banner.isNotEmpty() ? "   banner \"" + v.banner + "\"" : juce::String()));
 
     juce::String steps ("  step  ");

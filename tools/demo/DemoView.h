@@ -42,6 +42,9 @@ struct View
     // What the front panel's footer is made from.
     bool heard = false, silent = false, ownClock = false, outMissing = false, inMissing = false;
     juce::String banner;            ///< the passing message while it shows, else empty
+    juce::String footerLine;        ///< the footer's line as the front panel shows it, "ALERT ..." for an alarm
+    int toLight = -1, fromLight = -1; ///< the footer's TO KIV and FROM KIV lights, 0..4; -1 no editor
+    bool settingsShown = false;     ///< the settings page covers the rows
 
     std::array<RowView, 3> rows;
 };

@@ -7,6 +7,7 @@ DemoComponent::DemoComponent (DemoSession& s) : session (s)
     editor.reset (session.processor().createEditorIfNeeded());
     if (editor != nullptr)
         addAndMakeVisible (*editor);
+    session.attachEditor (editor.get());
 
     setWantsKeyboardFocus (true);
     fitToEditor();
@@ -16,6 +17,7 @@ DemoComponent::DemoComponent (DemoSession& s) : session (s)
 DemoComponent::~DemoComponent()
 {
     stopTimer();
+    session.attachEditor (nullptr);
     editor.reset(); // tells the processor itself that its editor is gone
 }
 
