@@ -48,9 +48,10 @@ void HostTransport::run()
 
         const double now = juce::Time::getMillisecondCounterHiRes();
 
-        // A sound card doesn't catch up on blocks it missed: after a long stall the
-        // engine simply carries on from now.
-        if (now - due > 100.0)
+        // A sound card buffers one block ahead at most: a callback that ran late is
+        // followed at once by the next, but blocks missed beyond that are lost (an
+        // underrun) and the engine carries on from now.
+        if (now - due > blockMs)
             due = now;
 
         if (due > now)
