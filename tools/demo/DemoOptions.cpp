@@ -51,6 +51,21 @@ Options parseOptions (const juce::StringArray& args)
             else
                 o.seed = (juce::uint32) v;
         }
+        else if (a == "--at")
+        {
+            // SECONDS:KEY, the key one of the window's keys; "space" for the space bar.
+            const auto spec = hasValue ? args[++i] : juce::String();
+            const auto when = spec.upToFirstOccurrenceOf (":", false, false);
+            const auto what = spec.fromFirstOccurrenceOf (":", false, false);
+            double seconds = 0.0;
+            const juce::juce_wchar key = what == "space" ? ' ' : what.length() == 1 ? what[0] : 0;
+
+            if (! spec.contains (":") || ! readNumber (when, 0.0, 86400.0, seconds) || key == 0
+                || ! juce::String ("+-wkcou ").containsChar (key))
+                o.error = "--at needs SECONDS:KEY with a key of + - w k c o u or space";
+            else
+                o.keys.push_back ({ seconds * 1000.0, key });
+        }
         else if (a == "--stopped")  o.stopped = true;
         else if (a == "--check")    o.check = true;
         else if (a == "--print")    o.print = true;
@@ -82,6 +97,8 @@ juce::String usage()
            "  --check        exit 1 unless, at the end, the setup check is all good and the\n"
            "                 plug-in's playheads and knob values match the emulated KIV\n"
            "  --seed N       seed of the knob walk\n"
+           "  --at S:KEY     press a key (below, or space) S seconds after the start; may repeat,\n"
+           "                 for example --at 10:c --at 20:c to watch the own-clock warning come and go\n"
            "\n"
            "Keys in the window:\n"
            "  space  play / stop        + -  tempo up / down by 5 BPM\n"

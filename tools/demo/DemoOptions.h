@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace demo
 {
 /** What the command line asks of the demo. */
@@ -15,6 +17,14 @@ struct Options
     bool print = false;            ///< print the view every second in the window too
     bool walk = true;              ///< the KIV's knobs wander on their own
     juce::uint32 seed = 163;
+
+    /** A key pressed at a moment of the run, as if typed in the window. */
+    struct TimedKey
+    {
+        double atMs = 0.0;
+        juce::juce_wchar key = 0;
+    };
+    std::vector<TimedKey> keys;   ///< from --at SECONDS:KEY, in the order given
     bool help = false;
     juce::String error;            ///< not empty: the command line was not understood
 

@@ -159,6 +159,9 @@ void DemoSession::timerCallback()
         ++scriptStep;
     }
 
+    while (nextKey < options.keys.size() && t >= options.keys[nextKey].atMs)
+        pressKey (options.keys[nextKey++].key);
+
     // The user closes the page once the whole check has been green for a moment.
     if (scriptStep == 3 && page != nullptr)
     {
@@ -189,6 +192,22 @@ void DemoSession::timerCallback()
         restartPending = false;
         if (host->isPlaying())
             host->restartFromTop();
+    }
+}
+
+bool DemoSession::pressKey (juce::juce_wchar key)
+{
+    switch (juce::CharacterFunctions::toLowerCase (key))
+    {
+        case ' ':           togglePlay(); return true;
+        case '+': case '=': changeTempo (5.0); return true;
+        case '-': case '_': changeTempo (-5.0); return true;
+        case 'w':           toggleWalk(); return true;
+        case 'k':           turnKnob(); return true;
+        case 'c':           toggleOwnClock(); return true;
+        case 'o':           togglePower(); return true;
+        case 'u':           togglePlugged(); return true;
+        default:            return false;
     }
 }
 

@@ -46,6 +46,9 @@ public:
     /** The one status line under the window's editor. */
     juce::String statusLine() const;
 
+    /** One of the window's keys: space, + - w k c o u; false for any other. */
+    bool pressKey (juce::juce_wchar key);
+
     // What the keys do.
     void togglePlay();
     void changeTempo (double deltaBpm);
@@ -72,6 +75,7 @@ private:
     const Options options;
     double startMs = 0.0;
     int scriptStep = 0;
+    size_t nextKey = 0;
     bool walking = true;
     double nextTurnMs = 0.0;
     bool restartPending = false;

@@ -71,22 +71,14 @@ void DemoComponent::timerCallback()
 
 bool DemoComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    const auto c = juce::CharacterFunctions::toLowerCase (key.getTextCharacter());
+    const auto c = key == juce::KeyPress::spaceKey ? (juce::juce_wchar) ' ' : key.getTextCharacter();
 
-    if (key == juce::KeyPress::spaceKey)       session.togglePlay();
-    else if (c == '+' || c == '=')             session.changeTempo (5.0);
-    else if (c == '-' || c == '_')             session.changeTempo (-5.0);
-    else if (c == 'w')                         session.toggleWalk();
-    else if (c == 'k')                         session.turnKnob();
-    else if (c == 'c')                         session.toggleOwnClock();
-    else if (c == 'o')                         session.togglePower();
-    else if (c == 'u')                         session.togglePlugged();
-    else if (c == 'q' || key == juce::KeyPress::escapeKey)
+    if (c == 'q' || c == 'Q' || key == juce::KeyPress::escapeKey)
     {
         if (onQuit)
             onQuit();
     }
-    else
+    else if (! session.pressKey (c))
         return false;
 
     timerCallback();

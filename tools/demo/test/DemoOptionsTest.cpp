@@ -32,7 +32,20 @@ TEST (DemoOptions, RefusesWhatItCannotUse)
     const juce::StringArray bad[] = {
         { "--bpm" }, { "--bpm", "fast" }, { "--bpm", "0" }, { "--bpm", "-120" }, { "--bpm", "400" },
         { "--headless" }, { "--headless", "0" }, { "--snapshot" }, { "--check" }, { "--frobnicate" },
+        { "--at" }, { "--at", "9" }, { "--at", "9:x" }, { "--at", "soon:c" }, { "--at", "9:cc" }, { "--at", "9:q" },
     };
     for (const auto& args : bad)
         EXPECT_TRUE (parseOptions (args).error.isNotEmpty()) << args.joinIntoString (" ").toStdString();
+}
+
+TEST (DemoOptions, KeysAtMomentsKeepTheirOrder)
+{
+    const auto o = parseOptions (juce::StringArray { "--at", "9:c", "--at", "2.5:space", "--at", "12:+" });
+    ASSERT_TRUE (o.error.isEmpty()) << o.error;
+    ASSERT_EQ (o.keys.size(), 3u);
+    EXPECT_DOUBLE_EQ (o.keys[0].atMs, 9000.0);
+    EXPECT_EQ (o.keys[0].key, 'c');
+    EXPECT_DOUBLE_EQ (o.keys[1].atMs, 2500.0);
+    EXPECT_EQ (o.keys[1].key, ' ');
+    EXPECT_EQ (o.keys[2].key, '+');
 }
