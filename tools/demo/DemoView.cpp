@@ -71,7 +71,7 @@ juce::String formatView (const View& v)
     const char* titles[] = { "1 SEND PORT   ", "2 LISTEN PORT ", "3 KIV ANSWERS ", "4 FOLLOWS CLK " };
 
     for (int i = 0; i < 4; ++i)
-        addLine (out, "setup " + juce::String (titles[i]) + lightName (lines[i]->light).paddedRight (' ', 9)
+        addLine (out, "setup " + juce::String (titles[i]) + lightName (lines[i]->light).paddedRight (' ', 10)
                           + (lines[i]->dim ? "(dim) " : "") + juce::String::fromUTF8 (lines[i]->text.c_str()));
 
     juce::StringArray flags;

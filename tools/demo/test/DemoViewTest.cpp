@@ -105,7 +105,7 @@ TEST (FormatView, ShowsBothSidesAndMarksADifferentPlayhead)
     v.rows[2].sounds[0] = false;
     const auto text = formatView (v);
 
-    EXPECT_TRUE (text.contains ("setup 4 FOLLOWS CLK GOOD     Locked to Live's tempo.")) << text;
+    EXPECT_TRUE (text.contains ("setup 4 FOLLOWS CLK GOOD      Locked to Live's tempo.")) << text;
     EXPECT_TRUE (text.contains ("head kiv 4 plugin 9   <> DIFFERENT")) << text;
     EXPECT_TRUE (text.contains ("  kiv      0    8 ")) << text;
     EXPECT_TRUE (text.contains ("  kiv      0x   8 ")) << text;
