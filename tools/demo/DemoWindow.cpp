@@ -10,6 +10,7 @@ DemoComponent::DemoComponent (DemoSession& s) : session (s)
     session.attachEditor (editor.get());
 
     setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
     fitToEditor();
     startTimer (100);
 }
@@ -17,6 +18,7 @@ DemoComponent::DemoComponent (DemoSession& s) : session (s)
 DemoComponent::~DemoComponent()
 {
     stopTimer();
+    removeMouseListener (this);
     session.attachEditor (nullptr);
     editor.reset(); // tells the processor itself that its editor is gone
 }
@@ -57,6 +59,12 @@ void DemoComponent::paint (juce::Graphics& g)
     g.drawText ("SPACE play/stop   + - tempo   W knob walk   K turn a knob   C KIV own clock   O KIV power   "
                 "U unplug   Q quit",
                 strip, juce::Justification::centredLeft);
+}
+
+void DemoComponent::mouseUp (const juce::MouseEvent&)
+{
+    if (dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
+        grabKeyboardFocus();
 }
 
 void DemoComponent::timerCallback()

@@ -26,6 +26,10 @@ public:
     using juce::Component::keyPressed;
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
+    /** A clicked button keeps the keyboard focus and would take the space bar for
+        itself; the demo's keys come back here after every click on a button. */
+    void mouseUp (const juce::MouseEvent&) override;
+
     std::function<void()> onQuit;
 
     static constexpr int stripHeight = 52;
