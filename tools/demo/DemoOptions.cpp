@@ -1,5 +1,7 @@
 #include "DemoOptions.h"
 
+#include <algorithm>
+
 namespace demo
 {
 namespace
@@ -74,6 +76,10 @@ Options parseOptions (const juce::StringArray& args)
         else
             o.error = "unknown option " + a;
     }
+
+    // Pressed in time order; keys for the same moment in the order given.
+    std::stable_sort (o.keys.begin(), o.keys.end(),
+                      [] (const Options::TimedKey& a, const Options::TimedKey& b) { return a.atMs < b.atMs; });
 
     if (o.error.isEmpty() && o.check && ! o.headless())
         o.error = "--check needs --headless";

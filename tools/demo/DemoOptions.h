@@ -24,7 +24,7 @@ struct Options
         double atMs = 0.0;
         juce::juce_wchar key = 0;
     };
-    std::vector<TimedKey> keys;   ///< from --at SECONDS:KEY, in the order given
+    std::vector<TimedKey> keys;   ///< from --at SECONDS:KEY, earliest first
     bool help = false;
     juce::String error;            ///< not empty: the command line was not understood
 

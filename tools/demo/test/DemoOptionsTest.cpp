@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using demo::parseOptions;
 
 TEST (DemoOptions, DefaultsAreAWindowAt120Bpm)
@@ -38,14 +40,15 @@ TEST (DemoOptions, RefusesWhatItCannotUse)
         EXPECT_TRUE (parseOptions (args).error.isNotEmpty()) << args.joinIntoString (" ").toStdString();
 }
 
-TEST (DemoOptions, KeysAtMomentsKeepTheirOrder)
+TEST (DemoOptions, KeysAtMomentsComeEarliestFirst)
 {
-    const auto o = parseOptions (juce::StringArray { "--at", "9:c", "--at", "2.5:space", "--at", "12:+" });
+    const auto o = parseOptions (juce::StringArray { "--at", "9:c", "--at", "2.5:space", "--at", "9:+", "--at", "4:o" });
     ASSERT_TRUE (o.error.isEmpty()) << o.error;
-    ASSERT_EQ (o.keys.size(), 3u);
-    EXPECT_DOUBLE_EQ (o.keys[0].atMs, 9000.0);
-    EXPECT_EQ (o.keys[0].key, 'c');
-    EXPECT_DOUBLE_EQ (o.keys[1].atMs, 2500.0);
-    EXPECT_EQ (o.keys[1].key, ' ');
-    EXPECT_EQ (o.keys[2].key, '+');
+    ASSERT_EQ (o.keys.size(), 4u);
+    const std::pair<double, juce::juce_wchar> want[] { { 2500.0, ' ' }, { 4000.0, 'o' }, { 9000.0, 'c' }, { 9000.0, '+' } };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_DOUBLE_EQ (o.keys[i].atMs, want[i].first) << i;
+        EXPECT_EQ (o.keys[i].key, want[i].second) << i;
+    }
 }
