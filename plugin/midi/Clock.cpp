@@ -76,9 +76,6 @@ void MidiLink::Clock::run()
         // message does not shift it.
         const double t = now;
 
-        if (event.send)
-            link.sendNow (&event.status, 1);
-
         const auto slot = [&tracker] { return (size_t) (tracker.ringCount.load (std::memory_order_relaxed) % kiv::Tracker::ringSize); };
 
         switch (event.status)
@@ -113,6 +110,12 @@ void MidiLink::Clock::run()
             default:
                 break;
         }
+
+        // Booked first, sent second: the device may answer a pulse within a millisecond,
+        // and an answer must never find the ring without the pulse it answers, even when
+        // this thread is preempted right after the send.
+        if (event.send)
+            link.sendNow (&event.status, 1);
 
         fifo.finishedRead (1);
     }
