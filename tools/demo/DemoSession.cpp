@@ -152,7 +152,7 @@ void DemoSession::timerCallback()
         pickPort (false);
         ++scriptStep;
     }
-    if (scriptStep == 2 && t >= pressPlayAt)
+    if (scriptStep == 2 && t >= pressPlayAt && proc->link.pendingCount.load() == 0)
     {
         if (! options.stopped)
             host->setPlaying (true);
