@@ -56,13 +56,13 @@ Options parseOptions (const juce::StringArray& args)
         else if (a == "--at")
         {
             // SECONDS:KEY, the key one of the window's keys; "space" for the space bar.
-            const auto spec = hasValue ? args[++i] : juce::String();
-            const auto when = spec.upToFirstOccurrenceOf (":", false, false);
-            const auto what = spec.fromFirstOccurrenceOf (":", false, false);
+            const auto given = hasValue ? args[++i] : juce::String();
+            const auto when = given.upToFirstOccurrenceOf (":", false, false);
+            const auto what = given.fromFirstOccurrenceOf (":", false, false);
             double seconds = 0.0;
             const juce::juce_wchar key = what == "space" ? ' ' : what.length() == 1 ? what[0] : 0;
 
-            if (! spec.contains (":") || ! readNumber (when, 0.0, 86400.0, seconds) || key == 0
+            if (! given.contains (":") || ! readNumber (when, 0.0, 86400.0, seconds) || key == 0
                 || ! juce::String ("+-wkcou ").containsChar (key))
                 o.error = "--at needs SECONDS:KEY with a key of + - w k c o u or space";
             else
