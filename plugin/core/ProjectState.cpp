@@ -56,6 +56,12 @@ std::unique_ptr<juce::XmlElement> unwrap (const void* data, int sizeInBytes)
     if (length <= 0 || length > sizeInBytes - 8)
         return {};
 
+    // JUCE's XML reader walks UTF-8 a character at a time; a damaged multi-byte sequence
+    // at the end of the text would carry it past the terminator. Our documents are
+    // always valid UTF-8, so anything else is not one of ours.
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, length))
+        return {};
+
     const auto text = juce::String::fromUTF8 (bytes + 8, length);
     if (! nestingWithinLimit (text))
         return {};

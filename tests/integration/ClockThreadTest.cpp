@@ -44,7 +44,7 @@ TEST_F (ClockThreadTest, NoByteLeavesBeforeItsDueTime)
         ASSERT_TRUE (pushClock (0xF8, d));
 
     ASSERT_TRUE (waitForWritten (due.size()));
-    ASSERT_TRUE (waitForClockDrained()); // a byte is booked after it is sent
+    ASSERT_TRUE (waitForClockDrained());
     const auto arrivals = midi->written();
     ASSERT_EQ (arrivals.size(), due.size());
     for (size_t i = 0; i < due.size(); ++i)
@@ -56,6 +56,24 @@ TEST_F (ClockThreadTest, NoByteLeavesBeforeItsDueTime)
     }
     // Generous: this only catches a thread that oversleeps by whole slices.
     EXPECT_LT (arrivals.back().timeMs - due.back(), 100.0);
+}
+
+TEST_F (ClockThreadTest, EachByteIsBookedBeforeTheDeviceHearsIt)
+{
+    // The device hears a byte on the clock thread, inside the send: what it answers
+    // must be able to find that byte in the ring, however long the thread stalls after.
+    std::vector<int64_t> bookedWhenHeard;
+    const int listener = midi->addOutputListener (outName, [&] (const unsigned char*, int, double)
+                                                  { bookedWhenHeard.push_back (tracker.ringCount.load()); });
+    const double base = now();
+    ASSERT_TRUE (pushClock (0xFA, base + 1.0));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE (pushClock (0xF8, base + 1.0 + i * 2.0));
+    ASSERT_TRUE (waitForWritten (5));
+    ASSERT_TRUE (waitForClockDrained());
+    midi->removeOutputListener (listener);
+
+    EXPECT_EQ (bookedWhenHeard, (std::vector<int64_t> { 1, 2, 3, 4, 5 }));
 }
 
 TEST_F (ClockThreadTest, ALateRecordGoesOutAtOnce)

@@ -196,6 +196,10 @@ TEST (ProjectState, InvalidBlocksChangeNothing)
         expectUnchanged (bad.getData(), (int) bad.getSize(), "zero or negative length");
     }
 
+    auto brokenUtf8 = wrap ("<KIVRemote clockOffset=\"9\"><P id=\"r1_mode\" v=\"2\"/>x</KIVRemote>");
+    static_cast<unsigned char*> (brokenUtf8.getData())[brokenUtf8.getSize() - 2] = 0xE2; // '>' becomes a cut-off sequence
+    expectUnchanged (brokenUtf8.getData(), (int) brokenUtf8.getSize(), "damaged UTF-8");
+
     const auto notXml = wrap ("this is not < xml");
     expectUnchanged (notXml.getData(), (int) notXml.getSize(), "malformed XML");
     const auto otherRoot = wrap ("<SomethingElse><P id=\"r1_mode\" v=\"2\"/></SomethingElse>");

@@ -1,0 +1,378 @@
+#include "DemoSession.h"
+
+#include "core/NameTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace demo
+{
+namespace
+{
+// When the scripted user picks the ports and presses play, in ms after the start.
+constexpr double pickSendPortAt = 800.0;
+constexpr double pickListenPortAt = 1600.0;
+constexpr double pressPlayAt = 2400.0;
+
+constexpr double knobTurnEveryMs = 250.0;
+
+// The settings page counts data as arriving while the last message is this recent.
+constexpr double arrivingWithinMs = 3000.0;
+
+int soundIndexOfController (int cc)
+{
+    const auto& list = kiv::ccList();
+    const auto it = std::find (list.begin(), list.end(), cc);
+    return it == list.end() ? 17 : 17 + (int) (it - list.begin());
+}
+} // namespace
+
+DemoSession::DemoSession (const Options& o) : options (o), walking (o.walk)
+{
+    // Installed before the processor exists, so its link never sees the system's ports.
+    kiv::MidiService::install (&service);
+
+    proc = std::make_unique<KIVRemoteProcessor>();
+    device = std::make_unique<DemoDevice> (service, proc->remoteCh->get(), o.seed);
+    host = std::make_unique<HostTransport> (*proc);
+    host->setBpm (o.bpm);
+}
+
+DemoSession::~DemoSession()
+{
+    stopTimer();
+    host.reset();
+    // The link's threads stop and its ports close before the KIV and the service go.
+    proc.reset();
+    device.reset();
+    kiv::MidiService::install (nullptr);
+}
+
+void DemoSession::start()
+{
+    device->setUpRows();
+
+    // The rows as a user would set them up in the editor; the full send that follows
+    // the opening of the send port carries them to the KIV.
+    auto& r = proc->rows;
+    KIVRemoteProcessor::setPlain (r[0].event, 2);                         // notes over two octaves
+    KIVRemoteProcessor::setPlain (r[0].steps[11], 0);
+    KIVRemoteProcessor::setPlain (r[1].event, soundIndexOfController (74)); // filter cutoff
+    KIVRemoteProcessor::setPlain (r[1].mode, 3);                          // bounce
+    KIVRemoteProcessor::setPlain (r[2].event, 11);                        // pitch bend, up and down
+    KIVRemoteProcessor::setPlain (r[2].mode, 2);                          // backward
+    KIVRemoteProcessor::setPlain (r[2].first, 5);
+    KIVRemoteProcessor::setPlain (r[2].last, 12);
+    KIVRemoteProcessor::setPlain (r[2].steps[7], 0);
+
+    startMs = juce::Time::getMillisecondCounterHiRes();
+    nextTurnMs = startMs + pressPlayAt;
+    host->start();
+    startTimer (20);
+}
+
+double DemoSession::elapsedMs() const
+{
+    return juce::Time::getMillisecondCounterHiRes() - startMs;
+}
+
+namespace
+{
+template <typename Wanted>
+Wanted* findInside (juce::Component* c)
+{
+    if (c == nullptr)
+        return nullptr;
+    if (auto* found = dynamic_cast<Wanted*> (c))
+        return found;
+    for (auto* child : c->getChildren())
+        if (auto* found = findInside<Wanted> (child))
+            return found;
+    return nullptr;
+}
+
+bool allGood (const kiv::SetupCheck& c)
+{
+    return c.sendPort.light == kiv::SetupLight::Good && c.listenPort.light == kiv::SetupLight::Good
+        && c.answers.light == kiv::SetupLight::Good && c.followsClock.light == kiv::SetupLight::Good;
+}
+} // namespace
+
+void DemoSession::attachEditor (juce::Component* editor)
+{
+    face = findInside<ui::Face> (editor);
+    page = findInside<ui::SettingsPage> (editor);
+}
+
+void DemoSession::pickPort (bool sendPort)
+{
+    const juce::String name = sendPort ? DemoDevice::toKivPort : DemoDevice::fromKivPort;
+
+    if (page != nullptr)
+    {
+        // As a user does it: fresh port lists, then the port picked in its box. The page
+        // saves the choice as the default, which only reaches the demo's own HOME.
+        page->rescan();
+        auto& box = sendPort ? page->outBox : page->inBox;
+        for (int i = 0; i < box.getNumItems(); ++i)
+        {
+            if (box.getItemText (i) == name)
+            {
+                box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
+                return;
+            }
+        }
+    }
+
+    // No page to click on: what the page does, without saving anything as a default.
+    if (sendPort)
+    {
+        proc->outPortName = name;
+        proc->link.openOutput (name);
+    }
+    else
+    {
+        proc->inPortName = name;
+        proc->link.openInput (name);
+    }
+}
+
+void DemoSession::timerCallback()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double t = now - startMs;
+
+    if (scriptStep == 0 && t >= pickSendPortAt)
+    {
+        pickPort (true);
+        ++scriptStep;
+    }
+    if (scriptStep == 1 && t >= pickListenPortAt)
+    {
+        pickPort (false);
+        ++scriptStep;
+    }
+    if (scriptStep == 2 && t >= pressPlayAt && proc->link.pendingCount.load() == 0)
+    {
+        if (! options.stopped)
+            host->setPlaying (true);
+        ++scriptStep;
+    }
+
+    while (nextKey < options.keys.size() && t >= options.keys[nextKey].atMs)
+        pressKey (options.keys[nextKey++].key);
+
+    // The user closes the page once the whole check has been green for a moment.
+    if (scriptStep == 3 && page != nullptr)
+    {
+        if (! allGood (kiv::checkSetup (setupInput (now))))
+            allGoodSinceMs = 0.0;
+        else if (allGoodSinceMs == 0.0)
+            allGoodSinceMs = now;
+        else if (now - allGoodSinceMs > 1500.0)
+        {
+            if (page->isVisible())
+                page->doneButton.triggerClick();
+            ++scriptStep;
+        }
+    }
+
+    const bool settling = options.headless() && t > options.headlessSeconds * 1000.0 - settleMs;
+    if (walking && ! settling && scriptStep >= 3 && now >= nextTurnMs)
+    {
+        device->turnRandomKnob();
+        nextTurnMs = now + knobTurnEveryMs;
+    }
+
+    // A KIV that was off, unplugged or on its own clock waits for the next Start: restart
+    // the transport for the user once the plug-in can reach it again.
+    if (restartPending && device->powered() && device->plugged() && ! device->ownClock()
+        && proc->link.outputOpen.load())
+    {
+        restartPending = false;
+        if (host->isPlaying())
+            host->restartFromTop();
+    }
+}
+
+bool DemoSession::pressKey (juce::juce_wchar key)
+{
+    switch (juce::CharacterFunctions::toLowerCase (key))
+    {
+        case ' ':           togglePlay(); return true;
+        case '+': case '=': changeTempo (5.0); return true;
+        case '-': case '_': changeTempo (-5.0); return true;
+        case 'w':           toggleWalk(); return true;
+        case 'k':           turnKnob(); return true;
+        case 'c':           toggleOwnClock(); return true;
+        case 'o':           togglePower(); return true;
+        case 'u':           togglePlugged(); return true;
+        default:            return false;
+    }
+}
+
+void DemoSession::togglePlay()
+{
+    host->togglePlaying();
+}
+
+void DemoSession::changeTempo (double deltaBpm)
+{
+    host->setBpm (host->getBpm() + deltaBpm);
+}
+
+void DemoSession::toggleOwnClock()
+{
+    device->toggleOwnClock();
+    if (! device->ownClock())
+        restartPending = true;
+}
+
+void DemoSession::togglePower()
+{
+    device->togglePower();
+    if (device->powered())
+        restartPending = true;
+}
+
+void DemoSession::togglePlugged()
+{
+    device->togglePlugged();
+    if (device->plugged())
+        restartPending = true;
+}
+
+kiv::SetupInput DemoSession::setupInput (double now) const
+{
+    if (page != nullptr)
+        return page->setupInput (now);
+
+    // No editor: the same facts, gathered the way the page gathers them.
+    kiv::SetupInput in;
+    in.outName = proc->outPortName.toStdString();
+    in.inName = proc->inPortName.toStdString();
+    in.outMissing = proc->outMissing;
+    in.outOpen = proc->link.outputOpen.load();
+    in.inMissing = proc->inMissing;
+    in.inOpen = proc->link.inputOpen.load();
+    in.playing = proc->hostPlaying.load() && proc->audioAlive;
+
+    const double last = proc->link.lastIncomingMs.load();
+    in.answered = proc->heard || (! proc->cableCheck && last > 0.0);
+    in.arriving = in.answered && last > 0.0 && now - last < arrivingWithinMs;
+    in.silent = proc->silent;
+    in.ownClock = proc->ownClock;
+    in.followVerdict = proc->tracker.followVerdict.load();
+    in.pluginClock = proc->clockSource.load() == 0;
+    return in;
+}
+
+void DemoSession::readPlayheads (View& v)
+{
+    auto kivHeads = [this]
+    {
+        std::array<int, 3> heads {};
+        for (int r = 1; r <= 3; ++r)
+        {
+            const auto play = device->kiv.play (r);
+            heads[(size_t) r - 1] = play.playing ? play.currentStep : 0;
+        }
+        return heads;
+    };
+
+    // The KIV moves on with every clock pulse; a reading is only kept when the KIV did
+    // not move while the plug-in's playheads were read.
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        const auto before = kivHeads();
+        std::array<int, 3> plugin {};
+        for (int r = 0; r < 3; ++r)
+            plugin[(size_t) r] = proc->tracker.playheadStep (r);
+        const auto after = kivHeads();
+
+        for (int r = 0; r < 3; ++r)
+        {
+            v.rows[(size_t) r].kivHead = after[(size_t) r];
+            v.rows[(size_t) r].pluginHead = plugin[(size_t) r];
+        }
+
+        if (before == after)
+            return;
+    }
+}
+
+View DemoSession::view()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    View v;
+    v.seconds = (now - startMs) / 1000.0;
+    v.playing = host->isPlaying();
+    v.bpm = host->getBpm();
+    v.kivPowered = device->powered();
+    v.kivPlugged = device->plugged();
+    v.kivOwnClock = device->ownClock();
+    v.kivRunning = device->kiv.running() && device->powered();
+
+    v.setup = kiv::checkSetup (setupInput (now));
+    v.heard = proc->heard;
+    v.silent = proc->silent;
+    v.ownClock = proc->ownClock;
+    v.outMissing = proc->outMissing;
+    v.inMissing = proc->inMissing;
+    if (now < proc->bannerUntil)
+        v.banner = proc->bannerText;
+    if (face != nullptr)
+    {
+        // The footer as the front panel last drew it.
+        v.footerLine = face->alert.isNotEmpty() ? "ALERT " + face->alert
+                     : face->notice.isNotEmpty() ? face->notice
+                                                 : face->status;
+        v.toLight = face->toLight;
+        v.fromLight = face->fromLight;
+        v.settingsShown = page != nullptr && page->isVisible();
+    }
+
+    const auto sounds = kiv::eventNames();
+    const auto& modes = kiv::modeNames();
+
+    for (int r = 1; r <= 3; ++r)
+    {
+        auto& row = v.rows[(size_t) r - 1];
+        const auto settings = device->kiv.row (r);
+
+        row.row = r;
+        row.sound = juce::String::fromUTF8 (sounds[(size_t) juce::jlimit (0, (int) sounds.size() - 1, settings.sound)].c_str());
+        row.direction = modes[(size_t) juce::jlimit (0, (int) modes.size() - 1, settings.direction)];
+        row.first = settings.first;
+        row.last = settings.last;
+        row.pulsesPerStep = settings.pulsesPerStep;
+        row.tolerance = knobTolerance (settings.sound);
+        row.learnedPulses = (int) proc->tracker.period[r - 1].load();
+
+        const int lo = std::min (settings.first, settings.last), hi = std::max (settings.first, settings.last);
+
+        for (int s = 1; s <= 16; ++s)
+        {
+            const auto k = (size_t) s - 1;
+            row.kivKnob[k] = device->kiv.knob (r, s);
+            row.sounds[k] = settings.on && settings.steps[k] && s >= lo && s <= hi;
+
+            const float value = proc->tracker.stepValue[r - 1][k].load();
+            row.pluginValue[k] = value < 0.0f ? -1 : (int) std::lround (value * 127.0f);
+        }
+    }
+
+    readPlayheads (v);
+    return v;
+}
+
+juce::String DemoSession::statusLine() const
+{
+    juce::String s;
+    s << "HOST " << (host->isPlaying() ? "PLAYING" : "STOPPED") << "  " << juce::String (host->getBpm(), 0) << " BPM"
+      << "    KIV " << (device->powered() ? "ON" : "OFF") << ", " << (device->plugged() ? "PLUGGED IN" : "UNPLUGGED")
+      << ", " << (device->ownClock() ? "OWN CLOCK " + juce::String (DemoDevice::ownClockBpm, 0) + " BPM" : "FOLLOWS THE PLUG-IN")
+      << "    KNOB WALK " << (walking ? "ON" : "OFF");
+    return s;
+}
+} // namespace demo

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "DemoDevice.h"
+#include "DemoOptions.h"
+#include "DemoView.h"
+#include "HostTransport.h"
+
+#include "core/PluginProcessor.h"
+#include "support/VirtualMidiService.h"
+#include "ui/Face.h"
+#include "ui/SettingsPage.h"
+
+#include <memory>
+
+namespace demo
+{
+/** One demo run: the virtual MIDI service in place of the system's, the emulated KIV on
+    its two ports, the real plug-in processor and a host transport driving it.
+
+    After start() it plays what a first-time user does: a moment later the send port is
+    picked on the settings page, then the listen port, then play is pressed (unless the
+    options say stopped), so the setup check turns green one line after the other; a
+    moment after the last line turns green, DONE closes the page and the rows show.
+    With the plug-in's editor attached the ports are picked in the page's own boxes;
+    without one, the same is done to the processor directly.
+    Everything runs on the message thread except the audio callback, which the
+    transport calls from its own thread. */
+class DemoSession : private juce::Timer
+{
+public:
+    explicit DemoSession (const Options& options);
+    ~DemoSession() override;
+
+    void start();
+
+    /** The plug-in's editor, in which the scripted user picks the ports; may be null.
+        It must stay alive until it is detached (null) or the session ends. */
+    void attachEditor (juce::Component* editor);
+
+    /** Milliseconds since start(). */
+    double elapsedMs() const;
+
+    /** What the plug-in shows beside what the KIV really does, as of now. */
+    View view();
+
+    /** The one status line under the window's editor. */
+    juce::String statusLine() const;
+
+    /** One of the window's keys: space, + - w k c o u; false for any other. */
+    bool pressKey (juce::juce_wchar key);
+
+    // What the keys do.
+    void togglePlay();
+    void changeTempo (double deltaBpm);
+    void toggleWalk() { walking = ! walking; }
+    void turnKnob() { device->turnRandomKnob(); }
+    void toggleOwnClock();
+    void togglePower();
+    void togglePlugged();
+
+    KIVRemoteProcessor& processor() { return *proc; }
+    DemoDevice& kiv() { return *device; }
+    HostTransport& transport() { return *host; }
+
+    /** The knobs stop wandering this long before a headless run ends, so every step has
+        played its final value once more when the last view is taken. */
+    static constexpr double settleMs = 3000.0;
+
+private:
+    void timerCallback() override;
+    void pickPort (bool sendPort);
+    kiv::SetupInput setupInput (double now) const;
+    void readPlayheads (View& view);
+
+    const Options options;
+    double startMs = 0.0;
+    int scriptStep = 0;
+    size_t nextKey = 0;
+    bool walking = true;
+    double nextTurnMs = 0.0;
+    bool restartPending = false;
+    double allGoodSinceMs = 0.0;
+
+    ui::Face* face = nullptr;
+    ui::SettingsPage* page = nullptr;
+
+    kiv::test::VirtualMidiService service;
+    std::unique_ptr<DemoDevice> device;
+    std::unique_ptr<KIVRemoteProcessor> proc;
+    std::unique_ptr<HostTransport> host;
+};
+} // namespace demo

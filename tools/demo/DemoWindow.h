@@ -1,0 +1,57 @@
+#pragma once
+
+#include "DemoSession.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace demo
+{
+/** The plug-in's own editor with a strip underneath that says what the simulated host
+    and the emulated KIV are doing and which keys change that. */
+class DemoComponent : public juce::Component,
+                      public juce::KeyListener,
+                      private juce::Timer
+{
+public:
+    explicit DemoComponent (DemoSession& session);
+    ~DemoComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
+
+    using juce::Component::keyPressed;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+
+    /** A clicked button keeps the keyboard focus and would take the space bar for
+        itself; the demo's keys come back here after every click on a button. */
+    void mouseUp (const juce::MouseEvent&) override;
+
+    std::function<void()> onQuit;
+
+    static constexpr int stripHeight = 52;
+
+private:
+    void timerCallback() override;
+    void fitToEditor();
+
+    DemoSession& session;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::String shownStatus;
+};
+
+/** The desktop window that holds the demo. Closing it ends the demo. */
+class DemoWindow : public juce::DocumentWindow
+{
+public:
+    DemoWindow (DemoSession& session, std::function<void()> onClose);
+
+    void closeButtonPressed() override;
+
+private:
+    std::function<void()> closed;
+};
+} // namespace demo

@@ -1,0 +1,98 @@
+#include "HostTransport.h"
+
+#include <chrono>
+#include <thread>
+
+namespace demo
+{
+HostTransport::HostTransport (juce::AudioProcessor& processor, double rate, int block)
+    : juce::Thread ("demo audio"), sampleRate (rate), blockSize (block), proc (processor)
+{
+}
+
+HostTransport::~HostTransport()
+{
+    stop();
+}
+
+void HostTransport::setBpm (double newBpm)
+{
+    bpm.store (juce::jlimit (20.0, 300.0, newBpm));
+}
+
+void HostTransport::start()
+{
+    buffer.setSize (2, blockSize);
+    midi.ensureSize (256);
+    proc.setPlayConfigDetails (0, 2, sampleRate, blockSize);
+    proc.prepareToPlay (sampleRate, blockSize);
+    proc.setPlayHead (this);
+    startThread (juce::Thread::Priority::highest);
+}
+
+void HostTransport::stop()
+{
+    if (isThreadRunning())
+        stopThread (2000);
+}
+
+void HostTransport::run()
+{
+    const double blockMs = 1000.0 * blockSize / sampleRate;
+    double due = juce::Time::getMillisecondCounterHiRes();
+
+    while (! threadShouldExit())
+    {
+        processOneBlock();
+        due += blockMs;
+
+        const double now = juce::Time::getMillisecondCounterHiRes();
+
+        // A sound card buffers one block ahead at most: a callback that ran late is
+        // followed at once by the next, but blocks missed beyond that are lost (an
+        // underrun) and the engine carries on from now.
+        if (now - due > blockMs)
+            due = now;
+
+        if (due > now)
+            std::this_thread::sleep_for (std::chrono::microseconds ((juce::int64) ((due - now) * 1000.0)));
+    }
+}
+
+void HostTransport::processOneBlock()
+{
+    bool playsNow = playing.load();
+
+    if (restartRequested.exchange (false))
+    {
+        ppq = 0.0;
+        samplePosition = 0;
+        playsNow = false;
+    }
+
+    const double tempo = bpm.load();
+
+    position = {};
+    position.setBpm (tempo);
+    position.setPpqPosition (ppq);
+    position.setIsPlaying (playsNow);
+    position.setTimeInSamples (samplePosition);
+    position.setTimeInSeconds ((double) samplePosition / sampleRate);
+    position.setTimeSignature (juce::AudioPlayHead::TimeSignature {});
+
+    {
+        // Hosts hold the processor's callback lock around the audio callback.
+        const juce::ScopedLock lock (proc.getCallbackLock());
+        midi.clear();
+        proc.processBlock (buffer, midi);
+    }
+
+    if (playsNow)
+    {
+        ppq += blockSize / sampleRate * tempo / 60.0;
+        samplePosition += blockSize;
+    }
+
+    blocks.fetch_add (1);
+}
+} // namespace demo

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace demo
+{
+/** A DAW's transport and audio engine in miniature: a play head that reports the
+    position in beats, the tempo and the playing flag, and a thread that calls the
+    processor's audio callback one block at a time at the pace a sound card would
+    (512 samples at 48 kHz: every 10.7 ms).
+
+    Tempo, play and stop may be changed from any thread; they take effect at the next
+    block, as in a host. The position only moves while playing and stays where it
+    stopped, like a DAW that continues from where it was. */
+class HostTransport : public juce::AudioPlayHead,
+                      private juce::Thread
+{
+public:
+    HostTransport (juce::AudioProcessor& processor, double sampleRate = 48000.0, int blockSize = 512);
+    ~HostTransport() override;
+
+    /** Prepares the processor, hands it this play head and starts the audio thread. */
+    void start();
+    /** Stops the audio thread; the processor is left as a host leaves it. */
+    void stop();
+
+    void setPlaying (bool shouldPlay) { playing.store (shouldPlay); }
+    bool isPlaying() const { return playing.load(); }
+    void togglePlaying() { playing.store (! playing.load()); }
+
+    /** 20..300 BPM. */
+    void setBpm (double newBpm);
+    double getBpm() const { return bpm.load(); }
+
+    /** Stop, back to the start and play again, as a user restarts the transport: the
+        next block is a stopped one at beat 0, the one after plays from there. */
+    void restartFromTop() { restartRequested.store (true); }
+
+    /** Blocks processed so far. */
+    juce::int64 blocksDone() const { return blocks.load(); }
+
+    /** The audio thread's view of the position; only valid inside the callback. */
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+
+    const double sampleRate;
+    const int blockSize;
+
+private:
+    void run() override;
+    void processOneBlock();
+
+    juce::AudioProcessor& proc;
+    std::atomic<bool> playing { false };
+    std::atomic<double> bpm { 120.0 };
+    std::atomic<bool> restartRequested { false };
+    std::atomic<juce::int64> blocks { 0 };
+
+    // Audio thread only.
+    PositionInfo position;
+    double ppq = 0.0;
+    juce::int64 samplePosition = 0;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+} // namespace demo
