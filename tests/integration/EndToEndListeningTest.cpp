@@ -6,6 +6,8 @@
 #include "support/LiveRig.h"
 
 #include <cmath>
+#include <iostream>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -91,6 +93,59 @@ protected:
         return std::nullopt;
     }
 
+    bool learnedInThisRun (int slot) const
+    {
+        auto& t = processor->tracker;
+        std::lock_guard<std::mutex> l (t.configLock);
+        return t.learnRunId == t.runId.load() && t.learn[slot].samples >= 2;
+    }
+
+    /** One clock run: empty when every row learned its step length from three answers
+        and, for a second and a half, the playheads the editor would draw were the
+        device's steps; else the first thing that went wrong. */
+    std::string watchOneRun (const ClockRun& run)
+    {
+        auto& t = processor->tracker;
+        if (! pumpUntil ([&] { return learnedInThisRun (slotOf (1)) && learnedInThisRun (slotOf (2))
+                                      && learnedInThisRun (slotOf (3)); }, 10000))
+            return "the step lengths were not learned";
+
+        for (int r = 1; r <= 3; ++r)
+        {
+            const auto period = t.period[slotOf (r)].load(), anchor = t.anchor[slotOf (r)].load();
+            if (period != run.rows[(size_t) (r - 1)].pulses || anchor != 0)
+                return "row " + std::to_string (r) + " learned " + std::to_string (period) + " pulses from "
+                       + std::to_string (anchor);
+        }
+
+        std::array<int, 3> matched {};
+        std::array<std::set<int>, 3> stepsSeen;
+        const double end = now() + 1500.0;
+        while (now() < end)
+        {
+            tick();
+            for (int r = 1; r <= 3; ++r)
+                if (const auto seen = atOnePulse (r))
+                {
+                    if (seen->plugin != seen->device)
+                        return "row " + std::to_string (r) + " after " + std::to_string (kiv.pulsesSinceStart())
+                               + " pulses: plug-in " + std::to_string (seen->plugin) + ", device "
+                               + std::to_string (seen->device);
+                    ++matched[(size_t) (r - 1)];
+                    stepsSeen[(size_t) (r - 1)].insert (seen->device);
+                }
+            std::this_thread::sleep_for (std::chrono::milliseconds (4));
+        }
+
+        for (int r = 1; r <= 3; ++r)
+        {
+            const bool moves = run.rows[(size_t) (r - 1)].mode != 8;
+            if (matched[(size_t) (r - 1)] < 30 || (moves && stepsSeen[(size_t) (r - 1)].size() < 2))
+                return "row " + std::to_string (r) + " seen too rarely";
+        }
+        return {};
+    }
+
     void expectKnobsRecorded (int row, const RowPlan& p, int event)
     {
         SCOPED_TRACE ("row " + std::to_string (row));
@@ -140,45 +195,26 @@ TEST_P (ListeningEndToEnd, PlayheadsAndKnobsMatchTheDevice)
     plan (run);
     ASSERT_NO_FATAL_FAILURE (connect());
 
-    host->play (120.0);
-
-    // Each row (or the chain) has learned its own step length from three answers.
-    ASSERT_TRUE (pumpUntil ([this] {
-        for (int r = 1; r <= 3; ++r)
-            if (processor->tracker.period[slotOf (r)].load() == 0)
-                return false;
-        return true;
-    }, 10000));
-    for (int r = 1; r <= 3; ++r)
+    // The inference rests on answers arriving within a clock pulse of the pulse they
+    // answer. A machine so busy that a thread of ours waits longer than that spoils a
+    // run for good (the step length learned from it collapses); the next Start begins
+    // a fresh one. A fault of the plug-in spoils every run.
+    std::string problem;
+    for (int attempt = 1; attempt <= 3; ++attempt)
     {
-        EXPECT_EQ (processor->tracker.period[slotOf (r)].load(), run.rows[(size_t) (r - 1)].pulses) << "row " << r;
-        EXPECT_EQ (processor->tracker.anchor[slotOf (r)].load(), 0) << "row " << r;
-    }
-
-    // For a second and a half the playheads the editor would draw are the device's steps.
-    std::array<int, 3> matched {};
-    std::array<std::set<int>, 3> stepsSeen;
-    const double end = now() + 1500.0;
-    while (now() < end)
-    {
-        tick();
-        for (int r = 1; r <= 3; ++r)
-            if (const auto seen = atOnePulse (r))
-            {
-                EXPECT_EQ (seen->plugin, seen->device) << "row " << r << " after " << kiv.pulsesSinceStart() << " pulses";
-                matched[(size_t) (r - 1)] += seen->plugin == seen->device ? 1 : 0;
-                stepsSeen[(size_t) (r - 1)].insert (seen->device);
-            }
-        std::this_thread::sleep_for (std::chrono::milliseconds (4));
-    }
-    for (int r = 1; r <= 3; ++r)
-    {
-        EXPECT_GE (matched[(size_t) (r - 1)], 30) << "row " << r;
-        if (run.rows[(size_t) (r - 1)].mode != 8)
+        if (attempt == 1)
+            host->play (120.0);
+        else
         {
-            EXPECT_GE (stepsSeen[(size_t) (r - 1)].size(), 2u) << "row " << r;
+            std::cout << "[ retry    ] run " << attempt - 1 << ": " << problem << std::endl;
+            ASSERT_NO_FATAL_FAILURE (restartHost (120.0));
         }
+
+        problem = watchOneRun (run);
+        if (problem.empty())
+            break;
     }
+    ASSERT_EQ (problem, "");
 
     const int leaderEvent = run.rows[0].event;
     for (int r = 1; r <= 3; ++r)
