@@ -1,7 +1,7 @@
-// Proof that the audio callbacks allocate nothing and take no lock: this binary
-// replaces the global allocation functions and pthread_mutex_lock with versions that
-// count what the calling thread does, then plays the host through thousands of blocks
-// with starts, stops, loops, jumps and bypasses.
+// Proof that the audio callbacks allocate nothing and take no lock, and that the clock
+// thread allocates nothing: this binary replaces the global allocation functions and
+// pthread_mutex_lock with versions that count what a watched thread does, then plays
+// the host through thousands of blocks with starts, stops, loops, jumps and bypasses.
 
 #include "core/PluginProcessor.h"
 #include "support/FakePlayHead.h"
@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace
 {
@@ -18,10 +20,16 @@ thread_local bool counting = false;
 thread_local long allocations = 0;
 thread_local long locks = 0;
 
+// Another thread under watch (the clock thread), identified by its pthread handle.
+std::atomic<void*> watchedThread { nullptr };
+std::atomic<long> watchedAllocations { 0 };
+
 void* countedAlloc (std::size_t size)
 {
     if (counting)
         ++allocations;
+    if (auto* watched = watchedThread.load (std::memory_order_relaxed); watched != nullptr && watched == (void*) pthread_self())
+        ++watchedAllocations;
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -124,4 +132,73 @@ TEST (AudioThread, CountersSeeAllocationsAndLocksWhenTheyHappen)
     }
     EXPECT_GT (seenAllocations, 0);
     EXPECT_GT (seenLocks, 0);
+
+    // The watch on another thread counts too: here it watches this one.
+    watchedAllocations = 0;
+    watchedThread = (void*) pthread_self();
+    delete new std::vector<int> (10);
+    watchedThread = nullptr;
+    EXPECT_GT (watchedAllocations.load(), 0);
+}
+
+namespace
+{
+// An output that only counts what it is given, so nothing but the clock thread's own
+// work happens on that thread.
+struct CountingOutput : kiv::MidiOutputPort
+{
+    explicit CountingOutput (std::atomic<int>& c) : count (c) {}
+    void sendNow (const unsigned char*, int) override { ++count; }
+    std::atomic<int>& count;
+};
+
+struct OneOutputService : kiv::MidiService
+{
+    juce::Array<juce::MidiDeviceInfo> outputs() override { return { juce::MidiDeviceInfo ("RT", "rt-1") }; }
+    juce::Array<juce::MidiDeviceInfo> inputs() override { return {}; }
+    std::unique_ptr<kiv::MidiOutputPort> openOutput (const juce::String&) override { return std::make_unique<CountingOutput> (bytes); }
+    std::unique_ptr<kiv::MidiInputPort> openInput (const juce::String&, juce::MidiInputCallback*) override { return {}; }
+    std::atomic<int> bytes { 0 };
+};
+} // namespace
+
+TEST (ClockThread, SendsAndBooksWithoutAllocating)
+{
+    OneOutputService service;
+    kiv::MidiService::install (&service);
+    {
+        KIVRemoteProcessor p;
+        p.link.openOutput ("RT");
+        ASSERT_TRUE (p.link.outputOpen.load());
+        watchedAllocations = 0;
+        watchedThread = (void*) p.link.clock.getThreadId();
+        ASSERT_NE (watchedThread.load(), nullptr);
+
+        kiv::test::FakePlayHead head;
+        p.setPlayHead (&head);
+        p.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        // Half a second of a host at 300 BPM, then a stop: starts, ticks and a stop all
+        // pass through the clock thread in real time.
+        const double beatsPerBlock = 512.0 / (60.0 * 48000.0 / 300.0);
+        double ppq = 0.0;
+        for (int i = 0; i < 50; ++i, ppq += beatsPerBlock)
+        {
+            head.set (ppq, 300.0, i < 45);
+            p.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::microseconds (10667));
+        }
+        for (int i = 0; i < 200 && p.link.clockFifo.getNumReady() > 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+        watchedThread = nullptr;
+        EXPECT_EQ (p.link.clockFifo.getNumReady(), 0);
+        EXPECT_GT (service.bytes.load(), 40);           // Start, a few dozen ticks, Stop
+        EXPECT_FALSE (p.tracker.running.load());
+        EXPECT_EQ (watchedAllocations.load(), 0);
+        p.setPlayHead (nullptr);
+    }
+    kiv::MidiService::install (nullptr);
 }
