@@ -155,27 +155,19 @@ void KIVRemoteProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto outName = xml->getStringAttribute ("outPort");
     const auto inName = xml->getStringAttribute ("inPort");
 
-    juce::String openOut;
-    {
-        const juce::ScopedLock sl (link.outLock);
-        openOut = link.outputName;
-    }
-    if (! (openOut == outName && link.outputOpen.load()))
-    {
-        outPortName = outName;
-        link.openOutput (outName);
-    }
-
-    juce::String openIn;
-    {
-        const juce::ScopedLock sl (link.inLock);
-        openIn = link.inputName;
-    }
-    if (! (openIn == inName && link.inputOpen.load()))
-    {
-        inPortName = inName;
-        link.openInput (inName);
-    }
+    // A port already open under the project's name is left alone; any other is (re)opened.
+    auto reopen = [] (juce::CriticalSection& lock, const juce::String& current, const std::atomic<bool>& isOpen,
+                      const juce::String& wanted, auto open) {
+        juce::String openName;
+        {
+            const juce::ScopedLock sl (lock);
+            openName = current;
+        }
+        if (! (openName == wanted && isOpen.load()))
+            open (wanted);
+    };
+    reopen (link.outLock, link.outputName, link.outputOpen, outName, [this] (const juce::String& n) { link.openOutput (n); });
+    reopen (link.inLock, link.inputName, link.inputOpen, inName, [this] (const juce::String& n) { link.openInput (n); });
 
     outPortName = outName;
     inPortName = inName;
