@@ -4,7 +4,7 @@
 
 #include "core/PluginProcessor.h"
 #include "support/FakePlayHead.h"
-#include "support/VirtualMidiService.h"
+#include "emulation/VirtualMidiService.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +30,7 @@ struct Figures
 
 Figures measure (double bpm)
 {
-    kiv::test::ScopedVirtualMidi midi;
+    kiv::emulation::ScopedVirtualMidi midi;
     midi->plugOutput ("KIV");
     midi->reserveWritten (20000);
 

@@ -2,10 +2,12 @@
 // and Stop records, each stamped with the moment it must leave the port, for the clock
 // thread. No lock, no allocation, no MIDI call happens here.
 
-#include "core/PluginProcessor.h"
+#include "core/HostClock.h"
 
 #include <cmath>
 
+namespace kiv
+{
 namespace
 {
 constexpr int flagHasPpq = 1 << 5;
@@ -26,34 +28,23 @@ double roundHalfAway (double x) { return x < 0.0 ? -std::floor (-x + 0.5) : std:
 double firstTickAtOrAfter (double ppq) { return std::ceil (ppq * 24.0 - 0.000001) / 24.0; }
 } // namespace
 
-void KIVRemoteProcessor::pushClockEvent (uint8_t status, double dueMs, bool send) noexcept
+HostClock::HostClock (ClockFifo& fifoToUse, const ClockSettings& settingsToUse)
+    : fifo (fifoToUse), settings (settingsToUse)
 {
-    int start1, size1, start2, size2;
-    link.clockFifo.prepareToWrite (1, start1, size1, start2, size2);
-    if (size1 > 0)
-        link.clockEvents[start1] = ClockEvent { status, dueMs, send };
-    link.clockFifo.finishedWrite (size1);
 }
 
-void KIVRemoteProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void HostClock::prepare (double sampleRate) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    midi.clear();
-
-    auto* head = getPlayHead();
-    if (head == nullptr)
-        return;
-
-    const auto position = head->getPosition();
-    if (! position.hasValue())
-        return;
-
-    scheduleClock (position, buffer.getNumSamples(), juce::Time::getMillisecondCounterHiRes());
+    rate = sampleRate;
 }
 
-void KIVRemoteProcessor::scheduleClock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
-                                        int numSamples, double now)
+void HostClock::push (uint8_t status, double dueMs, bool send) noexcept
+{
+    fifo.push (ClockEvent { status, dueMs, send });
+}
+
+void HostClock::scheduleClock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
+                               int numSamples, double now) noexcept
 {
     if (! position.hasValue())
         return;
@@ -73,73 +64,72 @@ void KIVRemoteProcessor::scheduleClock (const juce::Optional<juce::AudioPlayHead
     const bool isPlaying = position->getIsPlaying();
     if (isPlaying)
         flags |= flagIsPlaying;
-    hostPlaying.store (isPlaying);
+    out.playing.store (isPlaying);
 
-    const double previous = lastBlockMs.exchange (now);
+    const double previous = out.lastBlockMs.exchange (now);
     if (now - previous > 500.0)
         clockRunning = false;
 
-    const bool rateOk = saneSampleRate (sampleRate);
-    const double blockMs = rateOk ? numSamples / sampleRate * 1000.0 : 0.0;
-    const float offsetValue = clockOffset.load();
+    const bool rateOk = saneSampleRate (rate);
+    const double blockMs = rateOk ? numSamples / rate * 1000.0 : 0.0;
+    const float offsetValue = settings.offsetMs.load();
     const double offset = std::isfinite (offsetValue) ? static_cast<double> (offsetValue) : 0.0;
     const double base = std::max (now + blockMs + offset, now);
-    const bool send = clockSource.load() == 0;
+    const bool send = settings.pluginSendsClock();
 
     const bool tempoOk = std::isfinite (tempo) && tempo > 0.0 && tempo <= maxSaneBpm;
     if ((flags & flagHasTempo) != 0 && tempoOk)
-        hostBpm.store (tempo);
+        out.bpm.store (tempo);
 
     const bool ppqOk = std::isfinite (ppq) && std::abs (ppq) <= maxSanePpq;
 
     if ((flags & flagsToPlay) == flagsToPlay && tempoOk && ppqOk && rateOk)
     {
-        const double samplesPerBeat = 60.0 * sampleRate / tempo;
+        const double samplesPerBeat = 60.0 * rate / tempo;
         const double endPpq = ppq + numSamples / samplesPerBeat;
 
         if (clockRunning)
         {
             const double e = lastEndPpq;
             if (ppq < e - 0.0001 || ppq > e + 0.25)
-                nextTickPpq = firstTickAtOrAfter (ppq);
+                nextTick = firstTickAtOrAfter (ppq);
         }
         else
         {
-            pushClockEvent (0xFA, base, send);
-            nextTickPpq = firstTickAtOrAfter (ppq);
+            push (0xFA, base, send);
+            nextTick = firstTickAtOrAfter (ppq);
         }
 
         // A block can never need more ticks than the FIFO holds; the bound keeps an
         // absurd block length from spinning the audio thread.
-        int budget = MidiLink::clockFifoSize;
-        while (endPpq > nextTickPpq && budget-- > 0)
+        int budget = ClockFifo::capacity;
+        while (endPpq > nextTick && budget-- > 0)
         {
-            const double due = std::max (base + (nextTickPpq - ppq) * samplesPerBeat * 1000.0 / sampleRate, now);
-            pushClockEvent (0xF8, due, send);
-            nextTickPpq = (roundHalfAway (nextTickPpq * 24.0) + 1.0) / 24.0;
+            const double due = std::max (base + (nextTick - ppq) * samplesPerBeat * 1000.0 / rate, now);
+            push (0xF8, due, send);
+            nextTick = (roundHalfAway (nextTick * 24.0) + 1.0) / 24.0;
         }
-        if (endPpq > nextTickPpq)
-            nextTickPpq = firstTickAtOrAfter (endPpq);
+        if (endPpq > nextTick)
+            nextTick = firstTickAtOrAfter (endPpq);
 
         lastEndPpq = endPpq;
         clockRunning = true;
     }
     else if (clockRunning)
     {
-        pushClockEvent (0xFC, base, send);
+        push (0xFC, base, send);
         clockRunning = false;
     }
 }
 
-void KIVRemoteProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void HostClock::bypassed (double now) noexcept
 {
-    buffer.clear();
-    midi.clear();
-    hostPlaying.store (false);
+    out.playing.store (false);
 
     if (clockRunning)
     {
-        pushClockEvent (0xFC, juce::Time::getMillisecondCounterHiRes(), clockSource.load() == 0);
+        push (0xFC, now, settings.pluginSendsClock());
         clockRunning = false;
     }
 }
+} // namespace kiv

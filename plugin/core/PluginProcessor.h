@@ -1,17 +1,35 @@
 #pragma once
 
-#include "device/Chain.h"
-#include "device/Encoder.h"
+#include "core/ClockSettings.h"
+#include "core/Controller.h"
+#include "core/HostClock.h"
+#include "core/Parameters.h"
+#include "core/ProjectMailbox.h"
+#include "core/StoredDefaults.h"
+#include "core/SyncEngine.h"
+#include "core/WindowSize.h"
 #include "device/Tracker.h"
 #include "midi/MidiLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <atomic>
-#include <vector>
 
-/** The plug-in instance: owns the 78 device parameters, the MIDI link with its
-    threads, the playhead tracker, the sync engine that runs on its 10 ms timer, the
-    per-user defaults and the audio-thread clock scheduling. */
+namespace kiv
+{
+/** The plug-in instance the host creates. It holds the parts and hands the host's calls
+    to them; the parts say which thread may call them:
+
+    - Parameters: the 78 host parameters (values: any thread; gestures: message thread);
+    - HostClock: the audio thread's clock scheduling, into the link's clock FIFO;
+    - MidiLink: the ports and the sender, clock and input threads;
+    - Tracker: where the clock thread, the input thread and the message thread meet;
+    - SyncEngine: the 10 ms heartbeat on the message thread;
+    - Controller: the message thread's door for the editor and the demo;
+    - StoredDefaults: the per-user file; ProjectMailbox: project saves and restores from
+      any thread.
+
+    Declaration order is destruction order reversed: the link's threads stop before the
+    tracker they write goes, and the engine and controller go before the link.
+*/
 class KIVRemoteProcessor : public juce::AudioProcessor,
                            private juce::Timer
 {
@@ -19,7 +37,6 @@ public:
     KIVRemoteProcessor();
     ~KIVRemoteProcessor() override;
 
-    //==============================================================================
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
@@ -42,138 +59,36 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
-    //==============================================================================
-    /** What a parameter controls on the device. */
-    enum Key
-    {
-        Chain = 0, RemoteCh = 1, AutoSend = 2, On = 3, Step = 4, Mode = 5, Event = 6,
-        First = 7, Last = 8, Chan = 9, Prog = 10, Hits = 11, Rot = 12
-    };
-
-    /** One parameter in host order with what it stands for. */
-    struct Ref
-    {
-        juce::RangedAudioParameter* param = nullptr;
-        int kind = 2;   ///< 0 Bool, 1 Choice, 2 Int
-        int row = 0;    ///< 0 for the globals, 1..3 for row parameters
-        Key key = Chain;
-        int step = 0;   ///< 1..16 for steps, else 0
-        int lastSeen = 0;
-    };
-
-    struct Row
-    {
-        juce::AudioParameterBool* on = nullptr;
-        juce::AudioParameterBool* steps[16] {};
-        juce::AudioParameterChoice* mode = nullptr;
-        juce::AudioParameterChoice* event = nullptr;
-        juce::AudioParameterInt* first = nullptr;
-        juce::AudioParameterInt* last = nullptr;
-        juce::AudioParameterInt* chan = nullptr;
-        juce::AudioParameterInt* prog = nullptr;
-        juce::AudioParameterInt* hits = nullptr;
-        juce::AudioParameterInt* rot = nullptr;
-    };
-
-    //==============================================================================
-    // Parameters
-    void addRef (juce::RangedAudioParameter* p, int row, Key key, int step);
-    static int plainValue (const Ref& ref);
-    static int plainValue (const juce::RangedAudioParameter* p);
-    /** Writes a plain value as a host gesture, only when it differs. */
-    static void setPlain (juce::RangedAudioParameter* p, int value);
-    /** Writes a plain value with host notification but no gesture (state restore, defaults). */
-    static void setPlainNotifying (juce::RangedAudioParameter* p, int value);
-    void snapshotLastSeen();
-
-    // Host clock: the audio callback's work with "now" passed in.
-    void scheduleClock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
-                        int numSamples, double now);
-    void pushClockEvent (uint8_t status, double dueMs, bool send) noexcept;
-
-    // Stored defaults
-    static juce::PropertiesFile::Options defaultsFileOptions();
-    void loadDefaults();
-    void saveAsDefaults();
-
-    // Sync engine
-    void tick (double now);
-    void watchParameters();
-    void clearCableCheck();
-    void announce (double now);
-    void sendAll();
-    void runPortWatch (double now);
-    void cableCheckTick (double now);
-
-    // Chaining and Euclidean patterns
-    void chainChanged();
-    void copyFromLeader (const char* what);
-    void applyEuclid (int row);
-
-    // Tracker
-    void pushTrackerConfig();
-    kiv::TrackerConfig currentTrackerConfig() const;
-    double expectedGapMs() const;
-
-    kiv::Encoder encoder() const;
-
-    //==============================================================================
-    Row rows[3];
-    juce::AudioParameterChoice* chain = nullptr;
-    juce::AudioParameterInt* remoteCh = nullptr;
-    juce::AudioParameterBool* autoSend = nullptr;
-
-    std::atomic<int> clockSource { 0 };       ///< 0: the plug-in sends clock, 1: the host does
-    std::atomic<float> clockOffset { 0.0f };  ///< ms, negative makes the device earlier
-    std::atomic<int> editorWidth { 0 };
-    std::atomic<int> widthBeforeFit { 0 };
-
-    std::vector<Ref> refs;
-
-    kiv::Tracker tracker;
-    MidiLink link { tracker };
-
-    juce::String outPortName, inPortName;
-
-    double sendAllDueMs = 0.0;
-    bool outputWasOpen = false;
-
-    std::array<kiv::BeforeChain, 3> beforeChain {};
-
-    kiv::TrackerConfig lastPushedConfig;
-    bool havePushed = false;
-    bool trackerDirty = true;
-
-    // Cable check
-    double minSilenceMs = 3000.0;
-    double silenceFactor = 1.5;
-    double armGraceMs = 1000.0;
-    bool silent = false, heard = false, armed = false, ownClock = false;
-    double lastSeenIn = 0.0;
-    double armedAt = 0.0;
-    bool cableCheck = true;
-
-    // Port watch
-    bool outMissing = false, inMissing = false;
-    double nextPortScanAt = 0.0;
-
-    double bannerUntil = 0.0;
-    juce::String bannerText;
-
-    std::unique_ptr<juce::PropertiesFile> props;
-
-    // Audio-thread clock state
-    std::atomic<double> hostBpm { 120.0 };
-    double sampleRate = 44100.0;
-    bool clockRunning = false;
-    double nextTickPpq = 0.0;
-    double lastEndPpq = 0.0;
-    std::atomic<bool> hostPlaying { false };
-    std::atomic<double> lastBlockMs { 0.0 };
-    bool audioAlive = false;
+    // The parts ------------------------------------------------------------------------
+    Parameters& parameters() noexcept { return params; }
+    HostClock& hostClock() noexcept { return host; }
+    MidiLink& link() noexcept { return midiLink; }
+    Tracker& tracker() noexcept { return trackerState; }
+    SyncEngine& engine() noexcept { return sync; }
+    Controller& controller() noexcept { return control; }
+    ClockSettings& clockSettings() noexcept { return clock; }
 
 private:
     void timerCallback() override;
 
+    Parameters params { *this };
+    ClockSettings clock;
+    WindowSize windowSize;
+    StoredDefaults defaults;
+    Tracker trackerState;
+    MidiLink midiLink { trackerState };
+    HostClock host { midiLink.clockFifo(), clock };
+    ProjectMailbox mailbox;
+    SyncEngine sync { params, midiLink, trackerState, clock, windowSize, host.published(), mailbox };
+    Controller control { params, sync, midiLink, trackerState, clock, windowSize, defaults, host.published() };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KIVRemoteProcessor)
 };
+
+namespace ui
+{
+/** The editor's own factory, defined with the editor: the processor names it without
+    depending on any of the editor's code. */
+juce::AudioProcessorEditor* createEditor (KIVRemoteProcessor& processor);
+} // namespace ui
+} // namespace kiv

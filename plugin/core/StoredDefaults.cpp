@@ -1,11 +1,11 @@
-// The studio's own settings, shared by every instance through one per-user file: the
-// ports leading to the KIV, who sends clock, the clock offset, the remote channel and
-// the cable check. A project overrides the ports and clock when it loads.
+#include "core/StoredDefaults.h"
 
+#include "core/ClockSettings.h"
 #include "core/ParseInt.h"
-#include "core/PluginProcessor.h"
 
-juce::PropertiesFile::Options KIVRemoteProcessor::defaultsFileOptions()
+namespace kiv
+{
+juce::PropertiesFile::Options StoredDefaults::fileOptions()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = "KIV Remote";
@@ -22,36 +22,54 @@ juce::PropertiesFile::Options KIVRemoteProcessor::defaultsFileOptions()
 
 namespace
 {
-int storedInt (juce::PropertiesFile& file, const char* key, int missing)
+int storedInt (const juce::PropertiesFile& file, const char* key, int missing)
 {
-    return file.containsKey (key) ? kiv::parseLeadingInt (file.getValue (key)) : missing;
+    return file.containsKey (key) ? parseLeadingInt (file.getValue (key)) : missing;
 }
 } // namespace
 
-void KIVRemoteProcessor::loadDefaults()
+StoredDefaults::StoredDefaults() : props (std::make_unique<juce::PropertiesFile> (fileOptions())) {}
+
+UserDefaults StoredDefaults::load() const
 {
-    props = std::make_unique<juce::PropertiesFile> (defaultsFileOptions());
-
-    cableCheck = props->getBoolValue ("cableCheck", true);
-    outPortName = props->getValue ("outPort");
-    inPortName = props->getValue ("inPort");
-    clockSource.store (storedInt (*props, "clockSource", 0) == 1 ? 1 : 0);
-    clockOffset.store (static_cast<float> (juce::jlimit (-30, 100, storedInt (*props, "clockOffset", 0))));
-
-    const int channel = juce::jlimit (1, 16, storedInt (*props, "remoteChannel", 16));
-    if (channel != remoteCh->get())
-        setPlainNotifying (remoteCh, channel);
+    UserDefaults d;
+    d.cableCheck = props->getBoolValue ("cableCheck", true);
+    d.outPort = props->getValue ("outPort");
+    d.inPort = props->getValue ("inPort");
+    d.clockSource = (int) clockSourceFromStored (storedInt (*props, "clockSource", 0));
+    d.clockOffset = juce::jlimit ((int) minClockOffsetMs, (int) maxClockOffsetMs, storedInt (*props, "clockOffset", 0));
+    d.remoteChannel = juce::jlimit (1, 16, storedInt (*props, "remoteChannel", 16));
+    return d;
 }
 
-void KIVRemoteProcessor::saveAsDefaults()
+void StoredDefaults::saveAsDefaults (const UserDefaults& values)
 {
-    if (props == nullptr)
-        return;
-
-    props->setValue ("outPort", outPortName);
-    props->setValue ("inPort", inPortName);
-    props->setValue ("clockSource", clockSource.load());
-    props->setValue ("clockOffset", juce::roundToInt (clockOffset.load()));
-    props->setValue ("remoteChannel", remoteCh->get());
+    props->setValue ("outPort", values.outPort);
+    props->setValue ("inPort", values.inPort);
+    props->setValue ("clockSource", values.clockSource);
+    props->setValue ("clockOffset", values.clockOffset);
+    props->setValue ("remoteChannel", values.remoteChannel);
     props->saveIfNeeded();
 }
+
+void StoredDefaults::saveCableCheck (bool on)
+{
+    props->setValue ("cableCheck", on);
+    props->saveIfNeeded();
+}
+
+double StoredDefaults::scale (double missing) const
+{
+    return props->getDoubleValue ("scale", missing);
+}
+
+void StoredDefaults::setScale (double scale)
+{
+    props->setValue ("scale", scale);
+}
+
+void StoredDefaults::flush()
+{
+    props->saveIfNeeded();
+}
+} // namespace kiv

@@ -1,6 +1,6 @@
 // The real-time clock thread: sends each clock byte at its due time, never before, and
-// books it in the tracker's ring just before it goes out. It takes no lock but the
-// output lock inside sendNow and allocates nothing.
+// books it in the tracker's ring just before it goes out. It allocates nothing once it
+// has settled; the only lock it takes is the output lock inside sendNow.
 
 #include "midi/MidiLink.h"
 
@@ -11,6 +11,8 @@
  #include <sys/prctl.h>
 #endif
 
+namespace kiv
+{
 namespace
 {
 constexpr double spinWindowMs = 0.8;   // closer than this to the due time: spin
@@ -24,16 +26,46 @@ void sleepMicroseconds (long us)
 }
 
 double nowMs() noexcept { return juce::Time::getMillisecondCounterHiRes(); }
-
-/** What the row panels show starts over at every Start and Stop. */
-void bumpAllGenerations (kiv::Tracker& tracker) noexcept
-{
-    for (auto& g : tracker.generation)
-        g.fetch_add (1);
-}
 } // namespace
 
 MidiLink::Clock::Clock (MidiLink& owner) : juce::Thread ("KIV clock"), link (owner) {}
+
+void MidiLink::Clock::book (const ClockEvent& event, double t) noexcept
+{
+    auto& tracker = link.tracker;
+    const auto slot = [&tracker] { return (size_t) (tracker.ringCount.load (std::memory_order_relaxed) % Tracker::ringSize); };
+
+    switch (event.status)
+    {
+        case 0xF8:
+            tracker.ring[slot()] = { t, tracker.tickCounter, tracker.runId.load (std::memory_order_relaxed) };
+            ++tracker.tickCounter;
+            tracker.ringCount.fetch_add (1, std::memory_order_release);
+            break;
+
+        case 0xFA:
+        {
+            // The marker carries the new run number before the run is published, so a
+            // reader that sees the new runId also finds where the run began.
+            const int32_t run = tracker.runId.load (std::memory_order_relaxed) + 1;
+            tracker.tickCounter = 0;
+            tracker.ring[slot()] = { t, -1, run };
+            tracker.ringCount.fetch_add (1, std::memory_order_release);
+            tracker.runId.store (run, std::memory_order_release);
+            tracker.running = true;
+            tracker.bumpGenerations(); // what the row panels show starts over
+            break;
+        }
+
+        case 0xFC:
+            tracker.running = false;
+            tracker.bumpGenerations();
+            break;
+
+        default:
+            break;
+    }
+}
 
 void MidiLink::Clock::run()
 {
@@ -43,22 +75,21 @@ void MidiLink::Clock::run()
     prctl (PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
    #endif
 
-    auto& fifo = link.clockFifo;
-    auto& tracker = link.tracker;
+    // Starting a thread allocates (JUCE's thread-local bookkeeping, the thread's name);
+    // everything from here on must not.
+    link.clockSettled = true;
+
+    auto& fifo = link.clockEvents;
 
     while (! threadShouldExit())
     {
-        int start1, size1, start2, size2;
-        fifo.prepareToRead (1, start1, size1, start2, size2);
-
-        if (size1 <= 0)
+        // A copy: the producer may reuse the slot as soon as it has been released below.
+        ClockEvent event;
+        if (! fifo.front (event))
         {
             sleepMicroseconds (idlePollUs);
             continue;
         }
-
-        // A copy: the producer may reuse the slot as soon as it has been released below.
-        const ClockEvent event = link.clockEvents[start1];
 
         double now = nowMs();
         const double ahead = event.dueMs - now;
@@ -77,46 +108,12 @@ void MidiLink::Clock::run()
         // answer to it may arrive while this thread is still inside the send or is
         // preempted just after it, and the input analysis must then already find the
         // tick it answers, or it places the answer on the tick before.
-        const double t = now;
-
-        const auto slot = [&tracker] { return (size_t) (tracker.ringCount.load (std::memory_order_relaxed) % kiv::Tracker::ringSize); };
-
-        switch (event.status)
-        {
-            case 0xF8:
-            {
-                tracker.ring[slot()] = { t, tracker.tickCounter, tracker.runId.load (std::memory_order_relaxed) };
-                ++tracker.tickCounter;
-                tracker.ringCount.fetch_add (1, std::memory_order_release);
-                break;
-            }
-
-            case 0xFA:
-            {
-                // The marker carries the new run number before the run is published, so a
-                // reader that sees the new runId also finds where the run began.
-                const int32_t run = tracker.runId.load (std::memory_order_relaxed) + 1;
-                tracker.tickCounter = 0;
-                tracker.ring[slot()] = { t, -1, run };
-                tracker.ringCount.fetch_add (1, std::memory_order_release);
-                tracker.runId.store (run, std::memory_order_release);
-                tracker.running = true;
-                bumpAllGenerations (tracker);
-                break;
-            }
-
-            case 0xFC:
-                tracker.running = false;
-                bumpAllGenerations (tracker);
-                break;
-
-            default:
-                break;
-        }
+        book (event, now);
 
         if (event.send)
             link.sendNow (&event.status, 1);
 
-        fifo.finishedRead (1);
+        fifo.pop();
     }
 }
+} // namespace kiv

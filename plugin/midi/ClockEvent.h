@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace kiv
+{
 /** One MIDI real-time byte handed from the audio thread to the clock thread. */
 struct ClockEvent
 {
@@ -9,3 +11,4 @@ struct ClockEvent
     double dueMs = 0.0;    ///< when it must leave the port (high-resolution ms counter)
     bool send = true;      ///< false: only book it for the playhead, don't write it
 };
+} // namespace kiv

@@ -3,6 +3,8 @@
 #include "midi/IncomingAnalysis.h"
 #include "midi/MidiLink.h"
 
+namespace kiv
+{
 void MidiLink::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     analyseIncoming (message.getRawData(), message.getRawDataSize(), juce::Time::getMillisecondCounterHiRes());
@@ -15,9 +17,10 @@ void MidiLink::analyseIncoming (const juce::uint8* data, int size, double now)
 
     // Active Sensing comes from the MIDI interface as much as from the device, so it
     // proves nothing about the device being alive.
-    if (kiv::isSignOfLife (data, size))
-        lastIncomingMs = now;
+    if (isSignOfLife (data, size))
+        lastIncoming = now;
 
     // Whether it follows our clock, which row and step sounded, and the step's knob value.
     kiv::analyseIncoming (tracker, data, size, now);
 }
+} // namespace kiv

@@ -1,6 +1,6 @@
 #include "midi/IncomingAnalysis.h"
 
-#include "core/NameTables.h"
+#include "device/NameTables.h"
 #include "device/Chain.h"
 
 #include <algorithm>

@@ -5,6 +5,8 @@
 
 #include "midi/MidiLink.h"
 
+namespace kiv
+{
 namespace
 {
 /** The identifier of the first device called `name`, or empty when there is none or
@@ -26,7 +28,7 @@ juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
 }
 } // namespace
 
-MidiLink::MidiLink (kiv::Tracker& trackerToUse)
+MidiLink::MidiLink (Tracker& trackerToUse)
     : tracker (trackerToUse), sender (*this), clock (*this)
 {
     sender.startThread (juce::Thread::Priority::normal);
@@ -49,21 +51,21 @@ MidiLink::~MidiLink()
 
 juce::StringArray MidiLink::outputNames()
 {
-    return namesOf (kiv::MidiService::get().outputs());
+    return namesOf (MidiService::get().outputs());
 }
 
 juce::StringArray MidiLink::inputNames()
 {
-    return namesOf (kiv::MidiService::get().inputs());
+    return namesOf (MidiService::get().inputs());
 }
 
 void MidiLink::openOutput (const juce::String& name)
 {
-    std::unique_ptr<kiv::MidiOutputPort> port;
+    std::unique_ptr<MidiOutputPort> port;
 
     if (name.isNotEmpty())
     {
-        auto& service = kiv::MidiService::get();
+        auto& service = MidiService::get();
         const auto identifier = firstIdentifierNamed (service.outputs(), name);
         if (identifier.isNotEmpty())
             port = service.openOutput (identifier);
@@ -74,7 +76,7 @@ void MidiLink::openOutput (const juce::String& name)
     const juce::ScopedLock sl (outLock);
     output = std::move (port); // the previous port dies here, never under a sendNow
     outputName = opened ? name : juce::String();
-    outputOpen = opened;
+    outputIsOpen = opened;
     outputChanged = true;
 }
 
@@ -83,18 +85,18 @@ void MidiLink::closeOutput()
     const juce::ScopedLock sl (outLock);
     output.reset();
     outputName = {};
-    outputOpen = false;
+    outputIsOpen = false;
 }
 
 void MidiLink::openInput (const juce::String& name)
 {
     closeInput();
 
-    std::unique_ptr<kiv::MidiInputPort> port;
+    std::unique_ptr<MidiInputPort> port;
 
     if (name.isNotEmpty())
     {
-        auto& service = kiv::MidiService::get();
+        auto& service = MidiService::get();
         const auto identifier = firstIdentifierNamed (service.inputs(), name);
         if (identifier.isNotEmpty())
             port = service.openInput (identifier, this);
@@ -107,17 +109,17 @@ void MidiLink::openInput (const juce::String& name)
     const juce::ScopedLock sl (inLock);
     input = std::move (port);
     inputName = opened ? name : juce::String();
-    inputOpen = opened;
+    inputIsOpen = opened;
 }
 
 void MidiLink::closeInput()
 {
-    std::unique_ptr<kiv::MidiInputPort> port;
+    std::unique_ptr<MidiInputPort> port;
     {
         const juce::ScopedLock sl (inLock);
         port = std::move (input);
         inputName = {};
-        inputOpen = false;
+        inputIsOpen = false;
     }
 
     // Stopped outside the lock: the input thread may be inside a callback right now,
@@ -133,7 +135,7 @@ void MidiLink::sendNow (const unsigned char* data, int size)
         output->sendNow (data, size);
 }
 
-void MidiLink::queue (const std::vector<std::vector<unsigned char>>& messages)
+void MidiLink::queue (const MessageList& messages)
 {
     if (messages.empty())
         return;
@@ -143,8 +145,15 @@ void MidiLink::queue (const std::vector<std::vector<unsigned char>>& messages)
         for (const auto& message : messages)
             if (! message.empty())
                 pending.push_back (message);
-        pendingCount = (int) pending.size();
+        pendingMessages = (int) pending.size();
     }
 
     queued.signal();
 }
+
+LinkStatus MidiLink::status() const
+{
+    // The names are only ever written on the message thread, which is the caller here.
+    return { outputName, inputName, outputIsOpen.load(), inputIsOpen.load(), pendingMessages.load(), lastIncoming.load() };
+}
+} // namespace kiv

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "device/Encoder.h"
 #include "device/Tracker.h"
-#include "midi/ClockEvent.h"
+#include "midi/ClockFifo.h"
+#include "midi/DeviceLink.h"
 #include "midi/MidiService.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -10,37 +12,74 @@
 #include <memory>
 #include <vector>
 
+namespace kiv
+{
 /** The two MIDI ports of one plug-in instance, the paced send queue with its sender
     thread, the clock FIFO with its real-time clock thread, and the analysis of what the
     device sends back.
 
-    Ports are found by device name only. Device enumeration and opening happen outside
-    every lock; only the pointer swaps are done under outLock / inLock, so the clock
-    thread never waits behind a port scan.
+    Threads:
+    - message thread: opens and closes the ports, queues messages, reads status();
+    - audio thread: pushes into clockFifo(), nothing else;
+    - sender thread (normal priority): drains the queue, one message every 10 ms;
+    - clock thread (highest priority): drains the clock FIFO, books each byte in the
+      tracker's ring and sends it at its due time;
+    - MIDI input thread: handleIncomingMidiMessage, into the tracker's analysis.
+
+    Ports are found by device name only. Enumeration and opening happen outside every
+    lock; only the pointer swaps are done under the port locks, which nothing outside
+    this class can take.
 */
-class MidiLink : public juce::MidiInputCallback
+class MidiLink : public DeviceLink,
+                 private juce::MidiInputCallback
 {
 public:
-    explicit MidiLink (kiv::Tracker& trackerToUse);
+    explicit MidiLink (Tracker& trackerToUse);
     ~MidiLink() override;
 
+    /** Device names in the system's order, duplicates kept. Any thread but the audio one. */
     static juce::StringArray outputNames();
     static juce::StringArray inputNames();
 
-    void openOutput (const juce::String& name);
-    void openInput (const juce::String& name);
-    void closeInput();
-    /** Closes the output: the port watch and the destructor use it. */
-    void closeOutput();
+    // Message thread ----------------------------------------------------------------
+    /** Opens the first output device called `name` (replacing any open one); an empty or
+        unknown name leaves the output closed. */
+    void openOutput (const juce::String& name) override;
+    void openInput (const juce::String& name) override;
+    void closeOutput() override;
+    void closeInput() override;
 
-    void sendNow (const unsigned char* data, int size);
-    void queue (const std::vector<std::vector<unsigned char>>& messages);
+    /** Appends complete messages to the paced send queue. */
+    void queue (const MessageList& messages) override;
 
+    juce::StringArray listOutputs() const override { return outputNames(); }
+    juce::StringArray listInputs() const override { return inputNames(); }
+
+    LinkStatus status() const override;
+
+    // Any thread --------------------------------------------------------------------
+    bool outputOpen() const noexcept override { return outputIsOpen.load(); }
+    bool inputOpen() const noexcept override { return inputIsOpen.load(); }
+    int pendingCount() const noexcept { return pendingMessages.load(); }
+    double lastIncomingMs() const noexcept override { return lastIncoming.load(); }
+
+    /** True once the clock thread has finished starting up and waits for records: from
+        then on it allocates nothing. */
+    bool clockThreadSettled() const noexcept { return clockSettled.load(); }
+
+    // Audio thread ------------------------------------------------------------------
+    /** The audio thread's end of the clock FIFO: push only. */
+    ClockFifo& clockFifo() noexcept { return clockEvents; }
+
+    /** The work of the input callback with the arrival time passed in, so that tests can
+        replay what a device sent at chosen moments. MIDI input thread. */
+    void analyseIncoming (const juce::uint8* data, int size, double now);
+
+private:
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
-    /** The work of handleIncomingMidiMessage with the arrival time passed in, so that
-        tests can replay what a device sent at chosen moments. */
-    void analyseIncoming (const juce::uint8* data, int size, double now);
+    /** Writes one complete message to the output, if one is open. Sender and clock threads. */
+    void sendNow (const unsigned char* data, int size);
 
     class Sender : public juce::Thread
     {
@@ -48,6 +87,7 @@ public:
         explicit Sender (MidiLink& owner);
         void run() override;
 
+    private:
         MidiLink& link;
         unsigned char lastProgramStatus = 0;
         unsigned char lastProgramValue = 255;
@@ -60,37 +100,41 @@ public:
         explicit Clock (MidiLink& owner);
         void run() override;
 
+    private:
+        void book (const ClockEvent& event, double at) noexcept;
+
         MidiLink& link;
     };
 
-    static constexpr int clockFifoSize = 4096;
+    friend struct LinkProbe; // tests: hold the threads and look at the queues
 
-    kiv::Tracker& tracker;
+    Tracker& tracker;
 
     juce::CriticalSection outLock;
-    std::unique_ptr<kiv::MidiOutputPort> output;
-    juce::String outputName;
-    std::atomic<bool> outputOpen { false };
+    std::unique_ptr<MidiOutputPort> output;   // guarded by outLock
+    juce::String outputName;                  // message thread
+    std::atomic<bool> outputIsOpen { false };
 
     juce::CriticalSection inLock;
-    std::unique_ptr<kiv::MidiInputPort> input;
-    juce::String inputName;
-    std::atomic<bool> inputOpen { false };
+    std::unique_ptr<MidiInputPort> input;     // guarded by inLock
+    juce::String inputName;                   // message thread
+    std::atomic<bool> inputIsOpen { false };
 
-    std::atomic<double> lastIncomingMs { 0.0 };
+    std::atomic<double> lastIncoming { 0.0 };
 
     juce::CriticalSection queueLock;
-    std::deque<std::vector<unsigned char>> pending;
-    std::atomic<int> pendingCount { 0 };
+    std::deque<std::vector<unsigned char>> pending; // guarded by queueLock
+    std::atomic<int> pendingMessages { 0 };
     std::atomic<bool> outputChanged { true };
     juce::WaitableEvent queued;
 
     Sender sender;
 
-    juce::AbstractFifo clockFifo { clockFifoSize };
-    ClockEvent clockEvents[clockFifoSize];
+    ClockFifo clockEvents;
+    std::atomic<bool> clockSettled { false };
 
     Clock clock;
 
     JUCE_DECLARE_NON_COPYABLE (MidiLink)
 };
+} // namespace kiv

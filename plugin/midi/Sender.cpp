@@ -3,6 +3,8 @@
 
 #include "midi/MidiLink.h"
 
+namespace kiv
+{
 namespace
 {
 /** Program changes 0..2 select the row the following command applies to. */
@@ -30,7 +32,7 @@ void MidiLink::Sender::run()
                 message = std::move (link.pending.front());
                 link.pending.pop_front();
             }
-            link.pendingCount = (int) link.pending.size();
+            link.pendingMessages = (int) link.pending.size();
         }
 
         if (message.empty())
@@ -62,3 +64,4 @@ void MidiLink::Sender::run()
         wait (pauseMs);
     }
 }
+} // namespace kiv

@@ -3,7 +3,7 @@
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
 
-namespace ui
+namespace kiv::ui
 {
 juce::String twoDigits (int v)
 {
@@ -131,4 +131,4 @@ void Cell::paint (juce::Graphics& g)
     g.drawSingleLineText (juce::String::charToString ((juce::juce_wchar) 0x2039), juce::roundToInt (w - 40.0f), 57);
     g.drawSingleLineText (juce::String::charToString ((juce::juce_wchar) 0x203A), juce::roundToInt (w - 16.0f), 57);
 }
-} // namespace ui
+} // namespace kiv::ui

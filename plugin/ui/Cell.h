@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-namespace ui
+namespace kiv::ui
 {
 /** One whole number with a caption above it and two arrows at its right.
 
@@ -61,4 +61,4 @@ private:
 /** Decimal text padded on the left with "0" to at least two characters: 5 -> "05";
     16, -3 and 123 stay as they are. */
 juce::String twoDigits (int v);
-} // namespace ui
+} // namespace kiv::ui

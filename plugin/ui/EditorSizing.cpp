@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace ui::sizing
+namespace kiv::ui::sizing
 {
 namespace
 {
@@ -35,4 +35,4 @@ bool fitGoesBack (int width, juce::Rectangle<int> userArea, int widthBeforeFit)
 {
     return std::abs (width - filledSize (userArea).getWidth()) <= fitTolerance && widthBeforeFit > 0;
 }
-} // namespace ui::sizing
+} // namespace kiv::ui::sizing

@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-namespace ui
+namespace kiv::ui
 {
 /** The editor window's size rules, apart from any window so they can be checked alone.
     Sizes are window pixels; the front panel's design is 1600 x 952 and scales with the
@@ -29,4 +29,4 @@ juce::Rectangle<int> filledSize (juce::Rectangle<int> userArea);
     already filled and a width to go back to is known, or fill (false). */
 bool fitGoesBack (int width, juce::Rectangle<int> userArea, int widthBeforeFit);
 } // namespace sizing
-} // namespace ui
+} // namespace kiv::ui

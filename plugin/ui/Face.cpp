@@ -3,7 +3,7 @@
 
 #include "ui/Face.h"
 
-#include "core/PluginProcessor.h"
+#include "core/Controller.h"
 #include "ui/Look.h"
 
 #include <BinaryData.h>
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-namespace ui
+namespace kiv::ui
 {
 namespace
 {
@@ -37,8 +37,8 @@ juce::Image picture (const char* data, int size)
 }
 } // namespace
 
-Face::Face (KIVRemoteProcessor& processor)
-    : proc (processor), settings (processor)
+Face::Face (Controller& controller)
+    : remote (controller), settings (controller)
 {
     still = picture (BinaryData::wordmark_strip_png, BinaryData::wordmark_strip_pngSize);
     frames = picture (BinaryData::ball_frames_png, BinaryData::ball_frames_pngSize);
@@ -66,7 +66,7 @@ Face::Face (KIVRemoteProcessor& processor)
         addAndMakeVisible (b);
     }
 
-    chainAttachment = std::make_unique<juce::ParameterAttachment> (*proc.chain, [this] (float v)
+    chainAttachment = std::make_unique<juce::ParameterAttachment> (*remote.parameters().chain, [this] (float v)
     {
         const int r = juce::roundToInt (v);
         for (int k = 0; k < 4; ++k)
@@ -75,7 +75,7 @@ Face::Face (KIVRemoteProcessor& processor)
     chainAttachment->sendInitialUpdate();
 
     autoSendButton.setClickingTogglesState (true);
-    autoSendAttachment = std::make_unique<juce::ButtonParameterAttachment> (*proc.autoSend, autoSendButton);
+    autoSendAttachment = std::make_unique<juce::ButtonParameterAttachment> (*remote.parameters().autoSend, autoSendButton);
 
     for (auto* b : { &sendAllButton, &autoSendButton, &settingsButton, &fitButton })
     {
@@ -88,7 +88,7 @@ Face::Face (KIVRemoteProcessor& processor)
     settingsButton.setTooltip ("MIDI ports, clock and remote channel.");
     fitButton.setTooltip ("Fills the screen. Click again to go back.");
 
-    sendAllButton.onClick = [this] { proc.sendAll(); };
+    sendAllButton.onClick = [this] { remote.sendAll(); };
     settingsButton.onClick = [this] { toggleSettings(); };
     fitButton.onClick = [this]
     {
@@ -98,7 +98,7 @@ Face::Face (KIVRemoteProcessor& processor)
 
     for (int i = 0; i < 3; ++i)
     {
-        rowPanels[i] = std::make_unique<RowPanel> (proc, i + 1);
+        rowPanels[i] = std::make_unique<RowPanel> (remote, i + 1);
         addAndMakeVisible (*rowPanels[i]);
     }
 
@@ -111,7 +111,7 @@ Face::Face (KIVRemoteProcessor& processor)
     };
 
     // A first-time user lands on the port setup.
-    if (proc.outPortName.isEmpty() && proc.inPortName.isEmpty())
+    if (remote.chosenOutput().isEmpty() && remote.chosenInput().isEmpty())
         settings.setVisible (true);
 }
 
@@ -174,35 +174,7 @@ juce::Rectangle<int> Face::ballRepaintArea() const
 
 FooterFacts Face::footerFacts() const
 {
-    FooterFacts f;
-    {
-        const juce::ScopedLock sl (proc.link.outLock);
-        f.openOut = proc.link.outputName;
-    }
-    {
-        const juce::ScopedLock sl (proc.link.inLock);
-        f.openIn = proc.link.inputName;
-    }
-
-    f.clockSource = proc.clockSource.load();
-    f.chain = KIVRemoteProcessor::plainValue (proc.chain);
-    for (int i = 0; i < 3; ++i)
-    {
-        f.first[i] = KIVRemoteProcessor::plainValue (proc.rows[i].first);
-        f.last[i] = KIVRemoteProcessor::plainValue (proc.rows[i].last);
-    }
-    f.pending = proc.link.pendingCount.load();
-
-    f.outPortName = proc.outPortName;
-    f.inPortName = proc.inPortName;
-    f.outMissing = proc.outMissing;
-    f.inMissing = proc.inMissing;
-    f.outputOpen = proc.link.outputOpen.load();
-    f.inputOpen = proc.link.inputOpen.load();
-    f.silent = proc.silent;
-    f.heard = proc.heard;
-    f.ownClock = proc.ownClock;
-    return f;
+    return remote.footerFacts();
 }
 
 void Face::refresh (double nowMs)
@@ -224,7 +196,7 @@ void Face::refresh (double nowMs)
     const auto facts = footerFacts();
     auto newStatus = statusLine (facts);
     auto newAlert = alertLine (facts);
-    auto newNotice = proc.bannerUntil > juce::Time::getMillisecondCounterHiRes() ? proc.bannerText : juce::String();
+    auto newNotice = remote.banner (juce::Time::getMillisecondCounterHiRes());
     const int newTo = toLightState (facts);
     const int newFrom = fromLightState (facts);
 
@@ -238,4 +210,4 @@ void Face::refresh (double nowMs)
     fromLight = newFrom;
     repaint (footerArea());
 }
-} // namespace ui
+} // namespace kiv::ui

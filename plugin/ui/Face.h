@@ -10,11 +10,14 @@
 #include <functional>
 #include <memory>
 
-class KIVRemoteProcessor;
-
-namespace ui
+namespace kiv
 {
-/** The whole front panel on its fixed 1600 x 952 design canvas: the header with the
+class Controller;
+}
+
+namespace kiv::ui
+{
+/** The whole front panel (message thread) on its fixed 1600 x 952 design canvas: the header with the
     wordmark, the turning ball and the CHAIN / KIV / VIEW buttons, the three row panels
     (or the settings page over them), and the footer with the status line, the alarm or
     passing notice and the TO KIV / FROM KIV lights.
@@ -25,7 +28,7 @@ namespace ui
 class Face : public juce::Component
 {
 public:
-    explicit Face (KIVRemoteProcessor& processor);
+    explicit Face (Controller& controller);
     ~Face() override;
 
     void paint (juce::Graphics&) override;
@@ -47,7 +50,7 @@ public:
 
     std::function<void()> onFit;
 
-    KIVRemoteProcessor& proc;
+    Controller& remote;
 
     juce::Image still, frames, mark;
     int frameCount = 107;
@@ -78,4 +81,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Face)
 };
-} // namespace ui
+} // namespace kiv::ui

@@ -7,7 +7,7 @@
 #include "ui/Fonts.h"
 #include "ui/Painters.h"
 
-namespace ui
+namespace kiv::ui
 {
 namespace
 {
@@ -149,4 +149,4 @@ void Face::paintFooter (juce::Graphics& g)
         drawTinted (g, mark, { 1558.0f, 922.0f, 24.0f * (float) mark.getWidth() / (float) mark.getHeight(), 24.0f });
     }
 }
-} // namespace ui
+} // namespace kiv::ui

@@ -2,7 +2,7 @@
 
 #include <BinaryData.h>
 
-namespace ui
+namespace kiv::ui
 {
 namespace
 {
@@ -49,4 +49,4 @@ juce::Font michroma (float pointHeight)
     static const juce::Typeface::Ptr t = load (BinaryData::MichromaRegular_ttf, BinaryData::MichromaRegular_ttfSize);
     return withPointHeight (t, pointHeight);
 }
-} // namespace ui
+} // namespace kiv::ui

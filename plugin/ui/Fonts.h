@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-namespace ui
+namespace kiv::ui
 {
 /** The editor's faces, built from the embedded font files.
 
@@ -19,4 +19,4 @@ juce::Font chakra (float pointHeight);
 
 /** Michroma: the large headings. */
 juce::Font michroma (float pointHeight);
-} // namespace ui
+} // namespace kiv::ui

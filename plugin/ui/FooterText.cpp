@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace ui
+namespace kiv::ui
 {
 namespace
 {
@@ -98,4 +98,4 @@ kiv::SetupLight footerLight (int state)
                                            kiv::SetupLight::Unplugged, kiv::SetupLight::Bad };
     return map[juce::jlimit (0, 4, state)];
 }
-} // namespace ui
+} // namespace kiv::ui

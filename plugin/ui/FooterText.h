@@ -1,26 +1,13 @@
 #pragma once
 
+#include "core/FooterFacts.h"
 #include "device/SetupCheck.h"
 
 #include <juce_core/juce_core.h>
 
-namespace ui
+namespace kiv::ui
 {
-/** What the front panel's footer is made from, gathered on the message thread. Kept
-    free of any component so the texts and lights can be checked case by case. */
-struct FooterFacts
-{
-    juce::String openOut, openIn;          ///< names of the ports open now, empty when closed
-    int clockSource = 0;                   ///< 0 the plug-in sends clock, 1 the host
-    int chain = 0;                         ///< index of the chain parameter
-    int first[3] { 1, 1, 1 }, last[3] { 16, 16, 16 };
-    int pending = 0;                       ///< messages still queued for the device
-
-    juce::String outPortName, inPortName;  ///< the chosen ports
-    bool outMissing = false, inMissing = false;
-    bool outputOpen = false, inputOpen = false;
-    bool silent = false, heard = false, ownClock = false;
-};
+using kiv::FooterFacts;
 
 /** The normal footer line: open ports, clock source, the rows (joined ones as one
     entry) and, while the queue drains, how many messages are left. */
@@ -36,4 +23,4 @@ int fromLightState (const FooterFacts& f);
 
 /** How a footer light state is drawn; states outside 0..4 are limited to it. */
 kiv::SetupLight footerLight (int state);
-} // namespace ui
+} // namespace kiv::ui

@@ -3,7 +3,7 @@
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
 
-namespace ui
+namespace kiv::ui
 {
 namespace
 {
@@ -227,4 +227,4 @@ void Look::drawTooltip (juce::Graphics& g, const juce::String& text, int width, 
     g.drawFittedText (text, 14, 8, juce::jmax (0, width - 28), juce::jmax (0, height - 16),
                       juce::Justification::centredLeft, 6, 0.0f);
 }
-} // namespace ui
+} // namespace kiv::ui

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace ui
+namespace kiv::ui
 {
 /** How a button draws itself in Look; kept in the button's properties under "kind". */
 enum Kind : int
@@ -56,4 +56,4 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Look)
 };
-} // namespace ui
+} // namespace kiv::ui

@@ -3,7 +3,7 @@
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
 
-namespace ui
+namespace kiv::ui
 {
 Pad::Pad (const juce::String& name) : juce::Button (name)
 {
@@ -57,4 +57,4 @@ void Pad::paintButton (juce::Graphics& g, bool highlighted, bool)
     g.setFont (mono (12.0f, true));
     g.drawSingleLineText (getButtonText(), 6, 17);
 }
-} // namespace ui
+} // namespace kiv::ui

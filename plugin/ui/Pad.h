@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace ui
+namespace kiv::ui
 {
 /** The square step button of a row: white when the step plays, outlined when it is
     muted, orange while the device's playhead is on it. Square corners, no chamfer:
@@ -20,4 +20,4 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Pad)
 };
-} // namespace ui
+} // namespace kiv::ui

@@ -2,7 +2,7 @@
 
 #include "ui/Colours.h"
 
-namespace ui
+namespace kiv::ui
 {
 void rule (juce::Graphics& g, float x, float y, float right, float stepX, float thick, float thin)
 {
@@ -100,4 +100,4 @@ void paintPanel (juce::Graphics& g, const juce::Path& outline, juce::Point<float
     for (float y = bounds.getY(); y < bounds.getBottom(); y += 3.0f)
         g.fillRect (bounds.getX(), y, bounds.getWidth(), 1.0f);
 }
-} // namespace ui
+} // namespace kiv::ui

@@ -4,7 +4,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-namespace ui
+namespace kiv::ui
 {
 /** A horizontal stepped rule in white: a bar `thick` tall from x to stepX that steps down
     at 45 degrees to a bar `thin` tall running on to `right`. The bottom edge is straight
@@ -25,4 +25,4 @@ void paintLight (juce::Graphics& g, juce::Rectangle<float> area, kiv::SetupLight
     `origin` is the calling component's top-left in the front panel's coordinates, so the
     sheen forms one band across every panel it crosses. */
 void paintPanel (juce::Graphics& g, const juce::Path& outline, juce::Point<float> origin);
-} // namespace ui
+} // namespace kiv::ui

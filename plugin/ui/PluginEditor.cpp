@@ -4,6 +4,8 @@
 #include "ui/Colours.h"
 #include "ui/EditorSizing.h"
 
+namespace kiv
+{
 namespace
 {
 constexpr int refreshMs = 33;
@@ -12,10 +14,15 @@ constexpr int smallestStoredWidth = 100;
 } // namespace
 
 KIVRemoteEditor::KIVRemoteEditor (KIVRemoteProcessor& processorToShow)
+    : KIVRemoteEditor (processorToShow, processorToShow.controller())
+{
+}
+
+KIVRemoteEditor::KIVRemoteEditor (juce::AudioProcessor& processorToShow, Controller& controller)
     : juce::AudioProcessorEditor (processorToShow),
-      face (processorToShow),
+      face (controller),
       tooltips (this, tooltipDelayMs),
-      proc (processorToShow)
+      remote (controller)
 {
     using namespace ui::sizing;
     constructing = true;
@@ -29,8 +36,8 @@ KIVRemoteEditor::KIVRemoteEditor (KIVRemoteProcessor& processorToShow)
     if (auto* c = getConstrainer())
         c->setFixedAspectRatio ((double) designW / designH);
 
-    const double scale = proc.props != nullptr ? proc.props->getDoubleValue ("scale", 0.75) : 0.75;
-    const int w = openingWidth (proc.editorWidth.load(), scale);
+    const double scale = remote.storedScale (0.75);
+    const int w = openingWidth (remote.window().width.load(), scale);
     setSize (w, heightFor (w));
 
     constructing = false;
@@ -41,8 +48,7 @@ KIVRemoteEditor::~KIVRemoteEditor()
 {
     stopTimer();
     // The per-user width reaches the disk when the window closes.
-    if (proc.props != nullptr)
-        proc.props->saveIfNeeded();
+    remote.flushDefaults();
     setLookAndFeel (nullptr);
 }
 
@@ -59,9 +65,8 @@ void KIVRemoteEditor::resized()
 
     if (! constructing && getWidth() >= smallestStoredWidth)
     {
-        proc.editorWidth.store (getWidth());
-        if (proc.props != nullptr)
-            proc.props->setValue ("scale", getWidth() / (double) ui::sizing::designW);
+        remote.window().width.store (getWidth());
+        remote.storeScale (getWidth() / (double) ui::sizing::designW);
     }
 }
 
@@ -75,15 +80,15 @@ void KIVRemoteEditor::fillScreen (juce::Rectangle<int> userArea)
 {
     using namespace ui::sizing;
 
-    if (fitGoesBack (getWidth(), userArea, proc.widthBeforeFit.load()))
+    if (fitGoesBack (getWidth(), userArea, remote.window().widthBeforeFit.load()))
     {
-        const int w0 = proc.widthBeforeFit.exchange (0);
+        const int w0 = remote.window().widthBeforeFit.exchange (0);
         setBounds (getX(), getY(), w0, heightFor (w0));
         return;
     }
 
     const auto filled = filledSize (userArea);
-    proc.widthBeforeFit.exchange (getWidth());
+    remote.window().widthBeforeFit.exchange (getWidth());
     setBounds (getX(), getY(), filled.getWidth(), filled.getHeight());
 }
 
@@ -91,3 +96,12 @@ void KIVRemoteEditor::timerCallback()
 {
     face.refresh (juce::Time::getMillisecondCounterHiRes());
 }
+
+namespace ui
+{
+juce::AudioProcessorEditor* createEditor (KIVRemoteProcessor& processor)
+{
+    return new KIVRemoteEditor (processor);
+}
+} // namespace ui
+} // namespace kiv

@@ -5,9 +5,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace kiv
+{
+class Controller;
 class KIVRemoteProcessor;
 
-/** The plug-in window: installs the look, shows the front panel scaled from its
+/** The plug-in window (message thread): installs the look, shows the front panel scaled from its
     1600 x 952 design to the window's width, keeps the window proportional within
     800..4800 units wide, remembers the width in the project and per user, fills the
     screen on FIT, and drives every display refresh from one 33 ms timer. */
@@ -15,6 +18,7 @@ class KIVRemoteEditor : public juce::AudioProcessorEditor,
                         private juce::Timer
 {
 public:
+    KIVRemoteEditor (juce::AudioProcessor& processorToShow, Controller& controller);
     explicit KIVRemoteEditor (KIVRemoteProcessor& processorToShow);
     ~KIVRemoteEditor() override;
 
@@ -29,7 +33,7 @@ public:
     ui::Look look;
     ui::Face face;
     juce::TooltipWindow tooltips;
-    KIVRemoteProcessor& proc;
+    Controller& remote;
     bool constructing = false;
 
 private:
@@ -37,3 +41,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KIVRemoteEditor)
 };
+} // namespace kiv

@@ -3,18 +3,17 @@
 
 #include "ui/RowPanel.h"
 
-#include "core/NameTables.h"
-#include "core/PluginProcessor.h"
+#include "device/NameTables.h"
+#include "core/Controller.h"
 #include "ui/Look.h"
 #include "ui/RowPanelText.h"
 
-namespace ui
+namespace kiv::ui
 {
-RowPanel::RowPanel (KIVRemoteProcessor& processor, int rowNumber)
-    : proc (processor), row (rowNumber)
+RowPanel::RowPanel (Controller& controller, int rowNumber)
+    : remote (controller), row (rowNumber), params (controller.parameters().rows[rowNumber - 1]),
+      chain (*controller.parameters().chain)
 {
-    auto& params = proc.rows[row - 1];
-
     addAndMakeVisible (onButton);
     addAndMakeVisible (clearButton);
     setKind (onButton, toggle);
@@ -91,14 +90,12 @@ RowPanel::~RowPanel() = default;
 
 void RowPanel::clear()
 {
-    auto& params = proc.rows[row - 1];
-
     std::array<bool, 16> plays {};
     for (int k = 0; k < 16; ++k)
-        plays[(size_t) k] = KIVRemoteProcessor::plainValue (params.steps[k]) != 0;
+        plays[(size_t) k] = plainValue (params.steps[k]) != 0;
 
     // Hits go first: with the Euclidean generator off, muting the steps sticks.
-    for (const auto& w : clearWrites (KIVRemoteProcessor::plainValue (params.hits), plays))
+    for (const auto& w : clearWrites (plainValue (params.hits), plays))
     {
         juce::RangedAudioParameter* p = w.hits ? static_cast<juce::RangedAudioParameter*> (params.hits)
                                                : params.steps[w.step - 1];
@@ -136,4 +133,4 @@ void RowPanel::resized()
     euclidCell.setBounds (1180, 164, 186, 70);
     rotateCell.setBounds (1380, 164, 186, 70);
 }
-} // namespace ui
+} // namespace kiv::ui

@@ -8,9 +8,14 @@
 
 #include <memory>
 
-class KIVRemoteProcessor;
+#include "core/Parameters.h"
 
-namespace ui
+namespace kiv
+{
+class Controller;
+}
+
+namespace kiv::ui
 {
 /** One row of the device: every control for the row's parameters (ON, CLEAR, sixteen
     step pads, direction and sound menus, six value cells), and the display of what the
@@ -19,12 +24,12 @@ namespace ui
     Every control is bound to its host parameter, so an edit is an ordinary host change
     with gestures and host-side changes show up in the controls; the panel sends nothing
     to the device itself. The display is pulled: the front panel calls refresh() every
-    33 ms and only the regions whose content changed are repainted.
+    33 ms and only the regions whose content changed are repainted. Message thread.
 */
 class RowPanel : public juce::Component
 {
 public:
-    RowPanel (KIVRemoteProcessor& processor, int row);
+    RowPanel (Controller& controller, int row);
     ~RowPanel() override;
 
     void paint (juce::Graphics&) override;
@@ -50,8 +55,10 @@ public:
     juce::Rectangle<int> dialArea() const;
     juce::Rectangle<int> headerArea() const;
 
-    KIVRemoteProcessor& proc;
+    Controller& remote;
     const int row;
+    const Parameters::Row& params;            ///< this row's parameters
+    const juce::AudioParameterChoice& chain;  ///< the one global the row's look depends on
 
     juce::TextButton onButton { "ON" };
     juce::TextButton clearButton { "CLEAR" };
@@ -82,4 +89,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RowPanel)
 };
-} // namespace ui
+} // namespace kiv::ui

@@ -3,8 +3,8 @@
 
 #include "ui/RowPanel.h"
 
-#include "core/NameTables.h"
-#include "core/PluginProcessor.h"
+#include "device/NameTables.h"
+#include "core/Controller.h"
 #include "device/Chain.h"
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
@@ -13,13 +13,18 @@
 
 #include <cmath>
 
-namespace ui
+namespace kiv::ui
 {
 namespace
 {
 int plain (const juce::RangedAudioParameter* p)
 {
-    return KIVRemoteProcessor::plainValue (p);
+    return kiv::plainValue (p);
+}
+
+int plain (const juce::RangedAudioParameter& p)
+{
+    return kiv::plainValue (&p);
 }
 
 constexpr float dialStart = 3.926991f;  // 5π/4: the dial's zero, down-left
@@ -39,40 +44,38 @@ juce::Rectangle<int> RowPanel::headerArea() const
 
 bool RowPanel::chained() const
 {
-    return kiv::inChain (plain (proc.chain), row);
+    return kiv::inChain (plain (chain), row);
 }
 
 int RowPanel::offMask() const
 {
     int mask = 0;
     for (int k = 0; k < 16; ++k)
-        if (plain (proc.rows[row - 1].steps[k]) == 0)
+        if (plain (params.steps[k]) == 0)
             mask |= 1 << k;
     return mask;
 }
 
 int RowPanel::length() const
 {
-    const auto& r = proc.rows[row - 1];
-    return std::abs (plain (r.first) - plain (r.last)) + 1;
+    return std::abs (plain (params.first) - plain (params.last)) + 1;
 }
 
 juce::String RowPanel::overlayText() const
 {
-    const auto& r = proc.rows[row - 1];
-    const auto& t = proc.tracker;
+    const auto t = remote.rowReadout (row);
 
     OverlayFacts f;
     f.row = row;
-    f.mode = plain (r.mode);
-    f.event = plain (r.event);
-    f.chan = plain (r.chan);
-    f.chain = plain (proc.chain);
-    f.pushed = proc.lastPushedConfig;
-    f.valueSeen = t.valueSeen[row - 1].load();
-    f.inputOpen = proc.link.inputOpen.load();
-    f.running = t.running.load();
-    f.channelKind = f.chan >= 1 && f.chan <= 16 ? t.channelKind[f.chan - 1].load() : 0;
+    f.mode = plain (params.mode);
+    f.event = plain (params.event);
+    f.chan = plain (params.chan);
+    f.chain = plain (chain);
+    f.pushed = t.pushed;
+    f.valueSeen = t.valueSeen;
+    f.inputOpen = t.inputOpen;
+    f.running = t.running;
+    f.channelKind = t.channelKind;
     return overlayFor (f);
 }
 
@@ -81,15 +84,15 @@ juce::String RowPanel::valueLabel (int step) const
     if (step < 1 || step > 16)
         return {};
 
-    const auto& t = proc.tracker;
-    const int s = row - 1, k = step - 1;
-    return valueLabelFor (t.stepValue[s][k].load(), t.lastKind[s].load(),
-                          t.stepData1[s][k].load(), t.stepData2[s][k].load());
+    const auto t = remote.rowReadout (row);
+    const auto k = (size_t) (step - 1);
+    return valueLabelFor (t.value[k], t.lastKind, t.data1[k], t.data2[k]);
 }
 
 void RowPanel::refresh()
 {
-    const int playing = proc.tracker.playheadStep (row - 1);
+    const auto readout = remote.rowReadout (row);
+    const int playing = readout.playhead;
 
     if (playing != lastPlayhead)
     {
@@ -105,11 +108,10 @@ void RowPanel::refresh()
         }
     }
 
-    const auto& r = proc.rows[row - 1];
-    const int mode = plain (r.mode);
-    const int event = plain (r.event);
-    const int chain = plain (proc.chain);
-    const int chan = plain (r.chan);
+    const int mode = plain (params.mode);
+    const int event = plain (params.event);
+    const int chainIndex = plain (chain);
+    const int chan = plain (params.chan);
     const int len = length();
 
     if (mode != lastMode)
@@ -122,16 +124,16 @@ void RowPanel::refresh()
         eventBox.setTooltip (eventHelp (event));
 
     // A chained row's direction is fixed to "Chain"; the menu still follows the value.
-    modeBox.setEnabled (! kiv::inChain (chain, row));
+    modeBox.setEnabled (! kiv::inChain (chainIndex, row));
 
     const int mask = offMask();
     const auto text = overlayText();
-    const int generation = proc.tracker.generation[row - 1].load();
+    const int generation = readout.generation;
 
     if (generation != lastGeneration || playing != lastPlayhead || mask != lastOffMask || text != lastOverlay)
         repaint (dialArea());
 
-    if (chain != lastChain || chan != lastChan || len != lastLength)
+    if (chainIndex != lastChain || chan != lastChan || len != lastLength)
         repaint (headerArea());
 
     lastGeneration = generation;
@@ -140,7 +142,7 @@ void RowPanel::refresh()
     lastOverlay = text;
     lastMode = mode;
     lastEvent = event;
-    lastChain = chain;
+    lastChain = chainIndex;
     lastChan = chan;
     lastLength = len;
 }
@@ -148,8 +150,8 @@ void RowPanel::refresh()
 void RowPanel::paint (juce::Graphics& g)
 {
     const float h = (float) getHeight();
-    const auto& r = proc.rows[row - 1];
-    auto& t = proc.tracker;
+    const auto& r = params;
+    const auto t = remote.rowReadout (row);
 
     juce::Path plate;
     plate.startNewSubPath (24.0f, 0.0f);
@@ -164,7 +166,7 @@ void RowPanel::paint (juce::Graphics& g)
 
     g.setColour (white);
     g.setFont (mono (11.0f, true));
-    g.drawSingleLineText (rowTitle (plain (proc.chain), row), 20, 34);
+    g.drawSingleLineText (rowTitle (plain (chain), row), 20, 34);
     g.setFont (michroma (30.0f));
     g.drawSingleLineText (juce::String (row).paddedLeft ('0', 2), 20, 72);
     g.setFont (mono (11.0f, true));
@@ -177,7 +179,7 @@ void RowPanel::paint (juce::Graphics& g)
     g.drawSingleLineText ("DIRECTION", 166, 26);
     g.drawSingleLineText ("SOUND", 582, 26);
 
-    const int playing = t.playheadStep (row - 1);
+    const int playing = t.playhead;
     const auto arcStroke = juce::PathStrokeType (2.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     const auto labelFont = mono (13.0f, true);
 
@@ -185,7 +187,7 @@ void RowPanel::paint (juce::Graphics& g)
     {
         const float cx = padCentreX (j);
         const float b = plain (r.steps[j - 1]) != 0 ? 1.0f : 0.35f;
-        const float v = t.stepValue[row - 1][j - 1].load();
+        const float v = t.value[(size_t) (j - 1)];
         const juce::Rectangle<float> ring (cx - 21.0f, 87.0f, 42.0f, 42.0f);
 
         g.setColour (white.withAlpha (b * 0.1f));
@@ -207,7 +209,9 @@ void RowPanel::paint (juce::Graphics& g)
 
         g.setColour (white.withAlpha (b));
         g.setFont (labelFont);
-        g.drawSingleLineText (valueLabel (j), juce::roundToInt (cx), 149, juce::Justification::horizontallyCentred);
+        const auto k = (size_t) (j - 1);
+        g.drawSingleLineText (valueLabelFor (v, t.lastKind, t.data1[k], t.data2[k]), juce::roundToInt (cx), 149,
+                              juce::Justification::horizontallyCentred);
 
         if (j == playing)
         {
@@ -236,4 +240,4 @@ void RowPanel::paint (juce::Graphics& g)
         g.drawSingleLineText (text, 202, 121);
     }
 }
-} // namespace ui
+} // namespace kiv::ui

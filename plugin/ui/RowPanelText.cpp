@@ -1,9 +1,9 @@
 #include "ui/RowPanelText.h"
 
-#include "core/NameTables.h"
+#include "device/NameTables.h"
 #include "device/Chain.h"
 
-namespace ui
+namespace kiv::ui
 {
 EventClass eventClass (int e)
 {
@@ -234,4 +234,4 @@ std::vector<ClearWrite> clearWrites (int hits, const std::array<bool, 16>& stepP
             writes.push_back ({ false, k });
     return writes;
 }
-} // namespace ui
+} // namespace kiv::ui

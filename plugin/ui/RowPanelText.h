@@ -9,7 +9,7 @@
 
 /** The texts and rules of a row panel as plain functions of plain values, so that they
     can be checked without components, a processor or threads. */
-namespace ui
+namespace kiv::ui
 {
 /** What a row's sound (event index) sends, as far as matching incoming messages goes. */
 enum class EventClass
@@ -88,4 +88,4 @@ struct ClearWrite
 /** What CLEAR writes to 0, in order: the hits first, so the Euclidean pattern is off
     before the steps are muted, then every step that plays. Nothing already at 0. */
 std::vector<ClearWrite> clearWrites (int hits, const std::array<bool, 16>& stepPlays);
-} // namespace ui
+} // namespace kiv::ui

@@ -3,17 +3,16 @@
 
 #include "ui/SettingsPage.h"
 
-#include "core/PluginProcessor.h"
+#include "core/Controller.h"
 #include "ui/Look.h"
 
 #include <cmath>
 
-namespace ui
+namespace kiv::ui
 {
 namespace
 {
 const char* const notConnected = " (not connected)";
-constexpr double arrivingWithinMs = 3000.0;
 } // namespace
 
 juce::StringArray portChoices (const juce::StringArray& names, const juce::String& wanted)
@@ -60,8 +59,8 @@ juce::String offsetText (int ms)
 }
 
 //==============================================================================
-SettingsPage::SettingsPage (KIVRemoteProcessor& processor)
-    : proc (processor)
+SettingsPage::SettingsPage (Controller& controller)
+    : remote (controller)
 {
     for (auto* c : std::initializer_list<juce::Component*> { &outBox, &inBox, &rescanButton, &doneButton,
                                                              &pluginClockButton, &liveClockButton, &cableButton,
@@ -70,7 +69,7 @@ SettingsPage::SettingsPage (KIVRemoteProcessor& processor)
 
     setKind (cableButton, plain);
     cableButton.setClickingTogglesState (true);
-    cableButton.setToggleState (proc.cableCheck, juce::dontSendNotification);
+    cableButton.setToggleState (remote.cableCheckOn(), juce::dontSendNotification);
     cableButton.setTooltip ("While Live plays, warns you if the KIV stops sending: a pulled cable or the KIV "
                             "switched off. Saved for all projects.");
 
@@ -92,18 +91,13 @@ SettingsPage::SettingsPage (KIVRemoteProcessor& processor)
     liveClockButton.onClick = [this] { setClockSource (1); };
     cableButton.onClick = [this] { cableCheckClicked(); };
 
-    const int offset = (int) std::nearbyint (proc.clockOffset.load());
-    offsetCell.value = juce::jlimit (offsetCell.lo, offsetCell.hi, offset);
+    offsetCell.value = juce::jlimit (offsetCell.lo, offsetCell.hi, remote.clockOffset());
     offsetCell.format = offsetText;
-    offsetCell.onChange = [this] (int v)
-    {
-        proc.clockOffset.store ((float) v);
-        proc.saveAsDefaults();
-    };
+    offsetCell.onChange = [this] (int v) { remote.setClockOffset (v); };
     offsetCell.setTooltip ("Negative plays the KIV earlier, positive later. Use it to line the KIV up with Live.");
 
-    channelCell.attach (*proc.remoteCh);
-    channelCell.onChange = [this] (int) { proc.saveAsDefaults(); };
+    channelCell.attach (*remote.parameters().remoteCh);
+    channelCell.onChange = [this] (int) { remote.saveAsDefaults(); };
     channelCell.setTooltip ("Must match the KIV: hold CHN while powering on, row 2's value. "
                             "Don't play a row on this channel.");
 
@@ -118,10 +112,11 @@ void SettingsPage::rescan()
 {
     const auto outs = MidiLink::outputNames();
     const auto ins = MidiLink::inputNames();
-    outChoices = portChoices (outs, proc.outPortName);
-    inChoices = portChoices (ins, proc.inPortName);
-    fillPorts (outBox, outs, proc.outPortName);
-    fillPorts (inBox, ins, proc.inPortName);
+    const auto out = remote.chosenOutput(), in = remote.chosenInput();
+    outChoices = portChoices (outs, out);
+    inChoices = portChoices (ins, in);
+    fillPorts (outBox, outs, out);
+    fillPorts (inBox, ins, in);
 }
 
 void SettingsPage::portPicked (juce::ComboBox& box, const juce::StringArray& choices, bool output)
@@ -130,70 +125,36 @@ void SettingsPage::portPicked (juce::ComboBox& box, const juce::StringArray& cho
     const auto name = id < 2 ? juce::String() : choices[id - 2];
 
     if (output)
-    {
-        proc.outPortName = name;
-        proc.link.openOutput (name);
-    }
+        remote.chooseOutput (name);
     else
-    {
-        proc.inPortName = name;
-        proc.link.openInput (name);
-    }
-
-    proc.saveAsDefaults();
+        remote.chooseInput (name);
 }
 
 void SettingsPage::showClockSource()
 {
     // Both follow the one stored value, so exactly one of them is ever on, even after
     // a click on the one that already was.
-    const bool plugin = proc.clockSource.load() == 0;
+    const bool plugin = remote.clockSource() == kiv::ClockSource::Plugin;
     pluginClockButton.setToggleState (plugin, juce::dontSendNotification);
     liveClockButton.setToggleState (! plugin, juce::dontSendNotification);
 }
 
 void SettingsPage::setClockSource (int source)
 {
-    proc.clockSource.store (source);
+    remote.setClockSource (kiv::clockSourceFromStored (source));
     showClockSource();
-    proc.saveAsDefaults();
 }
 
 void SettingsPage::cableCheckClicked()
 {
-    proc.cableCheck = cableButton.getToggleState();
-
     // Off means no more warnings at once, not at the next silence judgement.
-    if (! proc.cableCheck)
-        proc.clearCableCheck();
-
-    if (proc.props != nullptr)
-    {
-        proc.props->setValue ("cableCheck", proc.cableCheck);
-        proc.props->saveIfNeeded();
-    }
+    remote.setCableCheck (cableButton.getToggleState());
 }
 
 //==============================================================================
 kiv::SetupInput SettingsPage::setupInput (double nowMs) const
 {
-    kiv::SetupInput in;
-    in.outName = proc.outPortName.toStdString();
-    in.inName = proc.inPortName.toStdString();
-    in.outMissing = proc.outMissing;
-    in.outOpen = proc.link.outputOpen.load();
-    in.inMissing = proc.inMissing;
-    in.inOpen = proc.link.inputOpen.load();
-    in.playing = proc.hostPlaying.load() && proc.audioAlive;
-
-    const double last = proc.link.lastIncomingMs.load();
-    in.answered = proc.heard || (! proc.cableCheck && last > 0.0);
-    in.arriving = in.answered && last > 0.0 && nowMs - last < arrivingWithinMs;
-    in.silent = proc.silent;
-    in.ownClock = proc.ownClock;
-    in.followVerdict = proc.tracker.followVerdict.load();
-    in.pluginClock = proc.clockSource.load() == 0;
-    return in;
+    return remote.setupInput (nowMs);
 }
 
 juce::Rectangle<int> SettingsPage::checklistArea() const
@@ -226,4 +187,4 @@ void SettingsPage::resized()
     channelCell.setBounds (980, 280, 186, 70);
     cableButton.setBounds (1200, 312, 230, 34);
 }
-} // namespace ui
+} // namespace kiv::ui

@@ -7,22 +7,25 @@
 
 #include <functional>
 
-class KIVRemoteProcessor;
+namespace kiv
+{
+class Controller;
+}
 
-namespace ui
+namespace kiv::ui
 {
 /** The page on which the user wires the plug-in to the KIV: the two MIDI ports, who
     sends the clock, the clock offset, the KIV's remote channel and the cable check,
     with the four-step setup check and a column of hints below.
 
-    Every choice made here is stored in the processor at once and, except the cable
-    check (kept only per user), in the per-user defaults too, so new projects start
-    from it. The front panel refreshes the page only while it is shown.
+    Every choice made here goes to the controller at once and, except the cable check
+    (kept only per user), into the per-user defaults too, so new projects start from
+    it. The front panel refreshes the page only while it is shown. Message thread.
 */
 class SettingsPage : public juce::Component
 {
 public:
-    explicit SettingsPage (KIVRemoteProcessor& processor);
+    explicit SettingsPage (Controller& controller);
     ~SettingsPage() override;
 
     /** Refills both port boxes from the ports present now. */
@@ -46,7 +49,7 @@ public:
     kiv::SetupCheck shownCheck;
     juce::String shownKey;
 
-    KIVRemoteProcessor& proc;
+    Controller& remote;
 
     juce::ComboBox outBox, inBox;
     juce::TextButton rescanButton { "RESCAN" };
@@ -84,4 +87,4 @@ juce::String checkKey (const kiv::SetupCheck& check);
 
 /** The clock offset cell's text: "+12", "0", "-5". */
 juce::String offsetText (int ms);
-} // namespace ui
+} // namespace kiv::ui

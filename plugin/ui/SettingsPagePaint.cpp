@@ -6,7 +6,7 @@
 #include "ui/Fonts.h"
 #include "ui/Painters.h"
 
-namespace ui
+namespace kiv::ui
 {
 namespace
 {
@@ -107,4 +107,4 @@ void SettingsPage::paint (juce::Graphics& g)
     g.setFont (mono (10.0f, false));
     text (g, "KIV REMOTE  V1.0.1", 40, 756);
 }
-} // namespace ui
+} // namespace kiv::ui

@@ -7,6 +7,7 @@
 #include <mutex>
 
 using namespace kiv::test;
+using namespace kiv::emulation;
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include <thread>
 
 using namespace kiv::test;
+using namespace kiv::emulation;
 
 namespace
 {

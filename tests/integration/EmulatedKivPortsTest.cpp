@@ -1,4 +1,4 @@
-#include "support/EmulatedKivPorts.h"
+#include "emulation/EmulatedKivPorts.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <vector>
 
 using namespace kiv::test;
+using namespace kiv::emulation;
 
 namespace
 {

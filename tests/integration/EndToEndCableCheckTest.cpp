@@ -5,6 +5,7 @@
 #include "support/LiveRig.h"
 
 using namespace kiv::test;
+using namespace kiv::emulation;
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include <random>
 
 using namespace kiv::test;
+using namespace kiv::emulation;
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 using namespace kiv::test;
+using namespace kiv::emulation;
 
 namespace
 {

@@ -2,7 +2,7 @@
 // its rows on it, and what the plug-in infers from the answers (each row's step length,
 // the step it is on, the knob values) is compared with the device's own truth.
 
-#include "core/NameTables.h"
+#include "device/NameTables.h"
 #include "support/LiveRig.h"
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <set>
 
 using namespace kiv::test;
+using namespace kiv::emulation;
 
 namespace
 {

@@ -1,9 +1,10 @@
 #include "core/PluginProcessor.h"
-#include "support/VirtualMidiService.h"
+#include "emulation/VirtualMidiService.h"
 
 #include <gtest/gtest.h>
 
 using namespace kiv::test;
+using namespace kiv::emulation;
 
 namespace
 {

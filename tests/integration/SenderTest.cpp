@@ -4,6 +4,7 @@
 #include <thread>
 
 using namespace kiv::test;
+using namespace kiv::emulation;
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "device/Tracker.h"
 #include "midi/MidiLink.h"
-#include "support/VirtualMidiService.h"
+#include "emulation/VirtualMidiService.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 
 namespace kiv::test
 {
+using namespace kiv::emulation;
+
 using Bytes = std::vector<unsigned char>;
 
 /** A link on a virtual service with one output device "KIV out" already open. */

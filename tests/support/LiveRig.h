@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
-#include "support/EmulatedKivPorts.h"
+#include "emulation/EmulatedKivPorts.h"
 #include "support/RealTimeHost.h"
-#include "support/VirtualMidiService.h"
+#include "emulation/VirtualMidiService.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 
 namespace kiv::test
 {
+using namespace kiv::emulation;
+
 /** A plug-in instance wired to an emulated KIV through the virtual MIDI service, with a
     host thread that calls processBlock in real time.
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
-#include "support/VirtualMidiService.h"
+#include "emulation/VirtualMidiService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,7 +31,7 @@ struct FreshDefaults
 struct EditorFixtureBase
 {
     FreshDefaults fresh;
-    kiv::test::ScopedVirtualMidi midi;
+    kiv::emulation::ScopedVirtualMidi midi;
     int outDevice = midi->plugOutput ("KIV Link Out");
     int inDevice = midi->plugInput ("KIV Link In");
 };

@@ -6,7 +6,7 @@
 #include "RepaintSpy.h"
 #include "Snapshot.h"
 
-#include "core/NameTables.h"
+#include "device/NameTables.h"
 #include "ui/Colours.h"
 #include "ui/Look.h"
 #include "ui/RowPanel.h"

@@ -224,7 +224,7 @@ TEST (SettingsPageStart, OffsetRoundsAndClampsAndTheSourceShows)
     for (const auto& c : cases)
     {
         FreshDefaults fresh;
-        kiv::test::ScopedVirtualMidi midi;
+        kiv::emulation::ScopedVirtualMidi midi;
         KIVRemoteProcessor proc;
         proc.clockOffset.store (c.offset);
         proc.clockSource.store (c.source);

@@ -1,5 +1,5 @@
 #include "device/Encoder.h"
-#include "support/EmulatedKiv.h"
+#include "emulation/EmulatedKiv.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-using kiv::test::EmulatedKiv;
+using kiv::emulation::EmulatedKiv;
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 namespace demo
 {
-DemoDevice::DemoDevice (kiv::test::VirtualMidiService& service, int remoteChannel, juce::uint32 seed)
+DemoDevice::DemoDevice (kiv::emulation::VirtualMidiService& service, int remoteChannel, juce::uint32 seed)
     : ports (kiv, service, toKivPort, fromKivPort), random (seed)
 {
     kiv.setRemoteChannel (remoteChannel);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/EmulatedKiv.h"
-#include "support/EmulatedKivPorts.h"
-#include "support/VirtualMidiService.h"
+#include "emulation/EmulatedKiv.h"
+#include "emulation/EmulatedKivPorts.h"
+#include "emulation/VirtualMidiService.h"
 
 #include <random>
 
@@ -22,7 +22,7 @@ public:
     /** The tempo the KIV's own clock runs at: not the host's, so it drifts visibly. */
     static constexpr double ownClockBpm = 112.0;
 
-    DemoDevice (kiv::test::VirtualMidiService& service, int remoteChannel, juce::uint32 seed);
+    DemoDevice (kiv::emulation::VirtualMidiService& service, int remoteChannel, juce::uint32 seed);
 
     /** Different step lengths per row and a knob pattern worth looking at. */
     void setUpRows();
@@ -38,8 +38,8 @@ public:
     bool powered() const { return kiv.powered(); }
     bool plugged() const { return ports.isPlugged(); }
 
-    kiv::test::EmulatedKiv kiv;
-    kiv::test::EmulatedKivPorts ports;
+    kiv::emulation::EmulatedKiv kiv;
+    kiv::emulation::EmulatedKivPorts ports;
 
 private:
     std::mt19937 random;

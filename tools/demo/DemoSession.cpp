@@ -1,6 +1,6 @@
 #include "DemoSession.h"
 
-#include "core/NameTables.h"
+#include "device/NameTables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "HostTransport.h"
 
 #include "core/PluginProcessor.h"
-#include "support/VirtualMidiService.h"
+#include "emulation/VirtualMidiService.h"
 #include "ui/Face.h"
 #include "ui/SettingsPage.h"
 
@@ -84,7 +84,7 @@ private:
     ui::Face* face = nullptr;
     ui::SettingsPage* page = nullptr;
 
-    kiv::test::VirtualMidiService service;
+    kiv::emulation::VirtualMidiService service;
     std::unique_ptr<DemoDevice> device;
     std::unique_ptr<KIVRemoteProcessor> proc;
     std::unique_ptr<HostTransport> host;

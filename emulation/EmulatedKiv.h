@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace kiv::test
+namespace kiv::emulation
 {
 /** A small, honest model of the KIV 16/3 step sequencer for tests, benchmarks and the demo.
 
@@ -246,4 +246,4 @@ private:
     int transpose = 0;
     std::mt19937 random { 16u };
 };
-} // namespace kiv::test
+} // namespace kiv::emulation

@@ -1,4 +1,4 @@
-#include "support/VirtualMidiService.h"
+#include "emulation/VirtualMidiService.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-namespace kiv::test
+namespace kiv::emulation
 {
 namespace
 {
@@ -442,4 +442,4 @@ bool VirtualMidiService::waitUntilDelivered (int timeoutMs)
     return core->deliveredAll.wait_for (sl, std::chrono::milliseconds (timeoutMs),
                                         [this] { return core->inbox.empty() && ! core->delivering; });
 }
-} // namespace kiv::test
+} // namespace kiv::emulation

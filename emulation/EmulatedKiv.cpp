@@ -1,9 +1,9 @@
-#include "support/EmulatedKiv.h"
+#include "emulation/EmulatedKiv.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace kiv::test
+namespace kiv::emulation
 {
 namespace
 {
@@ -729,4 +729,4 @@ int EmulatedKiv::row1Transpose() const
     std::lock_guard<std::mutex> l (lock);
     return transpose;
 }
-} // namespace kiv::test
+} // namespace kiv::emulation

@@ -1,9 +1,9 @@
-#include "support/EmulatedKivPorts.h"
+#include "emulation/EmulatedKivPorts.h"
 
 #include <algorithm>
 #include <chrono>
 
-namespace kiv::test
+namespace kiv::emulation
 {
 EmulatedKivPorts::EmulatedKivPorts (EmulatedKiv& device, VirtualMidiService& service, juce::String toDevice,
                                     juce::String fromDevice)
@@ -78,4 +78,4 @@ void EmulatedKivPorts::stopClockThread()
     if (clockThread.joinable())
         clockThread.join();
 }
-} // namespace kiv::test
+} // namespace kiv::emulation

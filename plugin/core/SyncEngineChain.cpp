@@ -2,15 +2,18 @@
 // Every write is an ordinary host gesture made only where the value differs, so the
 // host records it and the sync engine sends it like any user change.
 
-#include "core/PluginProcessor.h"
+#include "core/SyncEngine.h"
 
-void KIVRemoteProcessor::chainChanged()
+namespace kiv
 {
-    std::array<kiv::ChainRowSettings, 3> current;
+void SyncEngine::chainChanged()
+{
+    auto& rows = params.rows;
+    std::array<ChainRowSettings, 3> current;
     for (size_t i = 0; i < 3; ++i)
         current[i] = { rows[i].mode->getIndex(), rows[i].chan->get(), rows[i].event->getIndex() };
 
-    const auto next = kiv::chainReaction (chain->getIndex(), current, beforeChain);
+    const auto next = chainReaction (params.chain->getIndex(), current, before);
 
     // Modes first, then each row's channel and sound, in row order.
     for (size_t i = 0; i < 3; ++i)
@@ -23,16 +26,16 @@ void KIVRemoteProcessor::chainChanged()
     }
 }
 
-void KIVRemoteProcessor::copyFromLeader (const char* what)
+void SyncEngine::copyFromLeader (Parameters::Key what)
 {
-    const auto& list = kiv::chainRows (chain->getIndex());
-    if (list.empty())
+    const auto& list = chainRows (params.chain->getIndex());
+    if (list.empty() || (what != Parameters::Event && what != Parameters::Chan))
         return;
 
-    const bool isEvent = juce::String (what) == "event";
-    auto paramOf = [this, isEvent] (int row) -> juce::RangedAudioParameter* {
-        return isEvent ? static_cast<juce::RangedAudioParameter*> (rows[row - 1].event)
-                       : static_cast<juce::RangedAudioParameter*> (rows[row - 1].chan);
+    auto paramOf = [this, what] (int row) -> juce::RangedAudioParameter* {
+        auto& r = params.rows[row - 1];
+        return what == Parameters::Event ? static_cast<juce::RangedAudioParameter*> (r.event)
+                                         : static_cast<juce::RangedAudioParameter*> (r.chan);
     };
 
     const int v = plainValue (paramOf (list.front()));
@@ -43,16 +46,17 @@ void KIVRemoteProcessor::copyFromLeader (const char* what)
         setPlain (paramOf (list[i]), v);
 }
 
-void KIVRemoteProcessor::applyEuclid (int row)
+void SyncEngine::applyEuclid (int row)
 {
     if (row < 1 || row > 3)
         return;
 
-    const auto& r = rows[row - 1];
-    const auto pattern = kiv::euclidPattern (r.hits->get(), r.rot->get(), r.first->get(), r.last->get());
+    const auto& r = params.rows[row - 1];
+    const auto pattern = euclidPattern (r.hits->get(), r.rot->get(), r.first->get(), r.last->get());
     if (! pattern.active)
         return;
 
     for (int s = pattern.lo; s <= pattern.hi; ++s)
         setPlain (r.steps[s - 1], pattern.on[(size_t) (s - pattern.lo)] ? 1 : 0);
 }
+} // namespace kiv

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace kiv::test
+namespace kiv::emulation
 {
 /** An in-process MIDI service for tests, benchmarks and the demo.
 
@@ -134,4 +134,4 @@ public:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedVirtualMidi)
 };
-} // namespace kiv::test
+} // namespace kiv::emulation

@@ -1,4 +1,4 @@
-#include "core/NameTables.h"
+#include "device/NameTables.h"
 
 namespace kiv
 {

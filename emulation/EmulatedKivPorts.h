@@ -1,12 +1,12 @@
 #pragma once
 
-#include "support/EmulatedKiv.h"
-#include "support/VirtualMidiService.h"
+#include "emulation/EmulatedKiv.h"
+#include "emulation/VirtualMidiService.h"
 
 #include <atomic>
 #include <thread>
 
-namespace kiv::test
+namespace kiv::emulation
 {
 /** Wires an EmulatedKiv to the virtual MIDI service, as a USB MIDI interface wires the
     real device to a computer: an output device whose bytes reach the KIV's MIDI IN,
@@ -61,4 +61,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (EmulatedKivPorts)
 };
-} // namespace kiv::test
+} // namespace kiv::emulation

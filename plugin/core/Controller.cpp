@@ -1,0 +1,150 @@
+#include "core/Controller.h"
+
+#include <cmath>
+
+namespace kiv
+{
+Controller::Controller (Parameters& parametersToUse, SyncEngine& engineToUse, MidiLink& linkToUse,
+                        Tracker& trackerToUse, ClockSettings& clockToUse, WindowSize& windowToUse,
+                        StoredDefaults& defaultsToUse, const HostClock::Published& hostToUse)
+    : params (parametersToUse), engine (engineToUse), link (linkToUse), tracker (trackerToUse), clock (clockToUse),
+      windowSize (windowToUse), defaults (defaultsToUse), host (hostToUse)
+{
+}
+
+void Controller::chooseOutput (const juce::String& name)
+{
+    engine.portWatch().chooseOutput (name);
+    link.openOutput (name);
+    saveAsDefaults();
+}
+
+void Controller::chooseInput (const juce::String& name)
+{
+    engine.portWatch().chooseInput (name);
+    link.openInput (name);
+    saveAsDefaults();
+}
+
+void Controller::setClockSource (ClockSource source)
+{
+    clock.source.store ((int) source);
+    saveAsDefaults();
+}
+
+void Controller::setClockOffset (int ms)
+{
+    clock.offsetMs.store ((float) juce::jlimit ((int) minClockOffsetMs, (int) maxClockOffsetMs, ms));
+    saveAsDefaults();
+}
+
+int Controller::clockOffset() const noexcept
+{
+    return (int) std::nearbyint (clock.offsetMs.load());
+}
+
+void Controller::setCableCheck (bool on)
+{
+    engine.setCableCheck (on);
+    storeCableCheck();
+}
+
+void Controller::storeCableCheck()
+{
+    defaults.saveCableCheck (engine.cableCheckOn());
+}
+
+void Controller::sendAll()
+{
+    engine.sendAll();
+}
+
+void Controller::saveAsDefaults()
+{
+    UserDefaults d;
+    d.cableCheck = engine.cableCheckOn();
+    d.outPort = chosenOutput();
+    d.inPort = chosenInput();
+    d.clockSource = clock.source.load();
+    d.clockOffset = juce::roundToInt (clock.offsetMs.load());
+    d.remoteChannel = params.remoteCh->get();
+    defaults.saveAsDefaults (d);
+}
+
+FooterFacts Controller::footerFacts() const
+{
+    const auto s = link.status();
+    FooterFacts f;
+    f.openOut = s.outputName;
+    f.openIn = s.inputName;
+    f.clockSource = clock.source.load();
+    f.chain = plainValue (params.chain);
+    for (int i = 0; i < 3; ++i)
+    {
+        f.first[i] = plainValue (params.rows[i].first);
+        f.last[i] = plainValue (params.rows[i].last);
+    }
+    f.pending = s.pending;
+
+    const auto& ports = engine.portWatch();
+    f.outPortName = ports.outName();
+    f.inPortName = ports.inName();
+    f.outMissing = ports.outMissing();
+    f.inMissing = ports.inMissing();
+    f.outputOpen = s.outputOpen;
+    f.inputOpen = s.inputOpen;
+    f.silent = engine.cable().isSilent();
+    f.heard = engine.cable().hasHeard();
+    f.ownClock = engine.cable().onOwnClock();
+    return f;
+}
+
+SetupInput Controller::setupInput (double nowMs) const
+{
+    const auto& ports = engine.portWatch();
+    const auto& check = engine.cable();
+
+    SetupInput in;
+    in.outName = ports.outName().toStdString();
+    in.inName = ports.inName().toStdString();
+    in.outMissing = ports.outMissing();
+    in.outOpen = link.outputOpen();
+    in.inMissing = ports.inMissing();
+    in.inOpen = link.inputOpen();
+    in.playing = host.playing.load() && engine.audioAlive();
+
+    const double last = link.lastIncomingMs();
+    in.answered = check.hasHeard() || (! engine.cableCheckOn() && last > 0.0);
+    in.arriving = in.answered && last > 0.0 && nowMs - last < arrivingWithinMs;
+    in.silent = check.isSilent();
+    in.ownClock = check.onOwnClock();
+    in.followVerdict = tracker.followVerdict.load();
+    in.pluginClock = clock.pluginSendsClock();
+    return in;
+}
+
+RowReadout Controller::rowReadout (int row) const
+{
+    RowReadout r;
+    if (row < 1 || row > 3)
+        return r;
+
+    const int s = row - 1;
+    r.playhead = tracker.playheadStep (s);
+    r.generation = tracker.generation[s].load();
+    for (size_t k = 0; k < 16; ++k)
+    {
+        r.value[k] = tracker.stepValue[s][k].load();
+        r.data1[k] = tracker.stepData1[s][k].load();
+        r.data2[k] = tracker.stepData2[s][k].load();
+    }
+    r.lastKind = tracker.lastKind[s].load();
+    r.valueSeen = tracker.valueSeen[s].load();
+    r.running = tracker.running.load();
+    const int chan = plainValue (params.rows[s].chan);
+    r.channelKind = chan >= 1 && chan <= 16 ? tracker.channelKind[chan - 1].load() : 0;
+    r.pushed = engine.lastPushedConfig();
+    r.inputOpen = link.inputOpen();
+    return r;
+}
+} // namespace kiv

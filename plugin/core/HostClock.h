@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/ClockSettings.h"
+#include "midi/ClockFifo.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+
+namespace kiv
+{
+/** Turns the host's transport into MIDI Start, Timing Clock and Stop records, each
+    stamped with the moment it must leave the port, for the clock thread.
+
+    Audio thread only (prepare is called by the host while no block runs). Takes no lock,
+    allocates nothing and never touches the MIDI system. What the rest of the plug-in
+    needs to know of the host comes out through published(), a few atomics.
+*/
+class HostClock
+{
+public:
+    /** The host as the message thread sees it; each value may be a block out of date. */
+    struct Published
+    {
+        std::atomic<double> bpm { 120.0 };
+        std::atomic<bool> playing { false };
+        std::atomic<double> lastBlockMs { 0.0 };  ///< when the last block ran, 0 before any
+        std::atomic<bool> offline { false };      ///< the host renders faster than real time
+    };
+
+    HostClock (ClockFifo& fifo, const ClockSettings& settings);
+
+    void prepare (double sampleRate) noexcept;
+
+    /** One block: `position` from the play head, `now` the high-resolution ms counter. */
+    void scheduleClock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
+                        int numSamples, double now) noexcept;
+
+    /** A bypassed block: a running clock gets its Stop. */
+    void bypassed (double now) noexcept;
+
+    const Published& published() const noexcept { return out; }
+
+    /** The state of the clock run, for tests and the benchmark. */
+    bool running() const noexcept { return clockRunning; }
+    double nextTickPpq() const noexcept { return nextTick; }
+    double sampleRate() const noexcept { return rate; }
+
+private:
+    void push (uint8_t status, double dueMs, bool send) noexcept;
+
+    ClockFifo& fifo;
+    const ClockSettings& settings;
+    Published out;
+
+    double rate = 44100.0;
+    bool clockRunning = false;
+    double nextTick = 0.0;
+    double lastEndPpq = 0.0;
+};
+} // namespace kiv

@@ -1,0 +1,57 @@
+#include "core/PortWatch.h"
+
+namespace kiv
+{
+void PortWatch::choose (const juce::String& outName, const juce::String& inName)
+{
+    out = outName;
+    in = inName;
+    scanSoon();
+}
+
+void PortWatch::chooseOutput (const juce::String& name)
+{
+    out = name;
+}
+
+void PortWatch::chooseInput (const juce::String& name)
+{
+    in = name;
+}
+
+void PortWatch::run (DeviceLink& link, double now)
+{
+    if (now < nextScanAt)
+        return;
+
+    nextScanAt = now + scanIntervalMs;
+
+    if (out.isEmpty())
+    {
+        outGone = false;
+    }
+    else
+    {
+        outGone = ! link.listOutputs().contains (out);
+
+        if (outGone && link.outputOpen())
+            link.closeOutput();
+        else if (! outGone && ! link.outputOpen())
+            link.openOutput (out);
+    }
+
+    if (in.isEmpty())
+    {
+        inGone = false;
+    }
+    else
+    {
+        inGone = ! link.listInputs().contains (in);
+
+        if (inGone && link.inputOpen())
+            link.closeInput();
+        else if (! inGone && ! link.inputOpen())
+            link.openInput (in);
+    }
+}
+} // namespace kiv

@@ -1,0 +1,233 @@
+// The heartbeat itself: parameter watch, full sends, the audio-stop check, the port
+// watch and the cable check. The chain rules and the tracker hand-over are in
+// SyncEngineChain.cpp and SyncEngineTracker.cpp.
+
+#include "core/SyncEngine.h"
+
+namespace kiv
+{
+namespace
+{
+constexpr double audioStoppedAfterMs = 500.0;
+constexpr double fullSendAfterOpenMs = 500.0;
+constexpr double fullSendAfterLoadMs = 1500.0;
+constexpr double bannerMs = 4000.0;
+} // namespace
+
+SyncEngine::SyncEngine (Parameters& parametersToUse, DeviceLink& linkToUse, Tracker& trackerToUse,
+                        ClockSettings& clockToUse, WindowSize& windowToUse, const HostClock::Published& hostToUse,
+                        ProjectMailbox& mailboxToUse)
+    : params (parametersToUse), link (linkToUse), tracker (trackerToUse), clock (clockToUse), window (windowToUse),
+      host (hostToUse), mailbox (mailboxToUse)
+{
+    snapshotLastSeen();
+    pushTrackerConfig();
+}
+
+void SyncEngine::enqueue (const MessageList& list)
+{
+    if (! list.empty())
+        link.queue (list);
+}
+
+void SyncEngine::snapshotLastSeen()
+{
+    lastSeen = plainValues (params);
+}
+
+void SyncEngine::watchParameters()
+{
+    for (size_t i = 0; i < params.refs.size(); ++i)
+    {
+        const auto& ref = params.refs[i];
+        const int value = plainValue (ref);
+        if (value == lastSeen[i])
+            continue;
+
+        lastSeen[i] = value;
+        trackerDirty = true;
+
+        const auto enc = encoder();
+        const int row = ref.row;
+        const auto& list = chainRows (params.chain->getIndex());
+        const bool leads = ! list.empty() && list.front() == row;
+
+        switch (ref.key)
+        {
+            case Parameters::Chain: chainChanged(); break;
+            case Parameters::RemoteCh:
+            case Parameters::AutoSend: break;
+            case Parameters::On: enqueue (enc.rowOn (row, value != 0)); break;
+            case Parameters::Step: enqueue (enc.step (row, ref.step, value != 0)); break;
+            case Parameters::Mode: enqueue (enc.mode (row, value)); break;
+            case Parameters::Event:
+                enqueue (enc.event (row, value));
+                if (leads)
+                    copyFromLeader (Parameters::Event);
+                break;
+            case Parameters::First:
+            case Parameters::Last:
+                enqueue (ref.key == Parameters::First ? enc.first (row, value) : enc.last (row, value));
+                if (params.rows[row - 1].hits->get() > 0)
+                    applyEuclid (row);
+                break;
+            case Parameters::Chan:
+                enqueue (enc.channel (row, value));
+                if (leads)
+                    copyFromLeader (Parameters::Chan);
+                break;
+            case Parameters::Prog: enqueue (enc.synthSound (row, value)); break;
+            case Parameters::Hits:
+            case Parameters::Rot: applyEuclid (row); break;
+        }
+    }
+}
+
+void SyncEngine::tick (double now)
+{
+    {
+        // A restore on another thread is writing the parameters right now: its values
+        // are not edits to send one by one, so they wait for the tick after it.
+        std::unique_lock<std::mutex> quiet (mailbox.restoreMutex(), std::try_to_lock);
+        if (quiet.owns_lock())
+        {
+            if (auto restored = mailbox.take())
+                applyProject (*restored, now);
+            watchParameters();
+        }
+    }
+
+    const bool recent = now - host.lastBlockMs.load() < audioStoppedAfterMs;
+    if (audioRuns && ! recent && tracker.running.exchange (false))
+        tracker.bumpGenerations();
+    audioRuns = recent;
+
+    if (link.outputOpen())
+    {
+        if (! outputWasOpen && params.autoSend->get())
+            sendAllDueMs = now + fullSendAfterOpenMs;
+        outputWasOpen = true;
+
+        if (sendAllDueMs > 0.0 && sendAllDueMs <= now)
+        {
+            sendAllDueMs = 0.0;
+            sendAll();
+        }
+    }
+    else
+    {
+        outputWasOpen = false;
+    }
+
+    if (trackerDirty)
+        pushTrackerConfig();
+
+    runPortWatch (now);
+    cableCheckTick (now);
+    publishExtras();
+}
+
+void SyncEngine::sendAll()
+{
+    const auto enc = encoder();
+    MessageList all;
+    auto append = [&all] (MessageList list) {
+        for (auto& m : list)
+            all.push_back (std::move (m));
+    };
+
+    for (int row = 1; row <= 3; ++row)
+    {
+        const auto& r = params.rows[row - 1];
+        append (enc.event (row, r.event->getIndex()));
+        append (enc.first (row, r.first->get()));
+        append (enc.last (row, r.last->get()));
+        append (enc.mode (row, r.mode->getIndex()));
+        append (enc.channel (row, r.chan->get()));
+        append (enc.rowOn (row, r.on->get()));
+        for (int s = 1; s <= 16; ++s)
+            append (enc.step (row, s, r.steps[s - 1]->get()));
+    }
+
+    link.queue (all);
+}
+
+void SyncEngine::applyProject (const ProjectBlock& block, double now)
+{
+    before = block.beforeChain;
+    clock.source.store (block.clockSource);
+    clock.offsetMs.store (block.clockOffset);
+    if (block.editorWidth)
+        window.width.store (*block.editorWidth);
+    window.widthBeforeFit.store (block.widthBeforeFit);
+
+    // A port already open under the project's name is left alone; any other is (re)opened.
+    const auto open = link.status();
+    if (! (open.outputName == block.outPort && open.outputOpen))
+        link.openOutput (block.outPort);
+    if (! (open.inputName == block.inPort && open.inputOpen))
+        link.openInput (block.inPort);
+    ports.choose (block.outPort, block.inPort);
+
+    check.clear();
+
+    snapshotLastSeen();
+    pushTrackerConfig();
+    {
+        const std::lock_guard<std::mutex> lock (tracker.configLock);
+        for (int r = 1; r <= 3; ++r)
+            tracker.resetRow (r);
+    }
+
+    outputWasOpen = link.outputOpen();
+    // A project saved with Auto-send off also cancels the full send this instance
+    // scheduled for itself when it was created: the user wants no automatic sends.
+    sendAllDueMs = params.autoSend->get() ? now + fullSendAfterLoadMs : 0.0;
+    publishExtras();
+}
+
+void SyncEngine::publishExtras()
+{
+    if (published.outPort == ports.outName() && published.inPort == ports.inName()
+        && std::equal (published.beforeChain.begin(), published.beforeChain.end(), before.begin(),
+                       [] (const BeforeChain& a, const BeforeChain& b) {
+                           return a.saved == b.saved && a.chan == b.chan && a.event == b.event;
+                       }))
+        return;
+
+    published = { ports.outName(), ports.inName(), before };
+    mailbox.publish (published);
+}
+
+void SyncEngine::setCableCheck (bool on)
+{
+    cableCheck = on;
+    if (! on)
+        check.clear();
+}
+
+void SyncEngine::announce (double now)
+{
+    bannerText = "THE KIV IS ANSWERING AGAIN";
+    bannerUntil = now + bannerMs;
+    if (params.autoSend->get())
+        sendAllDueMs = now + fullSendAfterOpenMs;
+}
+
+void SyncEngine::cableCheckTick (double now)
+{
+    CableCheck::Input in;
+    in.checking = cableCheck && link.outputOpen() && link.inputOpen();
+    if (in.checking)
+    {
+        in.expectedGapMs = expectedGapMs();
+        in.expecting = in.expectedGapMs >= 0.0 && host.playing.load() && audioRuns;
+        in.verdict = clock.pluginSendsClock() ? static_cast<FollowVerdict> (tracker.followVerdict.load())
+                                              : FollowVerdict::Unknown;
+        in.lastIncomingMs = link.lastIncomingMs();
+    }
+
+    if (check.update (in, now) == CableCheck::Outcome::AnsweringAgain)
+        announce (now);
+}
+} // namespace kiv

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/ClockSettings.h"
+#include "core/HostClock.h"
+#include "core/Parameters.h"
+#include "core/PortWatch.h"
+#include "core/ProjectMailbox.h"
+#include "core/WindowSize.h"
+#include "device/CableCheck.h"
+#include "device/Chain.h"
+#include "device/Encoder.h"
+#include "device/Tracker.h"
+#include "midi/DeviceLink.h"
+
+#include <array>
+#include <vector>
+
+namespace kiv
+{
+/** The 10 ms heartbeat of the plug-in, on the message thread: sends what changed,
+    applies the chaining and Euclidean follow-ups, performs the scheduled full send,
+    keeps the tracker's view of the rows current, watches the ports and checks that the
+    KIV still answers.
+
+    Message thread only. It owns the last-seen parameter values, the full-send
+    schedule, the chain records, what the tracker was last given, the port watch and the
+    cable check. It reaches the device through a DeviceLink and reads the host through
+    HostClock's published atomics, so a test can drive it with a plain recorder and
+    explicit times.
+*/
+class SyncEngine
+{
+public:
+    SyncEngine (Parameters& parameters, DeviceLink& link, Tracker& tracker, ClockSettings& clock,
+                WindowSize& window, const HostClock::Published& host, ProjectMailbox& mailbox);
+
+    /** One heartbeat at `now` (ms of the high-resolution counter). */
+    void tick (double now);
+
+    /** Queues every setting of every row, in the device's order. */
+    void sendAll();
+
+    /** Schedules a full send at `atMs` (0 cancels it). */
+    void scheduleFullSend (double atMs) noexcept { sendAllDueMs = atMs; }
+    double fullSendDueMs() const noexcept { return sendAllDueMs; }
+
+    /** Applies a restored project's ports, clock, window and chain records and starts
+        the engine's view afresh. Parameters are already set by then. */
+    void applyProject (const ProjectBlock& block, double now);
+
+    /** Takes every parameter's current value as already sent. */
+    void snapshotLastSeen();
+
+    // The parts of the heartbeat, each callable on its own.
+    void watchParameters();
+    void chainChanged();
+    void copyFromLeader (Parameters::Key what);
+    void applyEuclid (int row);
+    void pushTrackerConfig();
+    TrackerConfig currentTrackerConfig() const;
+    double expectedGapMs() const;
+    void runPortWatch (double now) { ports.run (link, now); }
+    void cableCheckTick (double now);
+
+    // The cable check switch (kept only in the per-user file).
+    void setCableCheck (bool on);
+    bool cableCheckOn() const noexcept { return cableCheck; }
+
+    const CableCheck& cable() const noexcept { return check; }
+    PortWatch& portWatch() noexcept { return ports; }
+    const PortWatch& portWatch() const noexcept { return ports; }
+    const TrackerConfig& lastPushedConfig() const noexcept { return lastPushed; }
+    std::array<BeforeChain, 3>& beforeChain() noexcept { return before; }
+
+    /** "THE KIV IS ANSWERING AGAIN" for a while after the device came back, else "". */
+    juce::String banner (double now) const { return now < bannerUntil ? bannerText : juce::String(); }
+
+    /** The host's audio callback ran within the last half second at the last tick. */
+    bool audioAlive() const noexcept { return audioRuns; }
+
+    Encoder encoder() const { return Encoder { params.remoteCh->get() }; }
+
+private:
+    void enqueue (const MessageList& list);
+    void announce (double now);
+    void publishExtras();
+
+    Parameters& params;
+    DeviceLink& link;
+    Tracker& tracker;
+    ClockSettings& clock;
+    WindowSize& window;
+    const HostClock::Published& host;
+    ProjectMailbox& mailbox;
+
+    std::vector<int> lastSeen;
+    double sendAllDueMs = 0.0;
+    bool outputWasOpen = false;
+    std::array<BeforeChain, 3> before {};
+
+    TrackerConfig lastPushed;
+    bool havePushed = false;
+    bool trackerDirty = true;
+
+    bool cableCheck = true;
+    CableCheck check;
+    PortWatch ports;
+
+    double bannerUntil = 0.0;
+    juce::String bannerText;
+
+    bool audioRuns = false;
+    ProjectMailbox::Extras published;
+
+    JUCE_DECLARE_NON_COPYABLE (SyncEngine)
+};
+} // namespace kiv

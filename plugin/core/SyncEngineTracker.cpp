@@ -1,0 +1,79 @@
+// The processor's side of the playhead tracker: handing it the row settings, and the
+// longest silence the cable check may expect from the device while the host plays.
+
+#include "core/SyncEngine.h"
+
+#include "device/GapRule.h"
+
+namespace kiv
+{
+TrackerConfig SyncEngine::currentTrackerConfig() const
+{
+    TrackerConfig c;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& r = params.rows[i];
+        c.first[i] = r.first->get();
+        c.last[i] = r.last->get();
+        c.mode[i] = trackedDirection (r.mode->getIndex());
+        c.chan[i] = r.chan->get();
+        c.event[i] = r.event->getIndex();
+    }
+    c.chain = params.chain->getIndex();
+    return c;
+}
+
+void SyncEngine::pushTrackerConfig()
+{
+    const auto c = currentTrackerConfig();
+    trackerDirty = false;
+
+    if (havePushed && c == lastPushed)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> lock (tracker.configLock);
+        for (int r = 1; r <= 3; ++r)
+        {
+            const int i = r - 1;
+            const bool rowChanged = c.chan[i] != tracker.config.chan[i] || c.event[i] != tracker.config.event[i]
+                                    || c.first[i] != tracker.config.first[i] || c.last[i] != tracker.config.last[i]
+                                    || c.mode[i] != tracker.config.mode[i] || c.chain != tracker.config.chain;
+            if (rowChanged)
+                tracker.resetRow (r);
+        }
+        tracker.config = c;
+    }
+
+    lastPushed = c;
+    havePushed = true;
+}
+
+double SyncEngine::expectedGapMs() const
+{
+    std::array<GapRow, 3> rows;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto& r = params.rows[i];
+        auto& g = rows[i];
+        g.on = r.on->get();
+        for (size_t k = 0; k < 16; ++k)
+            g.steps[k] = r.steps[k]->get();
+        g.mode = r.mode->getIndex();
+        g.event = r.event->getIndex();
+        g.first = r.first->get();
+        g.last = r.last->get();
+    }
+
+    std::array<int64_t, 4> periods {};
+    int learnedUnder = 0;
+    {
+        const std::lock_guard<std::mutex> lock (tracker.configLock);
+        learnedUnder = tracker.config.chain;
+        for (size_t s = 0; s < 4; ++s)
+            periods[s] = tracker.period[s].load();
+    }
+
+    return kiv::expectedGapMs (rows, params.chain->getIndex(), periods, learnedUnder, host.bpm.load());
+}
+} // namespace kiv

@@ -1,0 +1,84 @@
+#pragma once
+
+// The KIV 16/3's facts as the rest of the plug-in speaks of them: what each direction
+// and sound index means for what can be followed, and the two small vocabularies the
+// threads exchange (who sends the clock, whether the device follows it). Everything
+// else names these instead of spelling the numbers.
+//
+// Pure: callable from any thread.
+
+namespace kiv
+{
+/** The direction choices, as indexes of modeNames() and as the device numbers them. */
+enum Direction : int
+{
+    KeepDirection = 0,
+    Forward = 1,
+    Backward = 2,
+    Bounce = 3,
+    RandomStep = 4,
+    BounceNoRepeat = 5,
+    PlayOnce = 6,
+    ChainDirection = 7,
+    HoldStep = 8,
+    NoteStepForward = 9,      ///< 9..13: the row moves one step per incoming note
+    NoteStepLast = 13
+};
+
+/** The row moves on incoming notes rather than on the clock. */
+constexpr bool isNoteStep (int mode) noexcept { return mode >= NoteStepForward; }
+
+/** The row's step can be worked out from the clock alone: not random, not note-driven. */
+constexpr bool playheadFollowsClock (int mode) noexcept { return mode != RandomStep && ! isNoteStep (mode); }
+
+/** The longest silence between two of the row's sounding steps can be bounded while the
+    clock runs. A row that plays once goes quiet for good; a note-driven row waits for
+    notes nobody promised. Random rows are bounded, but loosely (see gapFactor). */
+constexpr bool silenceIsBounded (int mode) noexcept { return mode != PlayOnce && ! isNoteStep (mode); }
+
+/** How many window lengths of silence the direction can put between two hits at most:
+    a bounce plays its ends twice, a random row may land on the same gap thrice. */
+constexpr int gapFactor (int mode) noexcept
+{
+    return (mode == Bounce || mode == BounceNoRepeat) ? 2 : (mode == RandomStep ? 3 : 1);
+}
+
+/** The tracker's view of a direction: "Keep KIV setting" is followed as Forward. */
+constexpr int trackedDirection (int mode) noexcept { return mode == KeepDirection ? Forward : mode; }
+
+/** Sound indexes 15 and 16 make a row steer row 1 (its channel, its transposition)
+    instead of playing: such a row sends nothing to follow. */
+constexpr bool soundSteersRowOne (int event) noexcept { return event == 15 || event == 16; }
+
+/** Sound indexes 17 and up are controllers (ccList()[event - 17]). */
+constexpr int firstControllerSound = 17;
+
+/** Who sends the KIV its MIDI clock. Stored as 0 / 1 in projects and defaults. */
+enum class ClockSource : int
+{
+    Plugin = 0,
+    Host = 1
+};
+
+/** Only an exact 1 hands the clock to the host: anything damaged keeps it with us. */
+constexpr ClockSource clockSourceFromStored (int stored) noexcept
+{
+    return stored == 1 ? ClockSource::Host : ClockSource::Plugin;
+}
+
+/** What the phase of the device's messages against our clock says. */
+enum class FollowVerdict : int
+{
+    Unknown = 0,  ///< not enough evidence yet
+    Follows = 1,  ///< plays on our clock
+    OwnClock = 2  ///< plays on a clock of its own
+};
+
+/** How a host parameter stores its plain value. */
+enum class ParameterKind : int
+{
+    Bool = 0,
+    Choice = 1,
+    Int = 2
+};
+} // namespace kiv

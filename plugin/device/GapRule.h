@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kiv
+{
+/** One row's settings as far as its silences go. */
+struct GapRow
+{
+    bool on = true;
+    std::array<bool, 16> steps {};  ///< which steps play
+    int mode = 1, event = 1, first = 1, last = 16;
+};
+
+/** The longest the device may stay silent while the host plays: the shortest, over the
+    rows that can be followed, of the longest gap between two sounding steps, in ms.
+    `periods` are the learned pulses per step of rows 1..3 and the chain (slot 3), 0 when
+    not learned (then a quarter note is assumed); `chainForPeriods` is the chain the
+    periods were learned under. Negative when no row sounds. Pure. */
+double expectedGapMs (const std::array<GapRow, 3>& rows, int chain, const std::array<int64_t, 4>& periods,
+                      int chainForPeriods, double bpm);
+} // namespace kiv
