@@ -51,8 +51,10 @@ bool nestingWithinLimit (const juce::String& text)
 //==============================================================================
 // JUCE's XML reader stops quietly when the text runs out inside the root's start tag
 // (after `<KIVRemote`, after an attribute, after `name=`) and hands back the root with
-// the attributes read so far: a cut-off project would load as a project with every
-// later setting at its default. So before parsing, the root's start tag is walked
+// the attributes read so far: a cut-off project would load with every later setting
+// at its default and no parameter restored. It does the same at an unquoted value, and
+// a hex character reference at the very end of the text makes it read past the
+// terminator. So before parsing, the root's start tag is walked
 // here and must be complete, and a root that holds elements must be closed by its
 // own end tag at the end of the text. What JUCE writes always passes: the
 // declaration, one space, the root with plainly quoted attributes and escaped values,
@@ -225,6 +227,28 @@ bool rootIsWhole (const juce::String& text)
     return trimmed.substring (endTag + 2, trimmed.length() - 1).trimEnd().equalsIgnoreCase (name);
 }
 
+// JUCE's reader also ends an element at the first end tag it meets, whatever its
+// name, and ignores whatever follows the root. A stray end tag in a damaged block would
+// drop every later setting without a word, so every element begun in the text must be
+// in the tree. Ours escape '<' in values, so each '<' that opens a tag is one element.
+int elementStarts (const juce::String& text)
+{
+    int starts = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        if (p.getAndAdvance() == '<' && *p != '/' && *p != '?' && *p != '!')
+            ++starts;
+    return starts;
+}
+
+int elementsIn (const juce::XmlElement& e)
+{
+    int count = 1;
+    for (auto* child : e.getChildIterator())
+        if (! child->isTextElement())
+            count += elementsIn (*child); // depth is limited by nestingWithinLimit
+    return count;
+}
+
 //==============================================================================
 std::unique_ptr<juce::XmlElement> unwrap (const void* data, int sizeInBytes)
 {
@@ -251,7 +275,10 @@ std::unique_ptr<juce::XmlElement> unwrap (const void* data, int sizeInBytes)
     if (! nestingWithinLimit (text) || ! rootIsWhole (text))
         return {};
 
-    return juce::XmlDocument::parse (text);
+    auto xml = juce::XmlDocument::parse (text);
+    if (xml == nullptr || elementsIn (*xml) != elementStarts (text))
+        return {};
+    return xml;
 }
 
 int intAttribute (const juce::XmlElement& e, const char* name, int missing)

@@ -263,7 +263,12 @@ TEST (ProjectBlock, UnterminatedRootIsRefused)
         "<KIVRemote clockSource=\"1\" clockOffset=9><P id=\"r1_mode\" v=\"2\"/></KIVRemote>",
         "<KIVRemote outPort=\"&#x41\" clockSource=\"x=1\"><P id=\"r1_mode\" v=\"2\"/></KIVRemote>",
         "<KIVRemote outPort=\"&bogus\" clockSource=\"1\"/>",
+        // A hex character reference at the very end: JUCE's reader steps over the terminator.
+        "<KIVRemote clockSource=\"1\" outPort=\"&#x41",
         "<KIVRemote clockSource=\"1\"/><KIVRemote clockSource=\"0\"/>",
+        // A stray end tag ends the root early in JUCE's reader; the rest would be lost.
+        "<KIVRemote clockSource=\"1\"><P id=\"r1_mode\" v=\"2\"/></x><P id=\"r1_on\" v=\"0\"/></KIVRemote>",
+        "<KIVRemote clockSource=\"1\"><P id=\"r1_mode\" v=\"2\"/></P><P id=\"r1_on\" v=\"0\"/></KIVRemote>",
         "<KIVRemote clockSource=\"1\"></KIVRemote><P id=\"r1_mode\" v=\"2\"/>",
         juce::String (decl),
         "",
