@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+using namespace kiv;
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -35,10 +37,10 @@ Figures measure (double bpm)
     midi->reserveWritten (20000);
 
     KIVRemoteProcessor processor;
-    processor.clockSource = 0;
-    processor.clockOffset = 0.0f;
+    processor.clockSettings().source = 0;
+    processor.clockSettings().offsetMs = 0.0f;
     processor.prepareToPlay (sampleRate, blockSize);
-    processor.link.openOutput ("KIV");
+    processor.link().openOutput ("KIV");
 
     std::atomic<bool> done { false };
 
@@ -55,8 +57,8 @@ Figures measure (double bpm)
         const std::vector<std::vector<unsigned char>> fullSend (200, { 0xB0, 0x10, 0x40 });
         while (! done.load())
         {
-            if (processor.link.pendingCount.load() < 50)
-                processor.link.queue (fullSend);
+            if (processor.link().pendingCount() < 50)
+                processor.link().queue (fullSend);
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
         }
     });
@@ -97,16 +99,16 @@ Figures measure (double bpm)
     {
         if (a.bytes.size() != 1)
             continue;
-        if (n >= MidiLink::clockFifoSize - 1)
+        if (n >= kiv::ClockFifo::capacity - 1)
             break;
-        const auto& record = processor.link.clockEvents[n++];
+        const auto& record = processor.link().clockFifo().slot (n++);
         const double late = (a.timeMs - record.dueMs) * 1000.0;
         if (late < 0.0)
             ++f.early;
         lateUs.push_back (late);
     }
 
-    processor.link.closeOutput();
+    processor.link().closeOutput();
 
     std::sort (lateUs.begin(), lateUs.end());
     f.bytes = lateUs.size();

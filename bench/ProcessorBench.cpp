@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace kiv;
+
 static void PlayingBlock512 (benchmark::State& state)
 {
     KIVRemoteProcessor p;
@@ -25,7 +27,7 @@ static void PlayingBlock512 (benchmark::State& state)
         p.processBlock (buffer, midi);
         ppq += beatsPerBlock;
         // Keep the FIFO from filling so every block does its full work.
-        p.link.clockFifo.reset();
+        p.link().clockFifo().reset();
     }
     p.setPlayHead (nullptr);
 }
@@ -35,6 +37,6 @@ static void ParameterScan (benchmark::State& state)
 {
     KIVRemoteProcessor p;
     for (auto _ : state)
-        p.watchParameters();
+        p.engine().watchParameters();
 }
 BENCHMARK (ParameterScan);

@@ -3,6 +3,7 @@
 // editor width (the 1600-unit design drawn 1200 px wide).
 
 #include "core/PluginProcessor.h"
+#include "support/LinkPeek.h"
 #include "ui/Look.h"
 #include "ui/RowPanel.h"
 
@@ -10,6 +11,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+
+using namespace kiv;
 
 namespace
 {
@@ -22,12 +25,12 @@ juce::ScopedJuceInitialiser_GUI& gui()
 /** A processor whose rows have values, a learned step length and a running clock. */
 void feed (KIVRemoteProcessor& p, int64_t tick)
 {
-    auto& t = p.tracker;
+    auto& t = p.tracker();
     t.runId.store (1);
     t.ring[0] = { 0.0, tick, 1 };
     t.ringCount.store (1);
     t.running.store (true);
-    p.link.inputOpen.store (true);
+    LinkProbe::markInputOpen (p.link(), true);
 
     for (int r = 0; r < 3; ++r)
     {
@@ -48,7 +51,7 @@ struct Panels
     {
         for (int i = 0; i < 3; ++i)
         {
-            rows[i] = std::make_unique<ui::RowPanel> (p, i + 1);
+            rows[i] = std::make_unique<ui::RowPanel> (p.controller(), i + 1);
             rows[i]->setBounds (16, 128 + 262 * i, 1568, 252);
             rows[i]->setLookAndFeel (&look);
             rows[i]->setVisible (true);
@@ -78,11 +81,11 @@ static void RefreshThreeRowsWithValuesArriving (benchmark::State& state)
     {
         // Each refresh finds a new value on every row and, every sixth pulse, a new step.
         tick += 2;
-        p.tracker.ring[0].tick = tick;
+        p.tracker().ring[0].tick = tick;
         for (int r = 0; r < 3; ++r)
         {
-            p.tracker.stepValue[r][(tick / 6) % 16].store ((float) (tick % 16) / 15.0f);
-            p.tracker.generation[r].fetch_add (1);
+            p.tracker().stepValue[r][(tick / 6) % 16].store ((float) (tick % 16) / 15.0f);
+            p.tracker().generation[r].fetch_add (1);
         }
 
         for (auto& row : panels.rows)

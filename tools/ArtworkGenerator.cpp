@@ -12,6 +12,8 @@
 #include <cmath>
 #include <iostream>
 
+using namespace kiv;
+
 namespace
 {
 // The front panel cuts the sheet on this grid and places the ball in the strip's gap.

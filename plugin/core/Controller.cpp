@@ -15,6 +15,7 @@ Controller::Controller (Parameters& parametersToUse, SyncEngine& engineToUse, Mi
 void Controller::chooseOutput (const juce::String& name)
 {
     engine.portWatch().chooseOutput (name);
+    engine.publishExtras();
     link.openOutput (name);
     saveAsDefaults();
 }
@@ -22,6 +23,7 @@ void Controller::chooseOutput (const juce::String& name)
 void Controller::chooseInput (const juce::String& name)
 {
     engine.portWatch().chooseInput (name);
+    engine.publishExtras();
     link.openInput (name);
     saveAsDefaults();
 }

@@ -62,6 +62,7 @@ public:
     WindowSize& window() noexcept { return windowSize; }
     double storedScale (double missing) const { return defaults.scale (missing); }
     void storeScale (double scale) { defaults.setScale (scale); }
+    void forgetStoredScale() { defaults.forgetScale(); }
     void flushDefaults() { defaults.flush(); }
 
     // Snapshots -----------------------------------------------------------------------

@@ -90,7 +90,7 @@ void HostClock::scheduleClock (const juce::Optional<juce::AudioPlayHead::Positio
 
         if (clockRunning)
         {
-            const double e = lastEndPpq;
+            const double e = lastEnd;
             if (ppq < e - 0.0001 || ppq > e + 0.25)
                 nextTick = firstTickAtOrAfter (ppq);
         }
@@ -112,7 +112,7 @@ void HostClock::scheduleClock (const juce::Optional<juce::AudioPlayHead::Positio
         if (endPpq > nextTick)
             nextTick = firstTickAtOrAfter (endPpq);
 
-        lastEndPpq = endPpq;
+        lastEnd = endPpq;
         clockRunning = true;
     }
     else if (clockRunning)

@@ -43,6 +43,7 @@ public:
     /** The state of the clock run, for tests and the benchmark. */
     bool running() const noexcept { return clockRunning; }
     double nextTickPpq() const noexcept { return nextTick; }
+    double lastEndPpq() const noexcept { return lastEnd; }
     double sampleRate() const noexcept { return rate; }
 
 private:
@@ -55,6 +56,6 @@ private:
     double rate = 44100.0;
     bool clockRunning = false;
     double nextTick = 0.0;
-    double lastEndPpq = 0.0;
+    double lastEnd = 0.0;
 };
 } // namespace kiv

@@ -93,6 +93,10 @@ void KIVRemoteProcessor::timerCallback()
 
 void KIVRemoteProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
+    // On the message thread the engine's own values are the newest there are.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        sync.publishExtras();
+
     std::optional<ProjectBlock> waiting;
     const auto extras = mailbox.extras (waiting);
 

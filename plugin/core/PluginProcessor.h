@@ -61,6 +61,7 @@ public:
 
     // The parts ------------------------------------------------------------------------
     Parameters& parameters() noexcept { return params; }
+    const Parameters& parameters() const noexcept { return params; }
     HostClock& hostClock() noexcept { return host; }
     MidiLink& link() noexcept { return midiLink; }
     Tracker& tracker() noexcept { return trackerState; }

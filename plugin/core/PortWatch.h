@@ -24,6 +24,7 @@ public:
 
     void run (DeviceLink& link, double now);
 
+    double nextScanAtMs() const noexcept { return nextScanAt; }
     const juce::String& outName() const noexcept { return out; }
     const juce::String& inName() const noexcept { return in; }
     bool outMissing() const noexcept { return outGone; }
@@ -32,6 +33,8 @@ public:
     static constexpr double scanIntervalMs = 2000.0;
 
 private:
+    friend struct EngineProbe;
+
     juce::String out, in;
     bool outGone = false, inGone = false;
     double nextScanAt = 0.0;

@@ -1,20 +1,21 @@
 // The project's copy of the plug-in: every parameter, the ports, the clock settings,
 // the editor size and the rows' pre-chain values, as JUCE's binary-wrapped XML.
+// Plain values in, plain values out: the processor decides what to apply and when.
 
 #include "core/ProjectBlock.h"
-
-#include "core/ClockSettings.h"
 #include "core/ParseInt.h"
-#include "device/DeviceFacts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
 #include <cmath>
+#include <cstring>
 
 namespace kiv
 {
 namespace
 {
 constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!"
+const char* const rootTag = "KIVRemote";
 
 // Our document is two levels deep. A damaged or hostile blob nested thousands of
 // levels deep would overflow the stack of the recursive XML parser, so refuse it
@@ -47,6 +48,208 @@ bool nestingWithinLimit (const juce::String& text)
     return true;
 }
 
+//==============================================================================
+// JUCE's XML reader stops quietly when the text runs out inside the root's start tag
+// (after `<KIVRemote`, after an attribute, after `name=`) and hands back the root with
+// the attributes read so far: a cut-off project would load with every later setting
+// at its default and no parameter restored. It does the same at an unquoted value, and
+// a hex character reference at the very end of the text makes it read past the
+// terminator. So before parsing, the root's start tag is walked
+// here and must be complete, and a root that holds elements must be closed by its
+// own end tag at the end of the text. What JUCE writes always passes: the
+// declaration, one space, the root with plainly quoted attributes and escaped values,
+// its children and `</KIVRemote>`.
+using Cursor = juce::String::CharPointerType;
+
+bool startsWith (Cursor p, const char* ascii)
+{
+    for (; *ascii != 0; ++ascii, ++p)
+        if (*p != (juce::juce_wchar) (unsigned char) *ascii)
+            return false;
+    return true;
+}
+
+void skipBlanks (Cursor& p)
+{
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+}
+
+bool skipPast (Cursor& p, const char* ascii)
+{
+    const int at = p.indexOf (juce::CharPointer_ASCII (ascii));
+    if (at < 0)
+        return false;
+    p += at + (int) std::strlen (ascii);
+    return true;
+}
+
+// The characters JUCE's reader takes into tag and attribute names.
+bool isNameChar (juce::juce_wchar c)
+{
+    return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+// JUCE writes `&amp;`, `&quot;`, `&lt;`, `&gt;` and `&#N;`. Any other ampersand
+// sequence sends its reader off in ways that no longer match the quotes we see here
+// (an unknown entity jumps to the next semicolon anywhere in the text, a numeric one
+// can step over the closing quote), so the walk refuses it instead of guessing.
+bool skipEntity (Cursor& p)
+{
+    ++p; // '&'
+    for (const char* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+    {
+        if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (named), (int) std::strlen (named)) == 0)
+        {
+            p += (int) std::strlen (named);
+            return true;
+        }
+    }
+
+    if (*p != '#')
+        return false;
+    ++p;
+    const bool hex = (*p == 'x' || *p == 'X');
+    if (hex)
+        ++p;
+    const int maxDigits = hex ? 8 : 12;
+    int digits = 0;
+    while (hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : (*p >= '0' && *p <= '9'))
+    {
+        if (++digits > maxDigits)
+            return false;
+        ++p;
+    }
+    if (digits == 0 || *p != ';')
+        return false;
+    ++p;
+    return true;
+}
+
+bool skipQuotedValue (Cursor& p)
+{
+    const auto quote = *p;
+    if (quote != '"' && quote != '\'')
+        return false;
+    ++p;
+    for (;;)
+    {
+        const auto c = *p;
+        if (c == 0)
+            return false;
+        if (c == quote)
+        {
+            ++p;
+            return true;
+        }
+        if (c == '&')
+        {
+            if (! skipEntity (p))
+                return false;
+            continue;
+        }
+        ++p;
+    }
+}
+
+bool rootIsWhole (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    // The XML declaration, processing instructions and comments may stand before the
+    // root. A document type declaration may not: ours never has one, and its entities
+    // would let the reader build elements no limit above has counted.
+    for (;;)
+    {
+        skipBlanks (p);
+        if (startsWith (p, "<?"))
+        {
+            if (! skipPast (p, "?>"))
+                return false;
+        }
+        else if (startsWith (p, "<!--"))
+        {
+            p += 4;
+            if (! skipPast (p, "-->"))
+                return false;
+        }
+        else
+        {
+            break;
+        }
+    }
+
+    if (*p != '<')
+        return false;
+    ++p;
+    skipBlanks (p); // JUCE allows a gap between '<' and the name
+    const auto nameStart = p;
+    while (isNameChar (*p))
+        ++p;
+    if (p == nameStart)
+        return false;
+    const juce::String name (nameStart, p);
+
+    for (;;)
+    {
+        skipBlanks (p);
+        if (*p == '/' && p[1] == '>')
+        {
+            p += 2;
+            skipBlanks (p);
+            return p.isEmpty(); // a root without elements, and nothing after it
+        }
+        if (*p == '>')
+        {
+            ++p;
+            break;
+        }
+        if (! isNameChar (*p)) // includes the end of the text
+            return false;
+        while (isNameChar (*p))
+            ++p;
+        skipBlanks (p);
+        if (*p != '=')
+            return false;
+        ++p;
+        skipBlanks (p);
+        if (! skipQuotedValue (p))
+            return false;
+    }
+
+    // The root holds elements, so the text must end with the root's end tag: any cut
+    // inside the elements, or inside the end tag itself, leaves it missing.
+    const juce::String rest (p);
+    const auto trimmed = rest.trimEnd();
+    const int endTag = trimmed.lastIndexOf ("</");
+    if (endTag < 0 || ! trimmed.endsWithChar ('>'))
+        return false;
+    return trimmed.substring (endTag + 2, trimmed.length() - 1).trimEnd().equalsIgnoreCase (name);
+}
+
+// JUCE's reader also ends an element at the first end tag it meets, whatever its
+// name, and ignores whatever follows the root. A stray end tag in a damaged block would
+// drop every later setting without a word, so every element begun in the text must be
+// in the tree. Ours escape '<' in values, so each '<' that opens a tag is one element.
+int elementStarts (const juce::String& text)
+{
+    int starts = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        if (p.getAndAdvance() == '<' && *p != '/' && *p != '?' && *p != '!')
+            ++starts;
+    return starts;
+}
+
+int elementsIn (const juce::XmlElement& e)
+{
+    int count = 1;
+    for (auto* child : e.getChildIterator())
+        if (! child->isTextElement())
+            count += elementsIn (*child); // depth is limited by nestingWithinLimit
+    return count;
+}
+
+//==============================================================================
 std::unique_ptr<juce::XmlElement> unwrap (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes < 9)
@@ -69,10 +272,13 @@ std::unique_ptr<juce::XmlElement> unwrap (const void* data, int sizeInBytes)
         return {};
 
     const auto text = juce::String::fromUTF8 (bytes + 8, length);
-    if (! nestingWithinLimit (text))
+    if (! nestingWithinLimit (text) || ! rootIsWhole (text))
         return {};
 
-    return juce::XmlDocument::parse (text);
+    auto xml = juce::XmlDocument::parse (text);
+    if (xml == nullptr || elementsIn (*xml) != elementStarts (text))
+        return {};
+    return xml;
 }
 
 int intAttribute (const juce::XmlElement& e, const char* name, int missing)
@@ -81,18 +287,21 @@ int intAttribute (const juce::XmlElement& e, const char* name, int missing)
 }
 } // namespace
 
-
+//==============================================================================
 std::optional<ProjectBlock> readProjectBlock (const void* data, int sizeInBytes)
 {
     const auto xml = unwrap (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("KIVRemote"))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
         return std::nullopt;
 
     ProjectBlock block;
     for (auto* e : xml->getChildIterator())
+    {
         if (e->getTagName().equalsIgnoreCase ("P"))
             block.values.emplace_back (e->getStringAttribute ("id"), parseLeadingInt (e->getStringAttribute ("v")));
+    }
 
+    // Rows without an element stay unsaved; a later element for a row wins.
     for (auto* e : xml->getChildIterator())
     {
         if (! e->getTagName().equalsIgnoreCase ("BeforeChain") || ! e->hasAttribute ("row"))
@@ -106,11 +315,9 @@ std::optional<ProjectBlock> readProjectBlock (const void* data, int sizeInBytes)
 
     // A damaged or foreign project must not stall the clock: the offset gets the same
     // limits as the stored defaults, and only an exact 1 hands the clock to the host.
-    block.clockSource = (int) clockSourceFromStored (intAttribute (*xml, "clockSource", 0));
+    block.clockSource = intAttribute (*xml, "clockSource", 0) == 1 ? 1 : 0;
     const double offset = xml->getDoubleAttribute ("clockOffset", 0.0);
-    block.clockOffset = std::isfinite (offset)
-                            ? static_cast<float> (juce::jlimit ((double) minClockOffsetMs, (double) maxClockOffsetMs, offset))
-                            : 0.0f;
+    block.clockOffset = std::isfinite (offset) ? static_cast<float> (juce::jlimit (-30.0, 100.0, offset)) : 0.0f;
     if (xml->hasAttribute ("editorWidth"))
         block.editorWidth = intAttribute (*xml, "editorWidth", 0);
     block.widthBeforeFit = intAttribute (*xml, "widthBeforeFit", 0);
@@ -122,13 +329,15 @@ std::optional<ProjectBlock> readProjectBlock (const void* data, int sizeInBytes)
 
 void writeProjectBlock (const ProjectBlock& block, juce::MemoryBlock& dest)
 {
-    juce::XmlElement root ("KIVRemote");
+    juce::XmlElement root (rootTag);
     root.setAttribute ("version", "1");
     root.setAttribute ("outPort", block.outPort);
     root.setAttribute ("inPort", block.inPort);
     root.setAttribute ("clockSource", block.clockSource);
     root.setAttribute ("clockOffset", static_cast<double> (block.clockOffset));
-    root.setAttribute ("editorWidth", block.editorWidth.value_or (0));
+    // Absent stays absent, so that loading the block keeps the editor's current width.
+    if (block.editorWidth.has_value())
+        root.setAttribute ("editorWidth", *block.editorWidth);
     root.setAttribute ("widthBeforeFit", block.widthBeforeFit);
 
     for (int r = 1; r <= 3; ++r)

@@ -3,6 +3,7 @@
 #include "device/Chain.h"
 
 #include <juce_core/juce_core.h>
+
 #include <array>
 #include <optional>
 #include <utility>
@@ -10,21 +11,26 @@
 
 namespace kiv
 {
-/** The project's copy of the plug-in as plain values: what JUCE's binary-wrapped XML
-    with root "KIVRemote" holds. Pure: any thread. */
+/** The project's copy of the plug-in as plain values: what the host stores with a song
+    or preset. Reading and writing touch nothing else, so both may run on any thread. */
 struct ProjectBlock
 {
     juce::String outPort, inPort;
-    int clockSource = 0;            ///< 0 the plug-in sends clock, 1 the host
-    float clockOffset = 0.0f;       ///< ms, -30..100
-    std::optional<int> editorWidth; ///< absent when the document has none
+    int clockSource = 0;            ///< 0 the plug-in sends clock, 1 the host; only an exact 1 is read as 1
+    float clockOffset = 0.0f;       ///< ms, limited to -30..100 when read; a non-finite number reads as 0
+    std::optional<int> editorWidth; ///< absent when the document has no "editorWidth"; not written then
     int widthBeforeFit = 0;
-    std::array<BeforeChain, 3> beforeChain {};
-    std::vector<std::pair<juce::String, int>> values; ///< parameter ID -> plain value, document order
+    std::array<BeforeChain, 3> beforeChain {}; ///< index r - 1 for row r; chan 0..16 and event 0..48 when read
+    std::vector<std::pair<juce::String, int>> values; ///< "P" elements: parameter ID -> plain value, document order
 };
 
-/** nullopt when the block is not a whole project of ours; nothing may change then. */
+/** Reads a block in JUCE's binary-wrapped XML ("VC2!", length, UTF-8 text, zero byte).
+    nullopt when the block is not a whole project of ours: then nothing may change.
+    "P" elements are returned as found, unknown IDs included; their values are read
+    like atoi and still need the parameter's own range. */
 std::optional<ProjectBlock> readProjectBlock (const void* data, int sizeInBytes);
 
+/** Replaces dest with the wrapped document: root "KIVRemote" with "version" "1", the
+    settings, one "BeforeChain" per saved row and the "P" elements in the order given. */
 void writeProjectBlock (const ProjectBlock& block, juce::MemoryBlock& dest);
 } // namespace kiv

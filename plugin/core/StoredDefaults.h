@@ -1,21 +1,12 @@
 #pragma once
 
+#include "core/UserDefaults.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <memory>
 
 namespace kiv
 {
-/** The studio's own settings as plain values: the ports leading to the KIV, who sends
-    clock, the clock offset, the remote channel and the cable check. */
-struct UserDefaults
-{
-    bool cableCheck = true;
-    juce::String outPort, inPort;
-    int clockSource = 0;
-    int clockOffset = 0;     ///< whole ms, -30..100
-    int remoteChannel = 16;  ///< 1..16
-};
-
 /** The per-user file every instance shares: what new instances start from, kept
     across sessions. A project overrides the ports and clock when it loads.
 
@@ -38,6 +29,7 @@ public:
     /** The editor's size as a fraction of the design width, shared by every instance. */
     double scale (double missing) const;
     void setScale (double scale);
+    void forgetScale();
     void flush();
 
 private:

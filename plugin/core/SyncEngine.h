@@ -48,8 +48,15 @@ public:
         the engine's view afresh. Parameters are already set by then. */
     void applyProject (const ProjectBlock& block, double now);
 
+    /** Hands the chosen ports and the chain records to the mailbox, where a project
+        save on any thread finds them. Every tick does it; a command that changes them
+        does it at once. */
+    void publishExtras();
+
     /** Takes every parameter's current value as already sent. */
     void snapshotLastSeen();
+    /** The value the engine last took as sent for parameter `index` (host order). */
+    int lastSeenValue (size_t index) const { return lastSeen.at (index); }
 
     // The parts of the heartbeat, each callable on its own.
     void watchParameters();
@@ -81,9 +88,10 @@ public:
     Encoder encoder() const { return Encoder { params.remoteCh->get() }; }
 
 private:
+    friend struct EngineProbe; // tests: put the engine into states a display must show
+
     void enqueue (const MessageList& list);
     void announce (double now);
-    void publishExtras();
 
     Parameters& params;
     DeviceLink& link;

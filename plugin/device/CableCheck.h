@@ -52,6 +52,8 @@ public:
     static constexpr double armGraceMs = 1000.0;
 
 private:
+    friend struct EngineProbe;
+
     bool silent = false, heard = false, armed = false, ownClock = false;
     double lastSeenIn = 0.0;
     double armedAt = 0.0;

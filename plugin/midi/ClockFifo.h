@@ -50,6 +50,14 @@ public:
     }
 
     int numReady() const noexcept { return fifo.getNumReady(); }
+    int freeSpace() const noexcept { return fifo.getFreeSpace(); }
+
+    /** Consumer: forgets everything queued. */
+    void reset() noexcept { fifo.reset(); }
+
+    /** The slot `index` of the storage as it is now: a measurement that ran the FIFO
+        from empty once can find each record it sent there afterwards. */
+    const ClockEvent& slot (int index) const noexcept { return events[(size_t) index]; }
 
 private:
     juce::AbstractFifo fifo { capacity };

@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+using namespace kiv;
+
 using namespace kiv::test;
 using namespace kiv::emulation;
 

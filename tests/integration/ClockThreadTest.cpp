@@ -2,6 +2,8 @@
 
 #include <thread>
 
+using namespace kiv;
+
 using namespace kiv::test;
 using namespace kiv::emulation;
 

@@ -6,6 +6,8 @@
 
 #include <random>
 
+using namespace kiv;
+
 using namespace kiv::test;
 using namespace kiv::emulation;
 
@@ -25,9 +27,9 @@ protected:
         {
             if (before)
                 before (t);
-            const int queuedBefore = processor->link.pendingCount;
-            processor->tick (t);
-            const int grown = processor->link.pendingCount - queuedBefore;
+            const int queuedBefore = processor->link().pendingCount();
+            processor->engine().tick (t);
+            const int grown = processor->link().pendingCount() - queuedBefore;
             if (grown >= 40)
                 at.push_back (t);
             else
@@ -60,16 +62,16 @@ protected:
     static void randomiseRows (Processor& p, uint32_t seed)
     {
         std::mt19937 random (seed);
-        for (auto& row : p.rows)
+        for (auto& row : p.parameters().rows)
         {
-            Processor::setPlain (row.on, (int) (random() % 2));
+            kiv::setPlain (row.on, (int) (random() % 2));
             for (auto* step : row.steps)
-                Processor::setPlain (step, (int) (random() % 2));
-            Processor::setPlain (row.first, 1 + (int) (random() % 16));
-            Processor::setPlain (row.last, 1 + (int) (random() % 16));
-            Processor::setPlain (row.mode, 1 + (int) (random() % 13));
-            Processor::setPlain (row.event, 1 + (int) (random() % 48));
-            Processor::setPlain (row.chan, 1 + (int) (random() % 16));
+                kiv::setPlain (step, (int) (random() % 2));
+            kiv::setPlain (row.first, 1 + (int) (random() % 16));
+            kiv::setPlain (row.last, 1 + (int) (random() % 16));
+            kiv::setPlain (row.mode, 1 + (int) (random() % 13));
+            kiv::setPlain (row.event, 1 + (int) (random() % 48));
+            kiv::setPlain (row.chan, 1 + (int) (random() % 16));
         }
     }
 };
@@ -78,7 +80,7 @@ protected:
 TEST_F (ConfigEndToEnd, EachChangeReachesTheDeviceAfterOneTick)
 {
     ASSERT_NO_FATAL_FAILURE (connect());
-    auto& rows = processor->rows;
+    auto& rows = processor->parameters().rows;
 
     struct Change
     {
@@ -104,9 +106,9 @@ TEST_F (ConfigEndToEnd, EachChangeReachesTheDeviceAfterOneTick)
         SCOPED_TRACE (c.what);
         const size_t sentBefore = configWritten().size();
 
-        Processor::setPlain (c.param, c.value);
+        kiv::setPlain (c.param, c.value);
         const double tickAt = now();
-        processor->tick (tickAt);
+        processor->engine().tick (tickAt);
 
         // No further tick: the one that saw the change must have sent it all.
         ASSERT_TRUE (waitUntil ([&] { return c.arrived (kiv); }, 2000));
@@ -125,11 +127,11 @@ TEST_F (ConfigEndToEnd, AChangeUndoneBeforeTheTickSendsNothing)
     const size_t sentBefore = configWritten().size();
     const auto deviceBefore = kiv.row (2);
 
-    auto& row = processor->rows[1];
-    Processor::setPlain (row.steps[7], 0);
-    Processor::setPlain (row.first, 5);
-    Processor::setPlain (row.steps[7], 1);
-    Processor::setPlain (row.first, 1);
+    auto& row = processor->parameters().rows[1];
+    kiv::setPlain (row.steps[7], 0);
+    kiv::setPlain (row.first, 5);
+    kiv::setPlain (row.steps[7], 1);
+    kiv::setPlain (row.first, 1);
     tick();
 
     pumpFor (100);
@@ -142,7 +144,7 @@ TEST_F (ConfigEndToEnd, SendButtonMakesTheDeviceEqualToTheParametersAgain)
     ASSERT_NO_FATAL_FAILURE (connect());
     randomiseRows (*processor, 7);
     // Every change goes out as a single send first; the device follows them all.
-    ASSERT_TRUE (pumpUntil ([this] { return deviceMismatch().empty() && processor->link.pendingCount == 0; }, 15000))
+    ASSERT_TRUE (pumpUntil ([this] { return deviceMismatch().empty() && processor->link().pendingCount() == 0; }, 15000))
         << deviceMismatch();
 
     scrambleDevice (11);
@@ -151,7 +153,7 @@ TEST_F (ConfigEndToEnd, SendButtonMakesTheDeviceEqualToTheParametersAgain)
     for (int r = 1; r <= 3; ++r)
         synthSounds[(size_t) (r - 1)] = kiv.row (r).synthSound;
 
-    processor->sendAll();
+    processor->engine().sendAll();
     EXPECT_TRUE (waitUntil ([this] { return deviceMismatch().empty(); }, 10000)) << deviceMismatch();
 
     // The synth sound is not part of a full send.
@@ -174,7 +176,7 @@ TEST_F (ConfigEndToEnd, OpeningTheOutputSendsEverythingOnceHalfASecondLater)
             // here one in which the user had switched Auto-send off.
             juce::MemoryBlock project;
             Processor other;
-            Processor::setPlain (other.autoSend, 0);
+            kiv::setPlain (other.parameters().autoSend, 0);
             other.getStateInformation (project);
             processor->setStateInformation (project.getData(), (int) project.getSize());
         }
@@ -184,14 +186,14 @@ TEST_F (ConfigEndToEnd, OpeningTheOutputSendsEverythingOnceHalfASecondLater)
         // For two seconds nobody has chosen the ports: the full send due after 1.5 s waits.
         const double t0 = now();
         EXPECT_TRUE (fullSendTicks (t0, 2000.0).empty());
-        ASSERT_FALSE (processor->link.outputOpen);
+        ASSERT_FALSE (processor->link().outputOpen());
 
         double openedAt = 0.0;
         const auto sends = fullSendTicks (t0 + 2010.0, 3000.0, [&] (double t)
         {
             if (t == t0 + 2010.0)
                 choosePorts();
-            if (openedAt == 0.0 && processor->link.outputOpen)
+            if (openedAt == 0.0 && processor->link().outputOpen())
                 openedAt = t - 10.0; // opened by the previous tick's port scan
         });
 
@@ -219,13 +221,12 @@ TEST_F (ConfigEndToEnd, ProjectLoadSendsEverythingOnceAfterOneAndAHalfSeconds)
     {
         Processor other;
         randomiseRows (other, 5);
-        for (auto& row : other.rows)
+        for (auto& row : other.parameters().rows)
         {
-            Processor::setPlain (row.prog, 77);
-            Processor::setPlain (row.hits, 5);
+            kiv::setPlain (row.prog, 77);
+            kiv::setPlain (row.hits, 5);
         }
-        other.outPortName = ports.toDeviceName;
-        other.inPortName = ports.fromDeviceName;
+        other.engine().portWatch().choose (ports.toDeviceName, ports.fromDeviceName);
         other.getStateInformation (project);
     }
 

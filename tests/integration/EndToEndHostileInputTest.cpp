@@ -7,6 +7,8 @@
 #include <cmath>
 #include <mutex>
 
+using namespace kiv;
+
 using namespace kiv::test;
 using namespace kiv::emulation;
 
@@ -66,7 +68,7 @@ TEST_F (HostileInputEndToEnd, AFloodOfBadMessagesKeepsWhatTheEditorReadsInRange)
         kiv.setPulsesPerStep (r, 3);
     ASSERT_NO_FATAL_FAILURE (connect());
     host->play (120.0);
-    auto& tracker = processor->tracker;
+    auto& tracker = processor->tracker();
     ASSERT_TRUE (pumpUntil ([&] { return tracker.period[0] == 3 && tracker.period[1] == 3 && tracker.period[2] == 3; }, 10000));
 
     // The editor's view, read continuously from a thread of its own while the flood runs.

@@ -11,6 +11,8 @@
 #include <optional>
 #include <set>
 
+using namespace kiv;
+
 using namespace kiv::test;
 using namespace kiv::emulation;
 
@@ -45,23 +47,23 @@ protected:
         for (int r = 1; r <= 3; ++r)
         {
             const auto& p = run.rows[(size_t) (r - 1)];
-            auto& row = processor->rows[r - 1];
-            Processor::setPlain (row.mode, p.mode);
-            Processor::setPlain (row.first, p.first);
-            Processor::setPlain (row.last, p.last);
-            Processor::setPlain (row.event, p.event);
+            auto& row = processor->parameters().rows[r - 1];
+            kiv::setPlain (row.mode, p.mode);
+            kiv::setPlain (row.first, p.first);
+            kiv::setPlain (row.last, p.last);
+            kiv::setPlain (row.event, p.event);
             kiv.setPulsesPerStep (r, p.pulses);
             for (int s = 1; s <= 16; ++s)
                 kiv.setKnob (r, s, knobOf (r, s));
         }
         // The chain rule then forces the members' direction and copies the leader's
         // channel and sound, before anything is sent.
-        Processor::setPlain (processor->chain, run.chain);
+        kiv::setPlain (processor->parameters().chain, run.chain);
     }
 
     int slotOf (int row) const
     {
-        const auto& list = kiv::chainRows (processor->chain->getIndex());
+        const auto& list = kiv::chainRows (processor->parameters().chain->getIndex());
         return std::find (list.begin(), list.end(), row) != list.end() ? 3 : row - 1;
     }
 
@@ -75,7 +77,7 @@ protected:
         device has played. */
     std::optional<Seen> atOnePulse (int row)
     {
-        auto& tracker = processor->tracker;
+        auto& tracker = processor->tracker();
         for (int attempt = 0; attempt < 50; ++attempt)
         {
             const auto count = tracker.ringCount.load();
@@ -96,7 +98,7 @@ protected:
 
     bool learnedInThisRun (int slot) const
     {
-        auto& t = processor->tracker;
+        auto& t = processor->tracker();
         std::lock_guard<std::mutex> l (t.configLock);
         return t.learnRunId == t.runId.load() && t.learn[slot].samples >= 2;
     }
@@ -106,7 +108,7 @@ protected:
         device's steps; else the first thing that went wrong. */
     std::string watchOneRun (const ClockRun& run)
     {
-        auto& t = processor->tracker;
+        auto& t = processor->tracker();
         if (! pumpUntil ([&] { return learnedInThisRun (slotOf (1)) && learnedInThisRun (slotOf (2))
                                       && learnedInThisRun (slotOf (3)); }, 10000))
             return "the step lengths were not learned";
@@ -150,7 +152,7 @@ protected:
     void expectKnobsRecorded (int row, const RowPlan& p, int event)
     {
         SCOPED_TRACE ("row " + std::to_string (row));
-        auto& t = processor->tracker;
+        auto& t = processor->tracker();
         const int s0 = row - 1;
         const int lo = std::min (p.first, p.last), hi = std::max (p.first, p.last);
         const int highestPlayed = p.mode == 8 ? lo : hi; // "Hold one step" stays on the lower end
@@ -221,9 +223,9 @@ TEST_P (ListeningEndToEnd, PlayheadsAndKnobsMatchTheDevice)
     for (int r = 1; r <= 3; ++r)
         expectKnobsRecorded (r, run.rows[(size_t) (r - 1)], slotOf (r) == 3 ? leaderEvent : run.rows[(size_t) (r - 1)].event);
 
-    EXPECT_TRUE (pumpUntil ([this] { return processor->tracker.followVerdict.load() == 1; }, 15000));
-    EXPECT_FALSE (processor->ownClock);
-    EXPECT_FALSE (processor->silent);
+    EXPECT_TRUE (pumpUntil ([this] { return processor->tracker().followVerdict.load() == 1; }, 15000));
+    EXPECT_FALSE (processor->engine().cable().onOwnClock());
+    EXPECT_FALSE (processor->engine().cable().isSilent());
 }
 
 INSTANTIATE_TEST_SUITE_P (Directions, ListeningEndToEnd, ::testing::Values (

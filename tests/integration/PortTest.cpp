@@ -1,6 +1,9 @@
 #include "support/LinkFixture.h"
+#include "support/LinkPeek.h"
 
 #include <thread>
+
+using namespace kiv;
 
 using namespace kiv::test;
 using namespace kiv::emulation;
@@ -21,13 +24,13 @@ const Direction directions[] {
     { "output",
       [] (VirtualMidiService& s, const juce::String& n) { return s.plugOutput (n); },
       [] (MidiLink& l, const juce::String& n) { l.openOutput (n); },
-      [] (MidiLink& l) { return l.outputOpen.load(); },
-      [] (MidiLink& l) { const juce::ScopedLock sl (l.outLock); return l.outputName; } },
+      [] (MidiLink& l) { return l.outputOpen(); },
+      [] (MidiLink& l) { return l.status().outputName; } },
     { "input",
       [] (VirtualMidiService& s, const juce::String& n) { return s.plugInput (n); },
       [] (MidiLink& l, const juce::String& n) { l.openInput (n); },
-      [] (MidiLink& l) { return l.inputOpen.load(); },
-      [] (MidiLink& l) { const juce::ScopedLock sl (l.inLock); return l.inputName; } },
+      [] (MidiLink& l) { return l.inputOpen(); },
+      [] (MidiLink& l) { return l.status().inputName; } },
 };
 
 struct OpenCase
@@ -94,17 +97,17 @@ TEST (Ports, ReopeningTheOpenOutputReplacesItAndMarksTheChange)
     const auto device = midi->plugOutput ("KIV");
 
     link.openOutput ("KIV");
-    link.outputChanged = false;
+    LinkProbe::setOutputChanged (link, false);
     link.openOutput ("KIV");
 
-    EXPECT_TRUE (link.outputChanged.load());
+    EXPECT_TRUE (LinkProbe::outputChanged (link));
     EXPECT_EQ (midi->openAttempts (device), 2);
     EXPECT_EQ (midi->openPortCount (device), 1);
 
     link.closeOutput();
-    EXPECT_FALSE (link.outputOpen.load());
+    EXPECT_FALSE (link.outputOpen());
     EXPECT_EQ (midi->openPortCount (device), 0);
-    EXPECT_TRUE (link.outputChanged.load()) << "a close leaves the flag alone";
+    EXPECT_TRUE (LinkProbe::outputChanged (link)) << "a close leaves the flag alone";
 }
 
 TEST (Ports, InputDeliversToTheLinkUntilClosed)
@@ -114,22 +117,22 @@ TEST (Ports, InputDeliversToTheLinkUntilClosed)
     MidiLink link (tracker);
     midi->plugInput ("KIV");
     link.openInput ("KIV");
-    ASSERT_TRUE (link.inputOpen.load());
+    ASSERT_TRUE (link.inputOpen());
 
     const double before = juce::Time::getMillisecondCounterHiRes();
     midi->sendToInput ("KIV", juce::MidiMessage (0xFE));
     ASSERT_TRUE (midi->waitUntilDelivered (2000));
-    EXPECT_EQ (link.lastIncomingMs.load(), 0.0) << "Active Sensing is no sign of the device";
+    EXPECT_EQ (link.lastIncomingMs(), 0.0) << "Active Sensing is no sign of the device";
 
     midi->sendToInput ("KIV", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     ASSERT_TRUE (midi->waitUntilDelivered (2000));
-    EXPECT_GE (link.lastIncomingMs.load(), before);
+    EXPECT_GE (link.lastIncomingMs(), before);
 
     link.closeInput();
-    const double heard = link.lastIncomingMs.load();
+    const double heard = link.lastIncomingMs();
     midi->sendToInput ("KIV", juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100));
     ASSERT_TRUE (midi->waitUntilDelivered (2000));
-    EXPECT_EQ (link.lastIncomingMs.load(), heard);
+    EXPECT_EQ (link.lastIncomingMs(), heard);
 }
 
 TEST (Ports, ThreadsNeverSendOnAPortBeingDestroyed)
@@ -147,11 +150,7 @@ TEST (Ports, ThreadsNeverSendOnAPortBeingDestroyed)
 
     for (int i = 0; i < 200; ++i)
     {
-        int s1, n1, s2, n2;
-        link->clockFifo.prepareToWrite (1, s1, n1, s2, n2);
-        if (n1 > 0)
-            link->clockEvents[s1] = ClockEvent { 0xF8, 0.0, true };
-        link->clockFifo.finishedWrite (n1);
+        link->clockFifo().push (ClockEvent { 0xF8, 0.0, true });
 
         if (i % 2 == 0)
             link->openOutput ("KIV");

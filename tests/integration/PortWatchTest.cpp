@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace kiv::test;
+using namespace kiv;
+
 using namespace kiv::emulation;
 
 namespace
@@ -14,16 +15,15 @@ protected:
     void SetUp() override
     {
         processor = std::make_unique<KIVRemoteProcessor>();
-        processor->outPortName = "KIV";
-        processor->inPortName = "KIV";
+        processor->engine().portWatch().chooseOutput ("KIV");
+        processor->engine().portWatch().chooseInput ("KIV");
     }
 
     void TearDown() override { processor.reset(); }
 
     juce::String outputName() const
     {
-        const juce::ScopedLock sl (processor->link.outLock);
-        return processor->link.outputName;
+        return processor->link().status().outputName;
     }
 
     ScopedVirtualMidi midi;
@@ -35,37 +35,37 @@ TEST_F (PortWatchTest, ClosesAnUnpluggedDeviceAndReopensItWhenItReturns)
 {
     midi->plugOutput ("KIV");
     midi->plugInput ("KIV");
-    auto& link = processor->link;
+    auto& link = processor->link();
 
     const double t0 = 5000.0;
-    processor->runPortWatch (t0);
-    EXPECT_TRUE (link.outputOpen.load());
-    EXPECT_TRUE (link.inputOpen.load());
-    EXPECT_FALSE (processor->outMissing);
-    EXPECT_EQ (processor->nextPortScanAt, t0 + 2000.0);
+    processor->engine().runPortWatch (t0);
+    EXPECT_TRUE (link.outputOpen());
+    EXPECT_TRUE (link.inputOpen());
+    EXPECT_FALSE (processor->engine().portWatch().outMissing());
+    EXPECT_EQ (processor->engine().portWatch().nextScanAtMs(), t0 + 2000.0);
 
     midi->unplugAll ("KIV");
-    processor->runPortWatch (t0 + 1999.0); // not due yet
-    EXPECT_TRUE (link.outputOpen.load());
+    processor->engine().runPortWatch (t0 + 1999.0); // not due yet
+    EXPECT_TRUE (link.outputOpen());
 
-    processor->runPortWatch (t0 + 2000.0);
-    EXPECT_FALSE (link.outputOpen.load());
-    EXPECT_FALSE (link.inputOpen.load());
+    processor->engine().runPortWatch (t0 + 2000.0);
+    EXPECT_FALSE (link.outputOpen());
+    EXPECT_FALSE (link.inputOpen());
     EXPECT_TRUE (outputName().isEmpty());
-    EXPECT_TRUE (processor->outMissing);
-    EXPECT_TRUE (processor->inMissing);
+    EXPECT_TRUE (processor->engine().portWatch().outMissing());
+    EXPECT_TRUE (processor->engine().portWatch().inMissing());
 
     // Plugged back, it has new identifiers; only the name leads to it.
     const auto out = midi->plugOutput ("KIV");
     const auto in = midi->plugInput ("KIV");
-    processor->runPortWatch (t0 + 4000.0);
-    EXPECT_TRUE (link.outputOpen.load());
-    EXPECT_TRUE (link.inputOpen.load());
+    processor->engine().runPortWatch (t0 + 4000.0);
+    EXPECT_TRUE (link.outputOpen());
+    EXPECT_TRUE (link.inputOpen());
     EXPECT_EQ (outputName(), "KIV");
     EXPECT_EQ (midi->openPortCount (out), 1);
     EXPECT_EQ (midi->openPortCount (in), 1);
-    EXPECT_FALSE (processor->outMissing);
-    EXPECT_FALSE (processor->inMissing);
+    EXPECT_FALSE (processor->engine().portWatch().outMissing());
+    EXPECT_FALSE (processor->engine().portWatch().inMissing());
 }
 
 TEST_F (PortWatchTest, RetriesARefusingDeviceEveryScan)
@@ -73,20 +73,20 @@ TEST_F (PortWatchTest, RetriesARefusingDeviceEveryScan)
     const auto out = midi->plugOutput ("KIV");
     midi->setRefusesToOpen (out, true);
 
-    processor->runPortWatch (0.0);
-    EXPECT_FALSE (processor->link.outputOpen.load());
-    EXPECT_FALSE (processor->outMissing);
+    processor->engine().runPortWatch (0.0);
+    EXPECT_FALSE (processor->link().outputOpen());
+    EXPECT_FALSE (processor->engine().portWatch().outMissing());
     EXPECT_EQ (midi->openAttempts (out), 1);
 
-    processor->runPortWatch (1000.0);
+    processor->engine().runPortWatch (1000.0);
     EXPECT_EQ (midi->openAttempts (out), 1);
-    processor->runPortWatch (2000.0);
+    processor->engine().runPortWatch (2000.0);
     EXPECT_EQ (midi->openAttempts (out), 2);
 
     midi->setRefusesToOpen (out, false);
-    processor->runPortWatch (4000.0);
-    EXPECT_TRUE (processor->link.outputOpen.load());
-    processor->runPortWatch (6000.0);
+    processor->engine().runPortWatch (4000.0);
+    EXPECT_TRUE (processor->link().outputOpen());
+    processor->engine().runPortWatch (6000.0);
     EXPECT_EQ (midi->openAttempts (out), 3) << "an open port is left alone";
 }
 
@@ -95,29 +95,31 @@ TEST_F (PortWatchTest, ADuplicateNameIsPresentWhileEitherDeviceExists)
     const auto first = midi->plugOutput ("KIV");
     const auto second = midi->plugOutput ("KIV");
 
-    processor->runPortWatch (0.0);
+    processor->engine().runPortWatch (0.0);
     EXPECT_EQ (midi->openPortCount (first), 1);
 
     midi->unplug (first);
-    processor->runPortWatch (2000.0);
-    EXPECT_FALSE (processor->outMissing);
-    EXPECT_TRUE (processor->link.outputOpen.load());
+    processor->engine().runPortWatch (2000.0);
+    EXPECT_FALSE (processor->engine().portWatch().outMissing());
+    EXPECT_TRUE (processor->link().outputOpen());
 
     midi->unplug (second);
-    processor->runPortWatch (4000.0);
-    EXPECT_TRUE (processor->outMissing);
-    EXPECT_FALSE (processor->link.outputOpen.load());
+    processor->engine().runPortWatch (4000.0);
+    EXPECT_TRUE (processor->engine().portWatch().outMissing());
+    EXPECT_FALSE (processor->link().outputOpen());
 }
 
 TEST_F (PortWatchTest, NoChosenNameIsNeverMissing)
 {
     midi->plugOutput ("KIV");
-    processor->outPortName = {};
-    processor->inPortName = {};
-    processor->outMissing = processor->inMissing = true;
+    auto& watch = processor->engine().portWatch();
+    watch.choose ("GONE", "GONE");
+    processor->engine().runPortWatch (0.0);
+    ASSERT_TRUE (watch.outMissing() && watch.inMissing());
 
-    processor->runPortWatch (0.0);
-    EXPECT_FALSE (processor->outMissing);
-    EXPECT_FALSE (processor->inMissing);
-    EXPECT_FALSE (processor->link.outputOpen.load());
+    watch.choose ({}, {});
+    processor->engine().runPortWatch (0.0);
+    EXPECT_FALSE (processor->engine().portWatch().outMissing());
+    EXPECT_FALSE (processor->engine().portWatch().inMissing());
+    EXPECT_FALSE (processor->link().outputOpen());
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+using namespace kiv;
+
 using namespace kiv::test;
 using namespace kiv::emulation;
 
@@ -25,7 +27,7 @@ TEST_F (SenderTest, SendsInOrderAtLeastTenMillisecondsApart)
 
     link->queue (messages);
     ASSERT_TRUE (waitForWritten (messages.size()));
-    EXPECT_TRUE (waitUntil ([&] { return link->pendingCount.load() == 0; }));
+    EXPECT_TRUE (waitUntil ([&] { return link->pendingCount() == 0; }));
 
     const auto arrivals = midi->written();
     ASSERT_EQ (arrivals.size(), messages.size());
@@ -58,7 +60,7 @@ TEST_P (RowSelect, RepeatedRowSelectIsLeftOut)
 
     ASSERT_TRUE (waitForWritten (c.expectedOnWire.size()));
     // Whatever is still to come would be sent within a few pauses.
-    ASSERT_TRUE (waitUntil ([&] { return link->pendingCount.load() == 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return link->pendingCount() == 0; }));
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
     EXPECT_EQ (wire(), c.expectedOnWire);
@@ -149,7 +151,7 @@ TEST_F (SenderTest, ClosedOutputDrainsAtThePaceAndSendsNothing)
 
     const double queuedAt = now();
     link->queue (messages);
-    ASSERT_TRUE (waitUntil ([&] { return link->pendingCount.load() == 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return link->pendingCount() == 0; }));
     const double drainedAt = now();
 
     // The tenth message is taken after nine pauses.

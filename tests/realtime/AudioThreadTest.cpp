@@ -5,6 +5,7 @@
 
 #include "core/PluginProcessor.h"
 #include "support/FakePlayHead.h"
+#include "support/LinkPeek.h"
 
 #include <gtest/gtest.h>
 #include <dlfcn.h>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
+
+using namespace kiv;
 
 namespace
 {
@@ -168,10 +171,10 @@ TEST (ClockThread, SendsAndBooksWithoutAllocating)
     kiv::MidiService::install (&service);
     {
         KIVRemoteProcessor p;
-        p.link.openOutput ("RT");
-        ASSERT_TRUE (p.link.outputOpen.load());
+        p.link().openOutput ("RT");
+        ASSERT_TRUE (p.link().outputOpen());
         watchedAllocations = 0;
-        watchedThread = (void*) p.link.clock.getThreadId();
+        watchedThread = kiv::LinkProbe::clockThreadId (p.link());
         ASSERT_NE (watchedThread.load(), nullptr);
 
         kiv::test::FakePlayHead head;
@@ -190,13 +193,13 @@ TEST (ClockThread, SendsAndBooksWithoutAllocating)
             p.processBlock (buffer, midi);
             std::this_thread::sleep_for (std::chrono::microseconds (10667));
         }
-        for (int i = 0; i < 200 && p.link.clockFifo.getNumReady() > 0; ++i)
+        for (int i = 0; i < 200 && p.link().clockFifo().numReady() > 0; ++i)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
 
         watchedThread = nullptr;
-        EXPECT_EQ (p.link.clockFifo.getNumReady(), 0);
+        EXPECT_EQ (p.link().clockFifo().numReady(), 0);
         EXPECT_GT (service.bytes.load(), 40);           // Start, a few dozen ticks, Stop
-        EXPECT_FALSE (p.tracker.running.load());
+        EXPECT_FALSE (p.tracker().running.load());
         EXPECT_EQ (watchedAllocations.load(), 0);
         p.setPlayHead (nullptr);
     }

@@ -1,1 +1,3 @@
 #include "support/FakePlayHead.h"
+
+using namespace kiv;

@@ -23,7 +23,7 @@ protected:
         outDevice = midi->plugOutput (outName);
         link = std::make_unique<MidiLink> (tracker);
         link->openOutput (outName);
-        ASSERT_TRUE (link->outputOpen.load());
+        ASSERT_TRUE (link->outputOpen());
     }
 
     void TearDown() override { link.reset(); }
@@ -45,17 +45,12 @@ protected:
     /** Pushes one record the way the audio thread does. */
     bool pushClock (uint8_t status, double dueMs, bool send = true)
     {
-        int s1, n1, s2, n2;
-        link->clockFifo.prepareToWrite (1, s1, n1, s2, n2);
-        if (n1 > 0)
-            link->clockEvents[s1] = ClockEvent { status, dueMs, send };
-        link->clockFifo.finishedWrite (n1);
-        return n1 > 0;
+        return link->clockFifo().push (ClockEvent { status, dueMs, send });
     }
 
     bool waitForClockDrained (int timeoutMs = 5000)
     {
-        return waitUntil ([&] { return link->clockFifo.getNumReady() == 0; }, timeoutMs);
+        return waitUntil ([&] { return link->clockFifo().numReady() == 0; }, timeoutMs);
     }
 
     static double now() { return juce::Time::getMillisecondCounterHiRes(); }

@@ -4,48 +4,78 @@
 
 #include <vector>
 
+namespace kiv
+{
+/** The tests' way into a link's insides: stop its threads and read what they would
+    have taken. Only tests use it (the link names it a friend). */
+struct LinkProbe
+{
+    static void holdClockThread (MidiLink& link)
+    {
+        link.clock.signalThreadShouldExit();
+        link.clock.stopThread (2000);
+    }
+
+    static void holdSenderThread (MidiLink& link)
+    {
+        link.sender.signalThreadShouldExit();
+        link.queued.signal();
+        link.sender.stopThread (2000);
+    }
+
+    static MessageList takeQueued (MidiLink& link)
+    {
+        const juce::ScopedLock sl (link.queueLock);
+        MessageList out (link.pending.begin(), link.pending.end());
+        link.pending.clear();
+        link.pendingMessages = 0;
+        return out;
+    }
+
+    static bool outputChanged (MidiLink& link) { return link.outputChanged.load(); }
+    static void setOutputChanged (MidiLink& link, bool changed) { link.outputChanged = changed; }
+
+    static void* clockThreadId (MidiLink& link) { return (void*) link.clock.getThreadId(); }
+
+    /** Pretends messages are queued; hold the sender thread first or it corrects it. */
+    static void setPendingCount (MidiLink& link, int n) { link.pendingMessages = n; }
+
+    /** Pretends the input port is open, for display tests without a device. */
+    static void markInputOpen (MidiLink& link, bool open) { link.inputIsOpen = open; }
+};
+} // namespace kiv
+
 namespace kiv::test
 {
 /** Stops the processor's clock thread so a test can read the clock FIFO itself. */
 inline void holdClockThread (KIVRemoteProcessor& p)
 {
-    p.link.clock.signalThreadShouldExit();
-    p.link.clock.stopThread (2000);
+    LinkProbe::holdClockThread (p.link());
 }
 
 /** Takes every pending record out of the clock FIFO, oldest first. */
 inline std::vector<ClockEvent> takeClockEvents (KIVRemoteProcessor& p)
 {
     std::vector<ClockEvent> out;
-    const int ready = p.link.clockFifo.getNumReady();
-    int start1, size1, start2, size2;
-    p.link.clockFifo.prepareToRead (ready, start1, size1, start2, size2);
-    for (int i = 0; i < size1; ++i)
-        out.push_back (p.link.clockEvents[start1 + i]);
-    for (int i = 0; i < size2; ++i)
-        out.push_back (p.link.clockEvents[start2 + i]);
-    p.link.clockFifo.finishedRead (size1 + size2);
+    auto& fifo = p.link().clockFifo();
+    ClockEvent e;
+    while (fifo.front (e))
+    {
+        out.push_back (e);
+        fifo.pop();
+    }
     return out;
 }
-} // namespace kiv::test
 
-namespace kiv::test
-{
 /** Stops the sender thread so a test can read what the sync engine queued. */
 inline void holdSenderThread (KIVRemoteProcessor& p)
 {
-    p.link.sender.signalThreadShouldExit();
-    p.link.queued.signal();
-    p.link.sender.stopThread (2000);
+    LinkProbe::holdSenderThread (p.link());
 }
 
 /** Takes every queued configuration message, oldest first. */
-inline kiv::MessageList takeQueued (KIVRemoteProcessor& p)
+inline MessageList takeQueued (KIVRemoteProcessor& p)
 {
-    const juce::ScopedLock sl (p.link.queueLock);
-    kiv::MessageList out (p.link.pending.begin(), p.link.pending.end());
-    p.link.pending.clear();
-    p.link.pendingCount = 0;
-    return out;
+    return LinkProbe::takeQueued (p.link());
 }
 } // namespace kiv::test

@@ -41,7 +41,7 @@ protected:
     static double now() { return juce::Time::getMillisecondCounterHiRes(); }
 
     /** One timer tick at the present moment. */
-    void tick() { processor->tick (now()); }
+    void tick() { processor->engine().tick (now()); }
 
     /** Ticks every 10 ms, as the processor's timer would, until `condition` holds after
         a tick; returns that tick's time, or 0 when `timeoutMs` passed first. */
@@ -52,7 +52,7 @@ protected:
         for (;;)
         {
             const double t = now();
-            processor->tick (t);
+            processor->engine().tick (t);
             if (condition())
                 return t;
             if (t >= end)
@@ -76,9 +76,9 @@ protected:
         scan opens them. */
     void choosePorts()
     {
-        processor->outPortName = ports.toDeviceName;
-        processor->inPortName = ports.fromDeviceName;
-        processor->nextPortScanAt = 0.0;
+        processor->engine().portWatch().chooseOutput (ports.toDeviceName);
+        processor->engine().portWatch().chooseInput (ports.fromDeviceName);
+        processor->engine().portWatch().scanSoon();
     }
 
     /** Opens both ports and waits for the full send that follows, until the device has
@@ -86,10 +86,10 @@ protected:
     void connect()
     {
         choosePorts();
-        ASSERT_TRUE (pumpUntil ([this] { return processor->link.outputOpen && processor->link.inputOpen; }));
-        ASSERT_TRUE (pumpUntil ([this] { return processor->sendAllDueMs == 0.0; }, 5000));
+        ASSERT_TRUE (pumpUntil ([this] { return processor->link().outputOpen() && processor->link().inputOpen(); }));
+        ASSERT_TRUE (pumpUntil ([this] { return processor->engine().fullSendDueMs() == 0.0; }, 5000));
         ASSERT_TRUE (pumpUntil ([this] { return deviceMismatch().empty(); }, 10000)) << deviceMismatch();
-        pumpUntil ([this] { return processor->link.pendingCount == 0; }, 10000);
+        pumpUntil ([this] { return processor->link().pendingCount() == 0; }, 10000);
     }
 
     /** Starts a new clock run from beat 0: a host that stops and plays again. Returns
@@ -97,7 +97,7 @@ protected:
         test sees the tick that first hears the new run. */
     void restartHost (double bpm)
     {
-        auto& tracker = processor->tracker;
+        auto& tracker = processor->tracker();
         const int run = tracker.runId.load();
         host->stop();
         ASSERT_TRUE (waitUntil ([&] { return ! tracker.running.load(); })) << "no Stop sent";
@@ -111,7 +111,7 @@ protected:
     {
         for (int r = 1; r <= 3; ++r)
         {
-            const auto& row = processor->rows[r - 1];
+            const auto& row = processor->parameters().rows[r - 1];
             const auto d = kiv.row (r);
             const auto at = "row " + std::to_string (r) + ": ";
 

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+using namespace kiv;
+
 namespace kiv::test
 {
 RealTimeHost::RealTimeHost (juce::AudioProcessor& p, double rate, int samples)

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+using namespace kiv;
+
 namespace
 {
 using Events = std::vector<std::string>;
@@ -35,9 +37,9 @@ class CellGestures : public ::testing::Test
 protected:
     CellGestures()
     {
-        KIVRemoteProcessor::setPlain (proc.rows[0].first, 3);
+        kiv::setPlain (proc.parameters().rows[0].first, 3);
         cell.setBounds (0, 0, 186, 70);
-        cell.attach (*proc.rows[0].first);
+        cell.attach (*proc.parameters().rows[0].first);
         cell.onChange = [this] (int v) { changes.push_back (v); };
         log.events.clear();
     }
@@ -46,7 +48,7 @@ protected:
     void dragTo (float y) { cell.mouseDrag (mouse (cell, { 20.0f, y }, { 20.0f, 40.0f })); }
     void release (float y) { cell.mouseUp (mouse (cell, { 20.0f, y }, { 20.0f, 40.0f })); }
 
-    int param() const { return KIVRemoteProcessor::plainValue (proc.rows[0].first); }
+    int param() const { return kiv::plainValue (proc.parameters().rows[0].first); }
 
     KIVRemoteProcessor proc;
     ui::Cell cell { "START", 1, 16 };
@@ -105,7 +107,7 @@ TEST_F (CellGestures, ArrowsAndWheelStepsAreCompleteGestures)
 
 TEST_F (CellGestures, NothingHappensAtTheLimits)
 {
-    KIVRemoteProcessor::setPlain (proc.rows[0].first, 1);
+    kiv::setPlain (proc.parameters().rows[0].first, 1);
     log.events.clear();
     ASSERT_EQ (cell.value, 1);
 
@@ -115,7 +117,7 @@ TEST_F (CellGestures, NothingHappensAtTheLimits)
     EXPECT_TRUE (changes.empty());
     EXPECT_NEAR (cell.wheelAccum, 0.0f, 1e-5f) << "steps at a limit still use up the wheel motion";
 
-    KIVRemoteProcessor::setPlain (proc.rows[0].first, 16);
+    kiv::setPlain (proc.parameters().rows[0].first, 16);
     log.events.clear();
     press (186.0f - 10.0f);
     EXPECT_TRUE (log.events.empty());
@@ -123,7 +125,7 @@ TEST_F (CellGestures, NothingHappensAtTheLimits)
 
 TEST_F (CellGestures, HostChangesShowWithoutEcho)
 {
-    auto* chan = proc.rows[0].chan;     // 0..16, wider than the cell below
+    auto* chan = proc.parameters().rows[0].chan;     // 0..16, wider than the cell below
     ui::Cell narrow ("MIDI CH", 1, 8);
     narrow.setBounds (0, 0, 186, 70);
     narrow.attach (*chan);

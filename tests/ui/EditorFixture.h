@@ -13,10 +13,10 @@ struct FreshDefaults
     FreshDefaults() { file().deleteFile(); }
     ~FreshDefaults() { file().deleteFile(); }
 
-    static juce::File file() { return KIVRemoteProcessor::defaultsFileOptions().getDefaultFile(); }
+    static juce::File file() { return kiv::StoredDefaults::fileOptions().getDefaultFile(); }
 
     /** The defaults as they are on disk now. */
-    static juce::PropertiesFile onDisk() { return juce::PropertiesFile (KIVRemoteProcessor::defaultsFileOptions()); }
+    static juce::PropertiesFile onDisk() { return juce::PropertiesFile (kiv::StoredDefaults::fileOptions()); }
 
     /** Writes defaults before the processor reads them. */
     static void store (const juce::String& key, const juce::var& value)

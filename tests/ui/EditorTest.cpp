@@ -3,6 +3,8 @@
 // user meets (first open, playing, an alarm, the setup check half done).
 
 #include "EditorFixture.h"
+#include "support/LinkPeek.h"
+#include "support/EngineProbe.h"
 #include "GestureLog.h"
 #include "RepaintSpy.h"
 #include "Snapshot.h"
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using namespace kiv;
 
 namespace juce
 {
@@ -42,15 +46,15 @@ TEST_F (EditorSizing, OpensAtTheProjectWidthOrTheUsersScaleWithinLimits)
 
     for (const auto& c : cases)
     {
-        proc->editorWidth.store (c.projectWidth);
-        proc->props->removeValue ("scale");
+        proc->controller().window().width.store (c.projectWidth);
+        proc->controller().forgetStoredScale();
         if (c.storedScale > 0.0)
-            proc->props->setValue ("scale", c.storedScale);
+            proc->controller().storeScale (c.storedScale);
 
         KIVRemoteEditor editor (*proc);
         SCOPED_TRACE (c.projectWidth);
         EXPECT_EQ (sizeOf (editor), juce::Rectangle<int> (0, 0, c.w, c.h));
-        EXPECT_EQ (proc->editorWidth.load(), c.projectWidth) << "opening stores nothing";
+        EXPECT_EQ (proc->controller().window().width.load(), c.projectWidth) << "opening stores nothing";
         EXPECT_FLOAT_EQ (editor.face.getTransform().mat00, (float) c.w / 1600.0f);
         EXPECT_EQ (editor.face.getBounds(), juce::Rectangle<int> (0, 0, 1600, 952));
     }
@@ -69,14 +73,14 @@ TEST_F (EditorSizing, ResizingKeepsTheProportionsAndLimitsAndIsRemembered)
         EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), 1600.0 / 952.0, 0.005);
         EXPECT_GE (editor.getWidth(), 800);
         EXPECT_LE (editor.getWidth(), 4800);
-        EXPECT_EQ (proc->editorWidth.load(), editor.getWidth());
-        EXPECT_DOUBLE_EQ (proc->props->getDoubleValue ("scale"), editor.getWidth() / 1600.0);
+        EXPECT_EQ (proc->controller().window().width.load(), editor.getWidth());
+        EXPECT_DOUBLE_EQ (proc->controller().storedScale (0.0), editor.getWidth() / 1600.0);
     }
 
     // Narrower than any real window: neither the project nor the user keeps it.
     editor.setSize (90, 54);
-    EXPECT_NE (proc->editorWidth.load(), 90);
-    EXPECT_NE (proc->props->getDoubleValue ("scale"), 90 / 1600.0);
+    EXPECT_NE (proc->controller().window().width.load(), 90);
+    EXPECT_NE (proc->controller().storedScale (0.0), 90 / 1600.0);
 }
 
 TEST_F (EditorSizing, FitFillsTheScreenThenGoesBack)
@@ -87,21 +91,21 @@ TEST_F (EditorSizing, FitFillsTheScreenThenGoesBack)
 
     editor.fillScreen (screen);
     EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (40, 60, 1638, 974));
-    EXPECT_EQ (proc->widthBeforeFit.load(), 1200);
-    EXPECT_EQ (proc->editorWidth.load(), 1638);
+    EXPECT_EQ (proc->controller().window().widthBeforeFit.load(), 1200);
+    EXPECT_EQ (proc->controller().window().width.load(), 1638);
 
     editor.fillScreen (screen);
     EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (40, 60, 1200, 714));
-    EXPECT_EQ (proc->widthBeforeFit.load(), 0);
+    EXPECT_EQ (proc->controller().window().widthBeforeFit.load(), 0);
 
     editor.fillScreen (screen);
     EXPECT_EQ (sizeOf (editor), juce::Rectangle<int> (0, 0, 1638, 974));
 
     // Filled but nothing to go back to (a reloaded project): fills again, remembers this.
-    proc->widthBeforeFit.store (0);
+    proc->controller().window().widthBeforeFit.store (0);
     editor.fillScreen (screen);
     EXPECT_EQ (sizeOf (editor), juce::Rectangle<int> (0, 0, 1638, 974));
-    EXPECT_EQ (proc->widthBeforeFit.load(), 1638);
+    EXPECT_EQ (proc->controller().window().widthBeforeFit.load(), 1638);
 
     // The FIT button reaches the same action.
     ASSERT_TRUE (editor.face.onFit != nullptr);
@@ -133,17 +137,17 @@ protected:
     /** Both ports chosen and open. */
     void connect()
     {
-        proc.outPortName = "KIV Link Out";
-        proc.inPortName = "KIV Link In";
-        proc.link.openOutput (proc.outPortName);
-        proc.link.openInput (proc.inPortName);
+        proc.engine().portWatch().chooseOutput ("KIV Link Out");
+        proc.engine().portWatch().chooseInput ("KIV Link In");
+        proc.link().openOutput (proc.controller().chosenOutput());
+        proc.link().openInput (proc.controller().chosenInput());
     }
 
     /** Rows 1 and 2 playing notes with their knob values heard, row 1 on step 5. */
     void playing()
     {
-        proc.pushTrackerConfig();
-        auto& t = proc.tracker;
+        proc.engine().pushTrackerConfig();
+        auto& t = proc.tracker();
         clockAt (t, 26);
         for (int row = 0; row < 2; ++row)
         {
@@ -160,7 +164,7 @@ protected:
         }
         t.channelKind[0].store (0x100);
         t.channelKind[1].store (0x100);
-        proc.heard = true;
+        EngineProbe::heard (proc.engine()) = true;
     }
 
     juce::Image render (KIVRemoteEditor& editor, const juce::String& name)
@@ -201,8 +205,8 @@ TEST_F (EditorLooks, PlayingShowsRowsStatusAndLights)
     connect();
     playing();
     // The sender thread would put its own (empty) queue's count back; it waits here.
-    const juce::ScopedLock holdSender (proc.link.queueLock);
-    proc.link.pendingCount.store (4);
+    LinkProbe::holdSenderThread (proc.link());
+    LinkProbe::setPendingCount (proc.link(), 4);
     KIVRemoteEditor editor (proc);
     EXPECT_FALSE (editor.face.settings.isVisible());
     const auto img = render (editor, "editor-playing");
@@ -222,8 +226,8 @@ TEST_F (EditorLooks, PlayingShowsRowsStatusAndLights)
 TEST_F (EditorLooks, UnpluggedInterfaceTurnsTheFooterDark)
 {
     connect();
-    proc.outMissing = true;
-    proc.link.closeOutput();
+    EngineProbe::outMissing (proc.engine()) = true;
+    proc.link().closeOutput();
     KIVRemoteEditor editor (proc);
     const auto img = render (editor, "editor-alert");
 
@@ -261,7 +265,7 @@ TEST_F (EditorLooks, RefreshRepaintsOnlyTheBallAndAChangedFooter)
     KIVRemoteEditor editor (proc);
     auto& face = editor.face;
     // The queue count below is set by hand; the sender thread must not correct it.
-    const juce::ScopedLock holdSender (proc.link.queueLock);
+    LinkProbe::holdSenderThread (proc.link());
     face.refresh (0.0);
     auto* spy = new RepaintSpy();
     face.setCachedComponentImage (spy);
@@ -277,25 +281,24 @@ TEST_F (EditorLooks, RefreshRepaintsOnlyTheBallAndAChangedFooter)
     EXPECT_EQ (face.frame, 1);
 
     spy->areas.clear();
-    proc.link.pendingCount.store (2);
+    LinkProbe::setPendingCount (proc.link(), 2);
     face.refresh (60.0);
     EXPECT_EQ (spy->areas, Areas { ui::Face::footerArea() });
     EXPECT_TRUE (face.status.endsWith ("SENDING 2"));
 
     spy->areas.clear();
-    proc.link.pendingCount.store (0);
+    LinkProbe::setPendingCount (proc.link(), 0);
     face.refresh (5350.0 + 60.0);  // a whole turn later: frame 1 again
     EXPECT_EQ (spy->areas, Areas { ui::Face::footerArea() });
     EXPECT_FALSE (face.status.contains ("SENDING"));
 
     // A passing notice comes and goes with its time.
     spy->areas.clear();
-    proc.bannerText = "THE KIV IS ANSWERING AGAIN";
-    proc.bannerUntil = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+    EngineProbe::banner (proc.engine(), "THE KIV IS ANSWERING AGAIN", juce::Time::getMillisecondCounterHiRes() + 60000.0);
     face.refresh (5410.0);
     EXPECT_EQ (face.notice, "THE KIV IS ANSWERING AGAIN");
     EXPECT_EQ (spy->areas, Areas { ui::Face::footerArea() });
-    proc.bannerUntil = juce::Time::getMillisecondCounterHiRes() - 1.0;
+    EngineProbe::banner (proc.engine(), "THE KIV IS ANSWERING AGAIN", juce::Time::getMillisecondCounterHiRes() - 1.0);
     face.refresh (5410.0);
     EXPECT_TRUE (face.notice.isEmpty());
 
@@ -319,12 +322,12 @@ TEST_F (EditorLooks, ChainButtonsFollowTheParameterAndCableWarningsClear)
     EXPECT_EQ (lit(), 0);
 
     // Automation moves the light; the attachment delivers it on the message loop.
-    KIVRemoteProcessor::setPlain (proc.chain, 3);
+    kiv::setPlain (proc.parameters().chain, 3);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     EXPECT_EQ (lit(), 3);
 
     click (face.chainButtons[1]);
-    EXPECT_EQ (KIVRemoteProcessor::plainValue (proc.chain), 1);
+    EXPECT_EQ (kiv::plainValue (proc.parameters().chain), 1);
     EXPECT_EQ (lit(), 1);
 
     {
@@ -334,7 +337,7 @@ TEST_F (EditorLooks, ChainButtonsFollowTheParameterAndCableWarningsClear)
         EXPECT_EQ (lit(), 1);
     }
 
-    proc.silent = true;
+    EngineProbe::silent (proc.engine()) = true;
     face.refresh (0.0);
     EXPECT_TRUE (face.alert.startsWith ("THE KIV IS SILENT"));
     click (face.settings.cableButton);

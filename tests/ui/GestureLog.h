@@ -11,7 +11,7 @@
     value changes, as "begin r1_first", "set r1_first 5", "end r1_first". */
 struct GestureLog : juce::AudioProcessorListener
 {
-    explicit GestureLog (KIVRemoteProcessor& p) : proc (p) { proc.addListener (this); }
+    explicit GestureLog (kiv::KIVRemoteProcessor& p) : proc (p) { proc.addListener (this); }
     ~GestureLog() override { proc.removeListener (this); }
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float normalised) override
@@ -40,6 +40,6 @@ struct GestureLog : juce::AudioProcessorListener
 
     std::string id (int index) const { return param (index)->getParameterID().toStdString(); }
 
-    KIVRemoteProcessor& proc;
+    kiv::KIVRemoteProcessor& proc;
     std::vector<std::string> events;
 };

@@ -8,6 +8,8 @@
 
 #include <ostream>
 
+using namespace kiv;
+
 namespace
 {
 /** Counts the pixels in `area` close to `colour` (opaque ones only). */

@@ -7,6 +7,8 @@
 
 #include <ostream>
 
+using namespace kiv;
+
 namespace
 {
 using kiv::SetupLight;

@@ -3,6 +3,7 @@
 // repaints, and how the controls reach the host.
 
 #include "GestureLog.h"
+#include "support/LinkPeek.h"
 #include "RepaintSpy.h"
 #include "Snapshot.h"
 
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace kiv;
+
 namespace juce
 {
 // Readable rectangles in failure messages.
@@ -30,7 +33,7 @@ using Events = std::vector<std::string>;
 
 void set (juce::RangedAudioParameter* p, int v)
 {
-    KIVRemoteProcessor::setPlain (p, v);
+    kiv::setPlain (p, v);
 }
 
 /** The clock is running and the newest pulse sent is `tick` of the current run. */
@@ -59,7 +62,7 @@ class RowPanels : public ::testing::Test
 protected:
     RowPanels()
     {
-        auto& r = proc.rows;
+        auto& r = proc.parameters().rows;
         set (r[0].event, 3);
         set (r[0].steps[6], 0);
         set (r[2].event, 11);
@@ -68,10 +71,10 @@ protected:
         set (r[2].hits, 0);
         set (r[0].prog, 7);
         set (r[0].rot, 3);
-        proc.pushTrackerConfig();  // before the values: a push forgets rows whose settings changed
+        proc.engine().pushTrackerConfig();  // before the values: a push forgets rows whose settings changed
 
-        auto& t = proc.tracker;
-        proc.link.inputOpen.store (true);
+        auto& t = proc.tracker();
+        LinkProbe::markInputOpen (proc.link(), true);
         clockAt (t, 26);
         t.period[0].store (6);
         t.period[1].store (1);
@@ -97,7 +100,7 @@ protected:
 
         for (int i = 0; i < 3; ++i)
         {
-            panels[i] = std::make_unique<ui::RowPanel> (proc, i + 1);
+            panels[i] = std::make_unique<ui::RowPanel> (proc.controller(), i + 1);
             panels[i]->setBounds (16, 128 + 262 * i, 1568, 252);
         }
     }
@@ -204,7 +207,7 @@ TEST_F (RowPanels, FrontPanelAtEditorScale)
     EXPECT_EQ (img.getWidth(), 1200);
 
     // Chained, the titles and the direction menus change.
-    set (proc.chain, 2);
+    set (proc.parameters().chain, 2);
     for (auto& p : panels)
         p->refresh();
     saveSnapshot (ground.createComponentSnapshot (ground.getLocalBounds(), true, 0.75f), "rowpanels-chain-2-3");
@@ -220,19 +223,19 @@ TEST_F (RowPanels, FrontPanelAtEditorScale)
 TEST (RowPanelFresh, SilentDeviceAndTheRulesReadingPushedSettings)
 {
     KIVRemoteProcessor proc;
-    ui::RowPanel panel (proc, 2);
+    ui::RowPanel panel (proc.controller(), 2);
 
     for (int k = 1; k <= 16; ++k)
         EXPECT_EQ (panel.valueLabel (k), juce::String::charToString (0x2013)) << k;
     EXPECT_EQ (panel.overlayText(), "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS");
-    proc.link.inputOpen.store (true);
+    LinkProbe::markInputOpen (proc.link(), true);
     EXPECT_EQ (panel.overlayText(), "PRESS PLAY TO READ THE KNOBS");
 
     // The shared-channel rule follows what the tracker was given, so it appears only
     // once the new channel has been pushed.
-    set (proc.rows[1].chan, 1);
+    set (proc.parameters().rows[1].chan, 1);
     EXPECT_EQ (panel.overlayText(), "PRESS PLAY TO READ THE KNOBS");
-    proc.pushTrackerConfig();
+    proc.engine().pushTrackerConfig();
     EXPECT_EQ (panel.overlayText(), "SAME MIDI CH AND SOUND AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS");
 }
 
@@ -274,37 +277,37 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
 
     EXPECT_EQ (refreshRepaints(), Areas {}) << "nothing changed";
 
-    clockAt (proc.tracker, 31);        // step 5 -> 6: two pads and the dials
+    clockAt (proc.tracker(), 31);        // step 5 -> 6: two pads and the dials
     EXPECT_EQ (refreshRepaints(), (Areas { dials, padArea (5), padArea (6) }));
-    clockAt (proc.tracker, 33);        // still step 6
+    clockAt (proc.tracker(), 33);        // still step 6
     EXPECT_EQ (refreshRepaints(), Areas {});
 
-    record (proc.tracker, 1, 3, 0.9f, 68, 100);  // a value arrives
-    proc.tracker.generation[0].fetch_add (1);
+    record (proc.tracker(), 1, 3, 0.9f, 68, 100);  // a value arrives
+    proc.tracker().generation[0].fetch_add (1);
     EXPECT_EQ (refreshRepaints(), Areas { dials });
 
-    set (proc.rows[0].chan, 4);
+    set (proc.parameters().rows[0].chan, 4);
     EXPECT_EQ (refreshRepaints(), Areas { header });
-    set (proc.rows[0].last, 9);
+    set (proc.parameters().rows[0].last, 9);
     EXPECT_EQ (refreshRepaints(), Areas { header });
-    set (proc.chain, 2);               // rows 2 and 3: row 1's menu stays enabled
+    set (proc.parameters().chain, 2);               // rows 2 and 3: row 1's menu stays enabled
     EXPECT_EQ (refreshRepaints(), Areas { header });
 
-    set (proc.rows[0].steps[1], 0);    // a mute dims its dial
+    set (proc.parameters().rows[0].steps[1], 0);    // a mute dims its dial
     EXPECT_EQ (refreshRepaints(), Areas { dials });
 
-    set (proc.rows[0].mode, 2);        // only the tooltip changes
+    set (proc.parameters().rows[0].mode, 2);        // only the tooltip changes
     EXPECT_EQ (refreshRepaints(), Areas {});
     EXPECT_EQ (panel.modeBox.getTooltip(), juce::String (kiv::modeHelp()[2]));
 
-    proc.tracker.running.store (false); // the playhead goes: its pad and the dials
+    proc.tracker().running.store (false); // the playhead goes: its pad and the dials
     EXPECT_EQ (refreshRepaints(), (Areas { dials, padArea (6) }));
 }
 
 TEST_F (RowPanelRepaints, OverlayChangeRepaintsTheDials)
 {
     using Areas = std::vector<juce::Rectangle<int>>;
-    set (proc.rows[0].mode, 4);        // Random: the overlay comes up over the dials
+    set (proc.parameters().rows[0].mode, 4);        // Random: the overlay comes up over the dials
     EXPECT_EQ (refreshRepaints(), Areas { panel.dialArea() });
     EXPECT_EQ (panel.overlayText(), "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW");
 }
@@ -328,7 +331,7 @@ TEST_F (RowPanels, ControlsTextsAndMenus)
 
     EXPECT_EQ (panel.eventBox.getItemText (24), "CC 7  Volume");
     panel.eventBox.setSelectedItemIndex (24, juce::sendNotificationSync);
-    EXPECT_EQ (KIVRemoteProcessor::plainValue (proc.rows[0].event), 24);
+    EXPECT_EQ (kiv::plainValue (proc.parameters().rows[0].event), 24);
     panel.refresh();
     EXPECT_EQ (panel.eventBox.getTooltip(), ui::eventHelp (24));
 
@@ -338,7 +341,7 @@ TEST_F (RowPanels, ControlsTextsAndMenus)
     EXPECT_TRUE (panel.pads[5]->getToggleState());
 
     // The cells show their parameters through their formatters.
-    set (proc.rows[0].chan, 0);
+    set (proc.parameters().rows[0].chan, 0);
     EXPECT_EQ (panel.chanCell.textFor (panel.chanCell.value), "KEEP");
     EXPECT_EQ (panel.soundCell.textFor (panel.soundCell.value), "07");
     EXPECT_EQ (panel.euclidCell.textFor (panel.euclidCell.value), "OFF");
@@ -349,9 +352,9 @@ TEST_F (RowPanels, ControlsTextsAndMenus)
 
     // Host automation reaches the controls without a gesture from the panel.
     GestureLog log (proc);
-    set (proc.rows[0].on, 0);
-    set (proc.rows[0].steps[6], 1);
-    set (proc.rows[0].first, 4);
+    set (proc.parameters().rows[0].on, 0);
+    set (proc.parameters().rows[0].steps[6], 1);
+    set (proc.parameters().rows[0].first, 4);
     EXPECT_FALSE (panel.onButton.getToggleState());
     EXPECT_TRUE (panel.pads[6]->getToggleState());
     EXPECT_EQ (panel.startCell.value, 4);
@@ -363,10 +366,10 @@ TEST_F (RowPanels, ControlsTextsAndMenus)
 
 TEST_F (RowPanels, ClearSwitchesHitsOffThenMutesEachPlayingStep)
 {
-    set (proc.rows[1].hits, 5);
+    set (proc.parameters().rows[1].hits, 5);
     for (int k = 1; k <= 16; ++k)
-        set (proc.rows[1].steps[k - 1], 1);
-    set (proc.rows[1].rot, 2);
+        set (proc.parameters().rows[1].steps[k - 1], 1);
+    set (proc.parameters().rows[1].rot, 2);
 
     GestureLog log (proc);
     panels[1]->clearButton.onClick();
@@ -378,8 +381,8 @@ TEST_F (RowPanels, ClearSwitchesHitsOffThenMutesEachPlayingStep)
         expected.insert (expected.end(), { "begin " + id, "set " + id + " 0", "end " + id });
     }
     EXPECT_EQ (log.events, expected);
-    EXPECT_EQ (KIVRemoteProcessor::plainValue (proc.rows[1].rot), 2);
-    EXPECT_EQ (KIVRemoteProcessor::plainValue (proc.rows[1].on), 1);
+    EXPECT_EQ (kiv::plainValue (proc.parameters().rows[1].rot), 2);
+    EXPECT_EQ (kiv::plainValue (proc.parameters().rows[1].on), 1);
 
     log.events.clear();
     panels[1]->clearButton.onClick();

@@ -3,6 +3,7 @@
 // checklist's repaints.
 
 #include "EditorFixture.h"
+#include "support/EngineProbe.h"
 #include "RepaintSpy.h"
 
 #include "ui/SettingsPage.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+
+using namespace kiv;
 
 namespace
 {
@@ -84,7 +87,7 @@ protected:
     static juce::String stored (const char* key) { return FreshDefaults::onDisk().getValue (key, "<missing>"); }
 
     KIVRemoteProcessor proc;
-    ui::SettingsPage page { proc };
+    ui::SettingsPage page { proc.controller() };
 };
 
 TEST_F (SettingsPageTest, PickingPortsOpensThemAndSavesTheDefaults)
@@ -93,40 +96,40 @@ TEST_F (SettingsPageTest, PickingPortsOpensThemAndSavesTheDefaults)
     EXPECT_EQ (itemsOf (page.inBox), juce::StringArray ({ "(none)#1", "KIV Link In#2" }));
 
     pick (page.outBox, "KIV Link Out");
-    EXPECT_EQ (proc.outPortName, "KIV Link Out");
-    EXPECT_TRUE (proc.link.outputOpen);
+    EXPECT_EQ (proc.controller().chosenOutput(), "KIV Link Out");
+    EXPECT_TRUE (proc.link().outputOpen());
     EXPECT_EQ (stored ("outPort"), "KIV Link Out");
 
     pick (page.inBox, "KIV Link In");
-    EXPECT_EQ (proc.inPortName, "KIV Link In");
-    EXPECT_TRUE (proc.link.inputOpen);
+    EXPECT_EQ (proc.controller().chosenInput(), "KIV Link In");
+    EXPECT_TRUE (proc.link().inputOpen());
     EXPECT_EQ (stored ("inPort"), "KIV Link In");
 
     pick (page.outBox, "(none)");
-    EXPECT_EQ (proc.outPortName, "");
-    EXPECT_FALSE (proc.link.outputOpen);
+    EXPECT_EQ (proc.controller().chosenOutput(), "");
+    EXPECT_FALSE (proc.link().outputOpen());
     EXPECT_EQ (stored ("outPort"), "");
     EXPECT_EQ (midi->openPortCount (outDevice), 0);
 }
 
 TEST_F (SettingsPageTest, RepickingANotConnectedPortKeepsItsName)
 {
-    proc.outPortName = "Desk Interface";
+    proc.engine().portWatch().chooseOutput ("Desk Interface");
     page.rescan();
     EXPECT_EQ (page.outBox.getText(), "Desk Interface (not connected)");
 
     pick (page.outBox, "KIV Link Out");
     pick (page.outBox, "Desk Interface (not connected)");
 
-    EXPECT_EQ (proc.outPortName, "Desk Interface");
+    EXPECT_EQ (proc.controller().chosenOutput(), "Desk Interface");
     EXPECT_EQ (stored ("outPort"), "Desk Interface");
-    EXPECT_FALSE (proc.link.outputOpen);
+    EXPECT_FALSE (proc.link().outputOpen());
 
     // Back it comes: the port watch finds it under its real name.
     midi->plugOutput ("Desk Interface");
-    proc.runPortWatch (1.0e9);
-    EXPECT_TRUE (proc.link.outputOpen);
-    EXPECT_FALSE (proc.outMissing);
+    proc.engine().runPortWatch (1.0e9);
+    EXPECT_TRUE (proc.link().outputOpen());
+    EXPECT_FALSE (proc.engine().portWatch().outMissing());
 }
 
 TEST_F (SettingsPageTest, ClockButtonsAlwaysShowExactlyOneSource)
@@ -144,7 +147,7 @@ TEST_F (SettingsPageTest, ClockButtonsAlwaysShowExactlyOneSource)
     {
         click (*s.button);
         SCOPED_TRACE (s.button->getButtonText());
-        EXPECT_EQ (proc.clockSource.load(), s.source);
+        EXPECT_EQ (proc.clockSettings().source.load(), s.source);
         EXPECT_EQ (page.pluginClockButton.getToggleState(), s.source == 0);
         EXPECT_EQ (page.liveClockButton.getToggleState(), s.source == 1);
         EXPECT_EQ (stored ("clockSource"), juce::String (s.source));
@@ -154,19 +157,19 @@ TEST_F (SettingsPageTest, ClockButtonsAlwaysShowExactlyOneSource)
 TEST_F (SettingsPageTest, SwitchingTheCableCheckOffClearsItsFlags)
 {
     ASSERT_TRUE (page.cableButton.getToggleState());
-    proc.silent = proc.heard = proc.armed = proc.ownClock = true;
-    proc.lastSeenIn = proc.armedAt = 1234.0;
+    EngineProbe::silent (proc.engine()) = EngineProbe::heard (proc.engine()) = EngineProbe::armed (proc.engine()) = EngineProbe::ownClock (proc.engine()) = true;
+    EngineProbe::lastSeenIn (proc.engine()) = EngineProbe::armedAt (proc.engine()) = 1234.0;
 
     click (page.cableButton);
 
-    EXPECT_FALSE (proc.cableCheck);
-    EXPECT_FALSE (proc.silent || proc.heard || proc.armed || proc.ownClock);
-    EXPECT_EQ (proc.lastSeenIn, 0.0);
-    EXPECT_EQ (proc.armedAt, 0.0);
+    EXPECT_FALSE (proc.engine().cableCheckOn());
+    EXPECT_FALSE (proc.engine().cable().isSilent() || proc.engine().cable().hasHeard() || proc.engine().cable().isArmed() || proc.engine().cable().onOwnClock());
+    EXPECT_EQ (proc.engine().cable().lastHeardMs(), 0.0);
+    EXPECT_EQ (proc.engine().cable().armedAtMs(), 0.0);
     EXPECT_EQ (stored ("cableCheck"), "0");
 
     click (page.cableButton);
-    EXPECT_TRUE (proc.cableCheck);
+    EXPECT_TRUE (proc.engine().cableCheckOn());
     EXPECT_EQ (stored ("cableCheck"), "1");
 }
 
@@ -182,7 +185,7 @@ TEST_F (SettingsPageTest, OffsetCellShowsItsSignAndSetsTheOffset)
     page.offsetCell.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), arrow, {}, 1.0f,
                                                  0.0f, 0.0f, 0.0f, 0.0f, &page.offsetCell, &page.offsetCell,
                                                  juce::Time(), arrow, juce::Time(), 1, false));
-    EXPECT_EQ (proc.clockOffset.load(), 1.0f);
+    EXPECT_EQ (proc.clockSettings().offsetMs.load(), 1.0f);
     EXPECT_EQ (stored ("clockOffset"), "1");
 }
 
@@ -197,8 +200,8 @@ TEST_F (SettingsPageTest, ChecklistRepaintsOnlyWhenItsJudgementChanges)
     page.refresh();
     EXPECT_TRUE (spy->areas.empty()) << "same judgement, nothing to draw";
 
-    proc.outPortName = "KIV Link Out";
-    proc.link.openOutput (proc.outPortName);
+    proc.engine().portWatch().chooseOutput ("KIV Link Out");
+    proc.link().openOutput (proc.controller().chosenOutput());
     page.refresh();
     EXPECT_EQ (spy->areas, std::vector<juce::Rectangle<int>> { page.checklistArea() });
     EXPECT_EQ (page.shownCheck.sendPort.light, kiv::SetupLight::Good);
@@ -226,14 +229,14 @@ TEST (SettingsPageStart, OffsetRoundsAndClampsAndTheSourceShows)
         FreshDefaults fresh;
         kiv::emulation::ScopedVirtualMidi midi;
         KIVRemoteProcessor proc;
-        proc.clockOffset.store (c.offset);
-        proc.clockSource.store (c.source);
-        ui::SettingsPage page { proc };
+        proc.clockSettings().offsetMs.store (c.offset);
+        proc.clockSettings().source.store (c.source);
+        ui::SettingsPage page { proc.controller() };
         SCOPED_TRACE (c.offset);
         EXPECT_EQ (page.offsetCell.value, c.shown);
         EXPECT_EQ (page.pluginClockButton.getToggleState(), c.source == 0);
         EXPECT_EQ (page.liveClockButton.getToggleState(), c.source == 1);
-        EXPECT_EQ (page.channelCell.value, proc.remoteCh->get());
+        EXPECT_EQ (page.channelCell.value, proc.parameters().remoteCh->get());
         EXPECT_FALSE (FreshDefaults::file().exists()) << "opening the page saves nothing";
     }
 }

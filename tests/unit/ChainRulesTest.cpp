@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kiv;
+
 namespace
 {
 struct GestureCounter : juce::AudioProcessorListener
@@ -27,15 +29,15 @@ struct ChainRules : ::testing::Test
     }
     ~ChainRules() override { p.removeListener (&gestures); }
 
-    void set (juce::RangedAudioParameter* param, int value) { KIVRemoteProcessor::setPlain (param, value); }
-    int value (juce::RangedAudioParameter* param) const { return KIVRemoteProcessor::plainValue (param); }
-    void tick() { p.tick (now += 10.0); }
+    void set (juce::RangedAudioParameter* param, int value) { kiv::setPlain (param, value); }
+    int value (juce::RangedAudioParameter* param) const { return kiv::plainValue (param); }
+    void tick() { p.engine().tick (now += 10.0); }
 
     std::vector<int> stepsOn (int row)
     {
         std::vector<int> on;
         for (int s = 1; s <= 16; ++s)
-            if (p.rows[row - 1].steps[s - 1]->get())
+            if (p.parameters().rows[row - 1].steps[s - 1]->get())
                 on.push_back (s);
         return on;
     }
@@ -48,57 +50,57 @@ struct ChainRules : ::testing::Test
 
 TEST_F (ChainRules, ChainAllAndBackRestoresTheFollowersOwnSettings)
 {
-    set (p.rows[0].chan, 5);
-    set (p.rows[0].event, 20);
-    set (p.rows[1].event, 30);
+    set (p.parameters().rows[0].chan, 5);
+    set (p.parameters().rows[0].event, 20);
+    set (p.parameters().rows[1].event, 30);
     tick();
 
-    set (p.chain, 3);
+    set (p.parameters().chain, 3);
     tick();
     for (int r = 0; r < 3; ++r)
-        EXPECT_EQ (value (p.rows[r].mode), 7) << r;
-    EXPECT_EQ (value (p.rows[1].chan), 5);
-    EXPECT_EQ (value (p.rows[2].chan), 5);
-    EXPECT_EQ (value (p.rows[1].event), 20);
-    EXPECT_EQ (value (p.rows[2].event), 20);
-    EXPECT_TRUE (p.beforeChain[1].saved);
-    EXPECT_EQ (p.beforeChain[1].chan, 2);
-    EXPECT_EQ (p.beforeChain[1].event, 30);
+        EXPECT_EQ (value (p.parameters().rows[r].mode), 7) << r;
+    EXPECT_EQ (value (p.parameters().rows[1].chan), 5);
+    EXPECT_EQ (value (p.parameters().rows[2].chan), 5);
+    EXPECT_EQ (value (p.parameters().rows[1].event), 20);
+    EXPECT_EQ (value (p.parameters().rows[2].event), 20);
+    EXPECT_TRUE (p.engine().beforeChain()[1].saved);
+    EXPECT_EQ (p.engine().beforeChain()[1].chan, 2);
+    EXPECT_EQ (p.engine().beforeChain()[1].event, 30);
 
-    set (p.chain, 0);
+    set (p.parameters().chain, 0);
     tick();
     for (int r = 0; r < 3; ++r)
-        EXPECT_EQ (value (p.rows[r].mode), 1) << r;
-    EXPECT_EQ (value (p.rows[1].chan), 2);
-    EXPECT_EQ (value (p.rows[1].event), 30);
-    EXPECT_EQ (value (p.rows[2].chan), 3);
-    EXPECT_EQ (value (p.rows[2].event), 1);
-    EXPECT_FALSE (p.beforeChain[1].saved || p.beforeChain[2].saved);
+        EXPECT_EQ (value (p.parameters().rows[r].mode), 1) << r;
+    EXPECT_EQ (value (p.parameters().rows[1].chan), 2);
+    EXPECT_EQ (value (p.parameters().rows[1].event), 30);
+    EXPECT_EQ (value (p.parameters().rows[2].chan), 3);
+    EXPECT_EQ (value (p.parameters().rows[2].event), 1);
+    EXPECT_FALSE (p.engine().beforeChain()[1].saved || p.engine().beforeChain()[2].saved);
     EXPECT_EQ (gestures.begins, gestures.ends);
 }
 
 TEST_F (ChainRules, LeaderPassesSoundAndChannelToFollowersOnly)
 {
-    set (p.chain, 1);
+    set (p.parameters().chain, 1);
     tick();
 
-    set (p.rows[0].event, 12);
+    set (p.parameters().rows[0].event, 12);
     tick();
-    EXPECT_EQ (value (p.rows[1].event), 12);
-    EXPECT_EQ (value (p.rows[2].event), 1); // not in the chain
+    EXPECT_EQ (value (p.parameters().rows[1].event), 12);
+    EXPECT_EQ (value (p.parameters().rows[2].event), 1); // not in the chain
 
-    set (p.rows[1].event, 3);
+    set (p.parameters().rows[1].event, 3);
     tick();
-    EXPECT_EQ (value (p.rows[0].event), 12);
+    EXPECT_EQ (value (p.parameters().rows[0].event), 12);
 
-    set (p.rows[0].chan, 0); // "keep" passes nothing on
+    set (p.parameters().rows[0].chan, 0); // "keep" passes nothing on
     tick();
-    EXPECT_EQ (value (p.rows[1].chan), 1);
+    EXPECT_EQ (value (p.parameters().rows[1].chan), 1);
 }
 
 TEST_F (ChainRules, EuclidWritesOnlyTheWindowAndOnlyWhatDiffers)
 {
-    auto& row = p.rows[0];
+    auto& row = p.parameters().rows[0];
     set (row.steps[0], 0);  // outside the window: must stay off
     set (row.steps[15], 0);
     set (row.first, 8);
@@ -123,11 +125,11 @@ TEST_F (ChainRules, EuclidWritesOnlyTheWindowAndOnlyWhatDiffers)
 
 TEST_F (ChainRules, WindowChangeReappliesThePattern)
 {
-    set (p.rows[2].hits, 4);
+    set (p.parameters().rows[2].hits, 4);
     tick();
     EXPECT_EQ (stepsOn (3), (std::vector<int> { 1, 5, 9, 13 }));
 
-    set (p.rows[2].last, 8);
+    set (p.parameters().rows[2].last, 8);
     tick();
     EXPECT_EQ (stepsOn (3), (std::vector<int> { 1, 3, 5, 7, 9, 13 }));
 }

@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+using namespace kiv;
+
 namespace
 {
 TEST (ChainRows, ListsLeaderFirstAndNothingOutsideTheTable)

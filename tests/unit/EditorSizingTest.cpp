@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kiv;
+
 namespace
 {
 using namespace ui::sizing;

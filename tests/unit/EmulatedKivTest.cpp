@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+using namespace kiv;
+
 using kiv::emulation::EmulatedKiv;
 
 namespace

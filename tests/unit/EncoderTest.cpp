@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+using namespace kiv;
+
 namespace
 {
 using kiv::Encoder;

@@ -8,6 +8,8 @@
 #include <functional>
 #include <ostream>
 
+using namespace kiv;
+
 namespace
 {
 using ui::FooterFacts;

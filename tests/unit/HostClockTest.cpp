@@ -7,6 +7,9 @@
 #include <cmath>
 #include <limits>
 
+using kiv::ClockEvent;
+using kiv::KIVRemoteProcessor;
+
 using kiv::test::takeClockEvents;
 
 namespace
@@ -31,12 +34,12 @@ struct HostClock : ::testing::Test
     HostClock()
     {
         kiv::test::holdClockThread (p);
-        p.sampleRate = sr;
+        p.hostClock().prepare (sr);
     }
 
     std::vector<ClockEvent> play (double ppq, double now, int samples = block, double tempo = bpm, bool playing = true)
     {
-        p.scheduleClock (position (ppq, tempo, playing), samples, now);
+        p.hostClock().scheduleClock (position (ppq, tempo, playing), samples, now);
         return takeClockEvents (p);
     }
 
@@ -76,18 +79,18 @@ TEST_F (HostClock, StartAlignsToTheAbsoluteTickGrid)
     EXPECT_EQ (justAfter[1].status, 0xF8);
     EXPECT_LT (justAfter[1].dueMs, justAfter[0].dueMs);
     EXPECT_GT (justAfter[1].dueMs, justAfter[0].dueMs - 0.001);
-    EXPECT_DOUBLE_EQ (p.nextTickPpq, 4.0 + 1.0 / 24.0);
+    EXPECT_DOUBLE_EQ (p.hostClock().nextTickPpq(), 4.0 + 1.0 / 24.0);
 
     KIVRemoteProcessor q;
     kiv::test::holdClockThread (q);
-    q.sampleRate = sr;
-    q.scheduleClock (position (4.0001, bpm, true), block, 50.0);
+    q.hostClock().prepare (sr);
+    q.hostClock().scheduleClock (position (4.0001, bpm, true), block, 50.0);
     const auto started = takeClockEvents (q);
     ASSERT_EQ (started.size(), 1u); // the tick on beat 4 is already behind
     EXPECT_EQ (started[0].status, 0xFA);
 
     const double ppq2 = 4.0001 + beatsPerBlock;
-    q.scheduleClock (position (ppq2, bpm, true), block, 50.0 + blockMs);
+    q.hostClock().scheduleClock (position (ppq2, bpm, true), block, 50.0 + blockMs);
     const auto next = takeClockEvents (q);
     ASSERT_EQ (next.size(), 1u);
     EXPECT_NEAR (next[0].dueMs, tickDue (4.0 + 1.0 / 24.0, ppq2, 50.0 + blockMs), 1e-9);
@@ -114,13 +117,13 @@ TEST_F (HostClock, SmallForwardJumpSendsSkippedTicksAtOnceLargerJumpRealigns)
     {
         KIVRemoteProcessor q;
         kiv::test::holdClockThread (q);
-        q.sampleRate = sr;
-        q.scheduleClock (position (0.0, bpm, true), block, 0.0);
+        q.hostClock().prepare (sr);
+        q.hostClock().scheduleClock (position (0.0, bpm, true), block, 0.0);
         takeClockEvents (q);
 
         const double ppq = beatsPerBlock + c.jump;
         const double now = blockMs;
-        q.scheduleClock (position (ppq, bpm, true), block, now);
+        q.hostClock().scheduleClock (position (ppq, bpm, true), block, now);
         const auto events = takeClockEvents (q);
 
         int atNow = 0;
@@ -149,8 +152,8 @@ TEST_F (HostClock, SmallForwardJumpSendsSkippedTicksAtOnceLargerJumpRealigns)
 
 TEST_F (HostClock, NegativeOffsetNeverSchedulesInThePast)
 {
-    p.sampleRate = 48000.0;
-    p.clockOffset = -30.0f;
+    p.hostClock().prepare (48000.0);
+    p.clockSettings().offsetMs = -30.0f;
     const auto events = play (0.0, 500.0, 256);
     ASSERT_EQ (events.size(), 2u);
     EXPECT_DOUBLE_EQ (events[0].dueMs, 500.0);
@@ -159,7 +162,7 @@ TEST_F (HostClock, NegativeOffsetNeverSchedulesInThePast)
 
 TEST_F (HostClock, HostSendsClockStillQueuesRecordsMarkedNotToSend)
 {
-    p.clockSource = 1;
+    p.clockSettings().source = 1;
     auto events = play (0.0, 0.0);
     auto stop = play (beatsPerBlock, blockMs, block, bpm, false);
     events.insert (events.end(), stop.begin(), stop.end());
@@ -170,14 +173,14 @@ TEST_F (HostClock, HostSendsClockStillQueuesRecordsMarkedNotToSend)
 
 TEST_F (HostClock, StopQueuesOneStopDueOneBlockPlusOffsetLater)
 {
-    p.clockOffset = 7.0f;
+    p.clockSettings().offsetMs = 7.0f;
     play (0.0, 0.0);
     const auto stopped = play (beatsPerBlock, 20.0, block, bpm, false);
     ASSERT_EQ (stopped.size(), 1u);
     EXPECT_EQ (stopped[0].status, 0xFC);
     EXPECT_NEAR (stopped[0].dueMs, 20.0 + blockMs + 7.0, 1e-9);
     EXPECT_TRUE (play (beatsPerBlock, 30.0, block, bpm, false).empty());
-    EXPECT_FALSE (p.hostPlaying.load());
+    EXPECT_FALSE (p.hostClock().published().playing.load());
 }
 
 TEST_F (HostClock, BypassStopsAtOnceAndUnbypassStartsAgain)
@@ -214,19 +217,19 @@ TEST_F (HostClock, PauseOfMoreThanHalfASecondRestartsWithoutStop)
 TEST_F (HostClock, FullFifoDropsRecordsButTheGridAdvances)
 {
     for (int i = 0; i < 4095; ++i)
-        p.pushClockEvent (0xF8, 0.0, true);
-    EXPECT_EQ (p.link.clockFifo.getFreeSpace(), 0);
+        p.link().clockFifo().push (ClockEvent { 0xF8, 0.0, true });
+    EXPECT_EQ (p.link().clockFifo().freeSpace(), 0);
 
-    p.scheduleClock (position (0.0, bpm, true), block, 0.0);
-    EXPECT_EQ (p.link.clockFifo.getNumReady(), 4095);
-    EXPECT_TRUE (p.clockRunning);
-    EXPECT_NEAR (p.nextTickPpq, 1.0 / 24.0, 1e-12);
+    p.hostClock().scheduleClock (position (0.0, bpm, true), block, 0.0);
+    EXPECT_EQ (p.link().clockFifo().numReady(), 4095);
+    EXPECT_TRUE (p.hostClock().running());
+    EXPECT_NEAR (p.hostClock().nextTickPpq(), 1.0 / 24.0, 1e-12);
 }
 
 TEST_F (HostClock, NoPlayHeadPositionLeavesEverythingAlone)
 {
-    p.scheduleClock ({}, block, 10.0);
-    EXPECT_EQ (p.lastBlockMs.load(), 0.0);
+    p.hostClock().scheduleClock ({}, block, 10.0);
+    EXPECT_EQ (p.hostClock().published().lastBlockMs.load(), 0.0);
     EXPECT_TRUE (takeClockEvents (p).empty());
 
     // processBlock without a play head, as some hosts do before playback.
@@ -237,7 +240,7 @@ TEST_F (HostClock, NoPlayHeadPositionLeavesEverythingAlone)
     p.processBlock (buffer, midi);
     EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f);
     EXPECT_TRUE (midi.isEmpty());
-    EXPECT_EQ (p.lastBlockMs.load(), 0.0);
+    EXPECT_EQ (p.hostClock().published().lastBlockMs.load(), 0.0);
 }
 
 TEST_F (HostClock, NonsenseFromTheHostCountsAsNotPlaying)
@@ -260,18 +263,18 @@ TEST_F (HostClock, NonsenseFromTheHostCountsAsNotPlaying)
     {
         KIVRemoteProcessor q;
         kiv::test::holdClockThread (q);
-        q.sampleRate = sr;
-        q.scheduleClock (position (0.0, bpm, true), block, 0.0); // running
+        q.hostClock().prepare (sr);
+        q.hostClock().scheduleClock (position (0.0, bpm, true), block, 0.0); // running
         takeClockEvents (q);
 
-        q.sampleRate = c.rate;
-        q.scheduleClock (position (c.ppq, c.tempo, true), c.samples, 100.0);
+        q.hostClock().prepare (c.rate);
+        q.hostClock().scheduleClock (position (c.ppq, c.tempo, true), c.samples, 100.0);
         const auto events = takeClockEvents (q);
         ASSERT_EQ (events.size(), 1u) << c.what;
         EXPECT_EQ (events[0].status, 0xFC) << c.what;
         EXPECT_TRUE (std::isfinite (events[0].dueMs)) << c.what;
-        EXPECT_FALSE (q.clockRunning) << c.what;
-        EXPECT_EQ (q.hostBpm.load(), bpm) << c.what;
+        EXPECT_FALSE (q.hostClock().running()) << c.what;
+        EXPECT_EQ (q.hostClock().published().bpm.load(), bpm) << c.what;
     }
 }
 
@@ -279,8 +282,8 @@ TEST_F (HostClock, EnormousBlockIsBoundedByTheFifo)
 {
     // Two billion samples at 120 BPM would be millions of ticks; one block can only
     // ever hand over what the FIFO holds, and the grid skips past the rest.
-    p.scheduleClock (position (0.0, bpm, true), std::numeric_limits<int>::max(), 0.0);
-    EXPECT_EQ (p.link.clockFifo.getNumReady(), 4095);
-    EXPECT_GT (p.nextTickPpq, p.lastEndPpq);
-    EXPECT_LT (p.nextTickPpq - p.lastEndPpq, 1.0 / 24.0 + 1e-9);
+    p.hostClock().scheduleClock (position (0.0, bpm, true), std::numeric_limits<int>::max(), 0.0);
+    EXPECT_EQ (p.link().clockFifo().numReady(), 4095);
+    EXPECT_GT (p.hostClock().nextTickPpq(), p.hostClock().lastEndPpq());
+    EXPECT_LT (p.hostClock().nextTickPpq() - p.hostClock().lastEndPpq(), 1.0 / 24.0 + 1e-9);
 }

@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+using namespace kiv;
+
 namespace
 {
 using Bytes = std::vector<uint8_t>;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+using namespace kiv;
+
 TEST (ParseLeadingInt, ReadsLikeAtoiWithoutOverflow)
 {
     constexpr int maxInt = std::numeric_limits<int>::max();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kiv;
+
 TEST (ProcessorShell, HasSeventyEightParameters)
 {
     KIVRemoteProcessor p;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kiv;
+
 namespace
 {
 juce::MemoryBlock wrap (const juce::String& xmlText)
@@ -32,8 +34,8 @@ void load (KIVRemoteProcessor& p, const juce::String& xmlText)
 std::vector<int> values (const KIVRemoteProcessor& p)
 {
     std::vector<int> v;
-    for (auto& ref : p.refs)
-        v.push_back (KIVRemoteProcessor::plainValue (ref));
+    for (auto& ref : p.parameters().refs)
+        v.push_back (kiv::plainValue (ref));
     return v;
 }
 
@@ -73,83 +75,84 @@ TEST (ProjectState, FreshInstanceDocument)
 TEST (ProjectState, RoundTripRestoresEverything)
 {
     KIVRemoteProcessor a;
-    for (auto& ref : a.refs)
+    for (auto& ref : a.parameters().refs)
     {
         const auto& range = ref.param->getNormalisableRange();
-        const int v = ref.kind == 0 ? (ref.step % 2) : (int) range.end - (ref.step > 0 ? 0 : 1);
-        KIVRemoteProcessor::setPlainNotifying (ref.param, v);
+        const int v = ref.kind == kiv::ParameterKind::Bool ? (ref.step % 2) : (int) range.end - (ref.step > 0 ? 0 : 1);
+        kiv::setPlainNotifying (ref.param, v);
     }
-    a.beforeChain[1] = { true, 7, 33 };
-    a.clockSource = 1;
-    a.clockOffset = -12.5f;
-    a.editorWidth = 1500;
-    a.widthBeforeFit = 1200;
-    a.outPortName = "Port A";
-    a.inPortName = "Port B";
+    a.engine().beforeChain()[1] = { true, 7, 33 };
+    a.clockSettings().source = 1;
+    a.clockSettings().offsetMs = -12.5f;
+    a.controller().window().width = 1500;
+    a.controller().window().widthBeforeFit = 1200;
+    a.engine().portWatch().chooseOutput ("Port A");
+    a.engine().portWatch().chooseInput ("Port B");
 
     const auto block = stateOf (a);
     KIVRemoteProcessor b;
     b.setStateInformation (block.getData(), (int) block.getSize());
 
     EXPECT_EQ (values (b), values (a));
-    EXPECT_TRUE (b.beforeChain[1].saved);
-    EXPECT_EQ (b.beforeChain[1].chan, 7);
-    EXPECT_EQ (b.beforeChain[1].event, 33);
-    EXPECT_FALSE (b.beforeChain[0].saved || b.beforeChain[2].saved);
-    EXPECT_EQ (b.clockSource.load(), 1);
-    EXPECT_EQ (b.clockOffset.load(), -12.5f);
-    EXPECT_EQ (b.editorWidth.load(), 1500);
-    EXPECT_EQ (b.widthBeforeFit.load(), 1200);
-    EXPECT_EQ (b.outPortName, "Port A");
-    EXPECT_EQ (b.inPortName, "Port B");
-    for (auto& ref : b.refs)
-        EXPECT_EQ (ref.lastSeen, KIVRemoteProcessor::plainValue (ref)) << ref.param->getParameterID();
+    EXPECT_TRUE (b.engine().beforeChain()[1].saved);
+    EXPECT_EQ (b.engine().beforeChain()[1].chan, 7);
+    EXPECT_EQ (b.engine().beforeChain()[1].event, 33);
+    EXPECT_FALSE (b.engine().beforeChain()[0].saved || b.engine().beforeChain()[2].saved);
+    EXPECT_EQ (b.clockSettings().source.load(), 1);
+    EXPECT_EQ (b.clockSettings().offsetMs.load(), -12.5f);
+    EXPECT_EQ (b.controller().window().width.load(), 1500);
+    EXPECT_EQ (b.controller().window().widthBeforeFit.load(), 1200);
+    EXPECT_EQ (b.controller().chosenOutput(), "Port A");
+    EXPECT_EQ (b.controller().chosenInput(), "Port B");
+    const auto& refs = b.parameters().refs;
+    for (size_t i = 0; i < refs.size(); ++i)
+        EXPECT_EQ (b.engine().lastSeenValue (i), kiv::plainValue (refs[i])) << refs[i].param->getParameterID();
 }
 
 TEST (ProjectState, LoadSchedulesOneFullSendAndNoSingleSends)
 {
     KIVRemoteProcessor a;
-    KIVRemoteProcessor::setPlainNotifying (a.rows[0].steps[3], 0);
-    KIVRemoteProcessor::setPlainNotifying (a.rows[2].mode, 3);
+    kiv::setPlainNotifying (a.parameters().rows[0].steps[3], 0);
+    kiv::setPlainNotifying (a.parameters().rows[2].mode, 3);
     const auto block = stateOf (a);
 
     KIVRemoteProcessor b;
     kiv::test::holdSenderThread (b);
     const double before = juce::Time::getMillisecondCounterHiRes();
     b.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_GE (b.sendAllDueMs, before + 1500.0);
-    EXPECT_LE (b.sendAllDueMs, juce::Time::getMillisecondCounterHiRes() + 1500.0);
+    EXPECT_GE (b.engine().fullSendDueMs(), before + 1500.0);
+    EXPECT_LE (b.engine().fullSendDueMs(), juce::Time::getMillisecondCounterHiRes() + 1500.0);
 
-    b.tick (before);
+    b.engine().tick (before);
     EXPECT_TRUE (kiv::test::takeQueued (b).empty());
 }
 
 TEST (ProjectState, DocumentedEdgeCases)
 {
     KIVRemoteProcessor p;
-    p.beforeChain[0] = { true, 4, 4 };
-    p.clockSource = 1;
-    p.clockOffset = 20.0f;
+    p.engine().beforeChain()[0] = { true, 4, 4 };
+    p.clockSettings().source = 1;
+    p.clockSettings().offsetMs = 20.0f;
     const auto defaults = values (p);
 
     load (p, "<KIVRemote/>");
     EXPECT_EQ (values (p), defaults);
-    EXPECT_FALSE (p.beforeChain[0].saved);
-    EXPECT_EQ (p.clockSource.load(), 0);
-    EXPECT_EQ (p.clockOffset.load(), 0.0f);
+    EXPECT_FALSE (p.engine().beforeChain()[0].saved);
+    EXPECT_EQ (p.clockSettings().source.load(), 0);
+    EXPECT_EQ (p.clockSettings().offsetMs.load(), 0.0f);
 
     load (p, "<kivremote><P id=\"nope\" v=\"3\"/><P id=\"r1_first\" v=\"x\"/><P id=\"r1_prog\" v=\"200\"/>"
              "<P ID=\"r1_last\" v=\"3\"/><p id=\"r2_chan\" v=\"9\"/>"
              "<BeforeChain row=\"2\" chan=\"20\" event=\"-3\"/><BeforeChain row=\"0\"/><BeforeChain row=\"4\"/>"
              "<BeforeChain chan=\"3\"/></kivremote>");
-    EXPECT_EQ (p.rows[0].first->get(), 1);     // no digits: 0, clamped to the bottom of 1..16
-    EXPECT_EQ (p.rows[0].prog->get(), 128);
-    EXPECT_EQ (p.rows[0].last->get(), 16);     // "ID" in capitals matches nothing
-    EXPECT_EQ (p.rows[1].chan->get(), 9);      // tags ignore case
-    EXPECT_TRUE (p.beforeChain[1].saved);
-    EXPECT_EQ (p.beforeChain[1].chan, 16);
-    EXPECT_EQ (p.beforeChain[1].event, 0);
-    EXPECT_FALSE (p.beforeChain[0].saved || p.beforeChain[2].saved);
+    EXPECT_EQ (p.parameters().rows[0].first->get(), 1);     // no digits: 0, clamped to the bottom of 1..16
+    EXPECT_EQ (p.parameters().rows[0].prog->get(), 128);
+    EXPECT_EQ (p.parameters().rows[0].last->get(), 16);     // "ID" in capitals matches nothing
+    EXPECT_EQ (p.parameters().rows[1].chan->get(), 9);      // tags ignore case
+    EXPECT_TRUE (p.engine().beforeChain()[1].saved);
+    EXPECT_EQ (p.engine().beforeChain()[1].chan, 16);
+    EXPECT_EQ (p.engine().beforeChain()[1].event, 0);
+    EXPECT_FALSE (p.engine().beforeChain()[0].saved || p.engine().beforeChain()[2].saved);
 }
 
 TEST (ProjectState, DamagedClockSettingsAreLimited)
@@ -163,16 +166,16 @@ TEST (ProjectState, DamagedClockSettingsAreLimited)
     {
         KIVRemoteProcessor p;
         load (p, juce::String ("<KIVRemote clockSource=\"") + c.source + "\" clockOffset=\"" + c.offset + "\"/>");
-        EXPECT_EQ (p.clockSource.load(), c.wantSource) << c.source;
-        EXPECT_EQ (p.clockOffset.load(), c.wantOffset) << c.offset;
+        EXPECT_EQ (p.clockSettings().source.load(), c.wantSource) << c.source;
+        EXPECT_EQ (p.clockSettings().offsetMs.load(), c.wantOffset) << c.offset;
     }
 }
 
 TEST (ProjectState, InvalidBlocksChangeNothing)
 {
     KIVRemoteProcessor p;
-    KIVRemoteProcessor::setPlainNotifying (p.rows[0].mode, 4);
-    p.clockOffset = 5.0f;
+    kiv::setPlainNotifying (p.parameters().rows[0].mode, 4);
+    p.clockSettings().offsetMs = 5.0f;
     const auto reference = stateOf (p);
     const auto good = wrap ("<KIVRemote clockOffset=\"9\"><P id=\"r1_mode\" v=\"2\"/></KIVRemote>");
 
@@ -244,9 +247,9 @@ TEST (ProjectState, ThousandsOfDamagedBlocksNeverCrash)
                 break;
         }
         p.setStateInformation (block.getData(), (int) block.getSize());
-        ASSERT_EQ (p.refs.size(), 78u);
-        ASSERT_TRUE (std::isfinite (p.clockOffset.load()));
-        ASSERT_GE (p.clockOffset.load(), -30.0f);
-        ASSERT_LE (p.clockOffset.load(), 100.0f);
+        ASSERT_EQ (p.parameters().refs.size(), 78u);
+        ASSERT_TRUE (std::isfinite (p.clockSettings().offsetMs.load()));
+        ASSERT_GE (p.clockSettings().offsetMs.load(), -30.0f);
+        ASSERT_LE (p.clockSettings().offsetMs.load(), 100.0f);
     }
 }

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+using namespace kiv;
+
 namespace
 {
 juce::Image decode (const char* data, int size)

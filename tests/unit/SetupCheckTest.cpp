@@ -5,6 +5,8 @@
 #include <functional>
 #include <ostream>
 
+using namespace kiv;
+
 namespace kiv
 {
 static const char* lightName (SetupLight l)

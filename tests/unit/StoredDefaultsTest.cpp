@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using kiv::KIVRemoteProcessor;
+
 namespace
 {
 struct StoredDefaults : ::testing::Test
@@ -11,12 +13,12 @@ struct StoredDefaults : ::testing::Test
     void SetUp() override { file().deleteFile(); }
     void TearDown() override { file().deleteFile(); }
 
-    static juce::File file() { return KIVRemoteProcessor::defaultsFileOptions().getDefaultFile(); }
+    static juce::File file() { return kiv::StoredDefaults::fileOptions().getDefaultFile(); }
 
     // What another instance (or an earlier session) left in the file.
     static void store (std::initializer_list<std::pair<const char*, juce::String>> values)
     {
-        juce::PropertiesFile f (KIVRemoteProcessor::defaultsFileOptions());
+        juce::PropertiesFile f (kiv::StoredDefaults::fileOptions());
         for (auto& [key, value] : values)
             f.setValue (key, value);
         ASSERT_TRUE (f.saveIfNeeded());
@@ -27,12 +29,12 @@ struct StoredDefaults : ::testing::Test
 TEST_F (StoredDefaults, NoFileGivesTheBuiltInDefaults)
 {
     KIVRemoteProcessor p;
-    EXPECT_TRUE (p.outPortName.isEmpty());
-    EXPECT_TRUE (p.inPortName.isEmpty());
-    EXPECT_EQ (p.clockSource.load(), 0);
-    EXPECT_EQ (p.clockOffset.load(), 0.0f);
-    EXPECT_TRUE (p.cableCheck);
-    EXPECT_EQ (p.remoteCh->get(), 16);
+    EXPECT_TRUE (p.controller().chosenOutput().isEmpty());
+    EXPECT_TRUE (p.controller().chosenInput().isEmpty());
+    EXPECT_EQ (p.clockSettings().source.load(), 0);
+    EXPECT_EQ (p.clockSettings().offsetMs.load(), 0.0f);
+    EXPECT_TRUE (p.engine().cableCheckOn());
+    EXPECT_EQ (p.parameters().remoteCh->get(), 16);
     EXPECT_TRUE (file().getFullPathName().startsWith (juce::SystemStats::getEnvironmentVariable ("HOME", "?")));
 }
 
@@ -52,14 +54,14 @@ TEST_F (StoredDefaults, StoredValuesAreLoadedAndClamped)
         store ({ { "clockSource", c.source }, { "clockOffset", c.offset }, { "remoteChannel", c.channel },
                  { "outPort", "KIV OUT" }, { "inPort", "KIV IN" }, { "cableCheck", "0" } });
         KIVRemoteProcessor p;
-        EXPECT_EQ (p.clockSource.load(), c.wantSource) << c.source;
-        EXPECT_EQ (p.clockOffset.load(), c.wantOffset) << c.offset;
-        EXPECT_EQ (p.remoteCh->get(), c.wantChannel) << c.channel;
-        EXPECT_EQ (p.outPortName, "KIV OUT");
-        EXPECT_EQ (p.inPortName, "KIV IN");
-        EXPECT_FALSE (p.cableCheck);
+        EXPECT_EQ (p.clockSettings().source.load(), c.wantSource) << c.source;
+        EXPECT_EQ (p.clockSettings().offsetMs.load(), c.wantOffset) << c.offset;
+        EXPECT_EQ (p.parameters().remoteCh->get(), c.wantChannel) << c.channel;
+        EXPECT_EQ (p.controller().chosenOutput(), "KIV OUT");
+        EXPECT_EQ (p.controller().chosenInput(), "KIV IN");
+        EXPECT_FALSE (p.engine().cableCheckOn());
         // A channel from the file is not a change for the device.
-        EXPECT_EQ (p.refs[1].lastSeen, c.wantChannel);
+        EXPECT_EQ (p.engine().lastSeenValue (1), c.wantChannel);
     }
 }
 
@@ -67,24 +69,24 @@ TEST_F (StoredDefaults, SaveWritesTheStudioSettingsForTheNextInstance)
 {
     {
         KIVRemoteProcessor p;
-        p.outPortName = "USB MIDI 1";
-        p.inPortName = "USB MIDI 2";
-        p.clockSource = 1;
-        p.clockOffset = -12.6f;
-        KIVRemoteProcessor::setPlainNotifying (p.remoteCh, 9);
-        p.saveAsDefaults();
+        p.engine().portWatch().chooseOutput ("USB MIDI 1");
+        p.engine().portWatch().chooseInput ("USB MIDI 2");
+        p.clockSettings().source = 1;
+        p.clockSettings().offsetMs = -12.6f;
+        kiv::setPlainNotifying (p.parameters().remoteCh, 9);
+        p.controller().saveAsDefaults();
 
-        juce::PropertiesFile f (KIVRemoteProcessor::defaultsFileOptions());
+        juce::PropertiesFile f (kiv::StoredDefaults::fileOptions());
         EXPECT_EQ (f.getValue ("clockOffset"), "-13");
         EXPECT_FALSE (f.containsKey ("cableCheck"));
         EXPECT_FALSE (f.containsKey ("scale"));
     }
     KIVRemoteProcessor next;
-    EXPECT_EQ (next.outPortName, "USB MIDI 1");
-    EXPECT_EQ (next.inPortName, "USB MIDI 2");
-    EXPECT_EQ (next.clockSource.load(), 1);
-    EXPECT_EQ (next.clockOffset.load(), -13.0f);
-    EXPECT_EQ (next.remoteCh->get(), 9);
+    EXPECT_EQ (next.controller().chosenOutput(), "USB MIDI 1");
+    EXPECT_EQ (next.controller().chosenInput(), "USB MIDI 2");
+    EXPECT_EQ (next.clockSettings().source.load(), 1);
+    EXPECT_EQ (next.clockSettings().offsetMs.load(), -13.0f);
+    EXPECT_EQ (next.parameters().remoteCh->get(), 9);
 }
 
 TEST_F (StoredDefaults, UnreadableFileCountsAsMissing)
@@ -92,6 +94,6 @@ TEST_F (StoredDefaults, UnreadableFileCountsAsMissing)
     file().getParentDirectory().createDirectory();
     file().replaceWithText ("<PROPERTIES><VALUE name=\"clockSource\" val=\"1\"");
     KIVRemoteProcessor p;
-    EXPECT_EQ (p.clockSource.load(), 0);
-    EXPECT_EQ (p.remoteCh->get(), 16);
+    EXPECT_EQ (p.clockSettings().source.load(), 0);
+    EXPECT_EQ (p.parameters().remoteCh->get(), 16);
 }

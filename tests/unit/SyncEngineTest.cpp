@@ -2,9 +2,13 @@
 // queue shows exactly what each tick handed to the link.
 
 #include "core/PluginProcessor.h"
+#include "support/EngineProbe.h"
+#include "support/FakeDeviceLink.h"
 #include "support/LinkPeek.h"
 
 #include <gtest/gtest.h>
+
+using kiv::KIVRemoteProcessor;
 
 using kiv::test::takeQueued;
 
@@ -15,11 +19,11 @@ struct SyncEngine : ::testing::Test
     SyncEngine()
     {
         kiv::test::holdSenderThread (p);
-        p.tick (now);       // first tick: port watch, config push
+        p.engine().tick (now);       // first tick: port watch, config push
         takeQueued (p);
     }
 
-    void tick (double ms = 10.0) { p.tick (now += ms); }
+    void tick (double ms = 10.0) { p.engine().tick (now += ms); }
 
     KIVRemoteProcessor p;
     double now = 1000.0;
@@ -30,45 +34,45 @@ kiv::MessageList bytes (std::initializer_list<kiv::Message> list) { return list;
 
 TEST_F (SyncEngine, StepChangeSendsOnePairAndAnUndoneChangeSendsNothing)
 {
-    KIVRemoteProcessor::setPlain (p.rows[1].steps[4], 0);
+    kiv::setPlain (p.parameters().rows[1].steps[4], 0);
     tick();
     EXPECT_EQ (takeQueued (p), bytes ({ { 0xCF, 0x01 }, { 0xCF, 36 } }));
 
-    KIVRemoteProcessor::setPlain (p.rows[1].steps[4], 1);
-    KIVRemoteProcessor::setPlain (p.rows[1].steps[4], 0);
+    kiv::setPlain (p.parameters().rows[1].steps[4], 1);
+    kiv::setPlain (p.parameters().rows[1].steps[4], 0);
     tick();
     EXPECT_TRUE (takeQueued (p).empty());
 }
 
 TEST_F (SyncEngine, RemoteChannelChangeSendsNothingButIsUsedNext)
 {
-    KIVRemoteProcessor::setPlain (p.remoteCh, 1);
+    kiv::setPlain (p.parameters().remoteCh, 1);
     tick();
     EXPECT_TRUE (takeQueued (p).empty());
 
-    KIVRemoteProcessor::setPlain (p.rows[0].on, 0);
+    kiv::setPlain (p.parameters().rows[0].on, 0);
     tick();
     EXPECT_EQ (takeQueued (p), bytes ({ { 0xC0, 0x00 }, { 0xC0, 0x04 } }));
 }
 
 TEST_F (SyncEngine, SettingsSendTheirMessages)
 {
-    struct Case { int row; KIVRemoteProcessor::Key key; int value; kiv::MessageList want; };
+    struct Case { int row; kiv::Parameters::Key key; int value; kiv::MessageList want; };
     const Case cases[] = {
-        { 1, KIVRemoteProcessor::Mode, 5, { { 0xBF, 19, 36 } } },
-        { 2, KIVRemoteProcessor::Event, 17, { { 0xCF, 1 }, { 0xCF, 80 } } },
-        { 3, KIVRemoteProcessor::First, 4, { { 0xCF, 2 }, { 0xCF, 51 } } },
-        { 3, KIVRemoteProcessor::Last, 9, { { 0xCF, 2 }, { 0xCF, 72 } } },
-        { 2, KIVRemoteProcessor::Chan, 16, { { 0xBF, 23, 124 } } },
-        { 1, KIVRemoteProcessor::Prog, 1, { { 0xBF, 28, 0 } } },
-        { 1, KIVRemoteProcessor::Prog, 0, {} },
-        { 3, KIVRemoteProcessor::Mode, 0, {} },
+        { 1, kiv::Parameters::Mode, 5, { { 0xBF, 19, 36 } } },
+        { 2, kiv::Parameters::Event, 17, { { 0xCF, 1 }, { 0xCF, 80 } } },
+        { 3, kiv::Parameters::First, 4, { { 0xCF, 2 }, { 0xCF, 51 } } },
+        { 3, kiv::Parameters::Last, 9, { { 0xCF, 2 }, { 0xCF, 72 } } },
+        { 2, kiv::Parameters::Chan, 16, { { 0xBF, 23, 124 } } },
+        { 1, kiv::Parameters::Prog, 1, { { 0xBF, 28, 0 } } },
+        { 1, kiv::Parameters::Prog, 0, {} },
+        { 3, kiv::Parameters::Mode, 0, {} },
     };
     for (auto& c : cases)
     {
-        for (auto& ref : p.refs)
+        for (auto& ref : p.parameters().refs)
             if (ref.row == c.row && ref.key == c.key)
-                KIVRemoteProcessor::setPlain (ref.param, c.value);
+                kiv::setPlain (ref.param, c.value);
         tick();
         EXPECT_EQ (takeQueued (p), c.want) << "row " << c.row << " key " << c.key << " value " << c.value;
     }
@@ -76,7 +80,7 @@ TEST_F (SyncEngine, SettingsSendTheirMessages)
 
 TEST_F (SyncEngine, FullSendHasEveryRowSettingInOrder)
 {
-    p.sendAll();
+    p.engine().sendAll();
     const auto all = takeQueued (p);
     // Per row: event, first, last, mode (Forward), on: five pairs; channel: one CC; 16 step pairs.
     ASSERT_EQ (all.size(), 3u * (5 * 2 + 1 + 16 * 2));
@@ -88,47 +92,47 @@ TEST_F (SyncEngine, FullSendHasEveryRowSettingInOrder)
     EXPECT_EQ (all[43], (kiv::Message { 0xCF, 0x01 }));  // row 2 starts
 }
 
-TEST_F (SyncEngine, AudioStopClearsTheRunningClockOnce)
-{
-    p.lastBlockMs = now;
-    tick();
-    EXPECT_TRUE (p.audioAlive);
-    p.tracker.running = true;
-    const int generation = p.tracker.generation[0].load();
-
-    tick (600.0);
-    EXPECT_FALSE (p.audioAlive);
-    EXPECT_FALSE (p.tracker.running.load());
-    EXPECT_EQ (p.tracker.generation[0].load(), generation + 1);
-    tick();
-    EXPECT_EQ (p.tracker.generation[0].load(), generation + 1);
-}
 
 namespace
 {
-// The cable check reads the ports' open flags and the time of the last answer; this
-// fixture sets them directly to walk the check through time.
-struct CableCheck : SyncEngine
+// The cable check reads the ports' open flags and the time of the last answer. This
+// fixture runs an engine of its own on a link without ports or threads, and sets them
+// directly to walk the check through time.
+struct BareEngine : ::testing::Test
+{
+    void tick (double ms = 10.0) { engine.tick (now += ms); }
+
+    KIVRemoteProcessor p; // only for its parameters
+    kiv::test::FakeDeviceLink link;
+    kiv::Tracker tracker;
+    kiv::ClockSettings clock;
+    kiv::WindowSize window;
+    kiv::HostClock::Published host;
+    kiv::ProjectMailbox mailbox;
+    kiv::SyncEngine engine { p.parameters(), link, tracker, clock, window, host, mailbox };
+    double now = 1000.0;
+};
+
+struct CableCheck : BareEngine
 {
     CableCheck()
     {
-        p.link.outputOpen = true;
-        p.link.inputOpen = true;
-        p.outputWasOpen = true;  // no full send scheduling in the way
-        p.sendAllDueMs = 0.0;
-        p.hostPlaying = true;
+        link.outOpen = true;
+        link.inOpen = true;
+        host.playing = true;
         // One row with a single sounding step: at 120 BPM a quarter-note step length
         // makes the longest expected gap 16 steps of 24 clocks, 8 s.
         for (int r = 1; r < 3; ++r)
-            KIVRemoteProcessor::setPlain (p.rows[r].on, 0);
+            kiv::setPlain (p.parameters().rows[r].on, 0);
         for (int s = 2; s <= 16; ++s)
-            KIVRemoteProcessor::setPlain (p.rows[0].steps[s - 1], 0);
+            kiv::setPlain (p.parameters().rows[0].steps[s - 1], 0);
         keepAudio();
         tick();
-        takeQueued (p);
+        engine.scheduleFullSend (0.0); // no full send in the way
+        link.queued.clear();
     }
 
-    void keepAudio() { p.lastBlockMs = now; }
+    void keepAudio() { host.lastBlockMs = now; }
     void run (double ms)
     {
         for (double t = 0; t < ms; t += 10.0)
@@ -142,13 +146,13 @@ struct CableCheck : SyncEngine
 
 TEST_F (CableCheck, SilenceIsDeclaredAfterTheExpectedGapWithMargin)
 {
-    EXPECT_NEAR (p.expectedGapMs(), 8000.0, 1.0);
+    EXPECT_NEAR (engine.expectedGapMs(), 8000.0, 1.0);
     // Counted from one second of grace after arming: 1.5 x 8 s + 0.5 s = 12.5 s.
     const double armed = now;
     run (13400.0);
-    EXPECT_TRUE (p.armed);
-    EXPECT_FALSE (p.silent);
-    while (! p.silent && now - armed < 20000.0)
+    EXPECT_TRUE (engine.cable().isArmed());
+    EXPECT_FALSE (engine.cable().isSilent());
+    while (! engine.cable().isSilent() && now - armed < 20000.0)
         run (10.0);
     EXPECT_NEAR (now - armed, 1000.0 + 1.5 * 8000.0 + 500.0, 20.0);
 }
@@ -156,50 +160,66 @@ TEST_F (CableCheck, SilenceIsDeclaredAfterTheExpectedGapWithMargin)
 TEST_F (CableCheck, AnswerAfterSilenceAnnouncesAndSchedulesAFullSend)
 {
     run (14000.0);
-    ASSERT_TRUE (p.silent);
-    p.link.lastIncomingMs = now;
+    ASSERT_TRUE (engine.cable().isSilent());
+    link.lastIncoming = now;
     tick();
-    EXPECT_FALSE (p.silent);
-    EXPECT_TRUE (p.heard);
-    EXPECT_EQ (p.bannerText, "THE KIV IS ANSWERING AGAIN");
-    EXPECT_DOUBLE_EQ (p.bannerUntil, now + 4000.0);
-    EXPECT_DOUBLE_EQ (p.sendAllDueMs, now + 500.0);
+    EXPECT_FALSE (engine.cable().isSilent());
+    EXPECT_TRUE (engine.cable().hasHeard());
+    EXPECT_EQ (engine.banner (now), "THE KIV IS ANSWERING AGAIN");
+    EXPECT_DOUBLE_EQ (kiv::EngineProbe::bannerUntil (engine), now + 4000.0);
+    EXPECT_DOUBLE_EQ (engine.fullSendDueMs(), now + 500.0);
 }
 
 TEST_F (CableCheck, OwnClockRaisedWhileExpectingAndClearedWithAnnouncement)
 {
-    p.tracker.followVerdict = 2;
+    tracker.followVerdict = 2;
     tick();
-    EXPECT_TRUE (p.ownClock);
+    EXPECT_TRUE (engine.cable().onOwnClock());
 
-    p.tracker.followVerdict = 1;
+    tracker.followVerdict = 1;
     tick();
-    EXPECT_FALSE (p.ownClock);
-    EXPECT_EQ (p.bannerText, "THE KIV IS ANSWERING AGAIN");
+    EXPECT_FALSE (engine.cable().onOwnClock());
+    EXPECT_EQ (engine.banner (now), "THE KIV IS ANSWERING AGAIN");
 }
 
 TEST_F (CableCheck, HostSendingClockHidesTheFollowVerdict)
 {
-    p.clockSource = 1;
-    p.tracker.followVerdict = 2;
+    clock.source = 1;
+    tracker.followVerdict = 2;
     tick();
-    EXPECT_FALSE (p.ownClock);
+    EXPECT_FALSE (engine.cable().onOwnClock());
 }
 
 TEST_F (CableCheck, SwitchedOffOrPortClosedClearsEverything)
 {
     run (14000.0);
-    ASSERT_TRUE (p.silent);
-    p.cableCheck = false;
+    ASSERT_TRUE (engine.cable().isSilent());
+    engine.setCableCheck (false);
     tick();
-    EXPECT_FALSE (p.silent || p.heard || p.armed || p.ownClock);
-    EXPECT_EQ (p.lastSeenIn, 0.0);
+    EXPECT_FALSE (engine.cable().isSilent() || engine.cable().hasHeard() || engine.cable().isArmed() || engine.cable().onOwnClock());
+    EXPECT_EQ (engine.cable().lastHeardMs(), 0.0);
 }
 
 TEST_F (CableCheck, NothingExpectedWhenTheHostIsStopped)
 {
-    p.hostPlaying = false;
+    host.playing = false;
     run (20000.0);
-    EXPECT_FALSE (p.silent);
-    EXPECT_FALSE (p.armed);
+    EXPECT_FALSE (engine.cable().isSilent());
+    EXPECT_FALSE (engine.cable().isArmed());
+}
+
+TEST_F (BareEngine, AudioStopClearsTheRunningClockOnce)
+{
+    host.lastBlockMs = now;
+    tick();
+    EXPECT_TRUE (engine.audioAlive());
+    tracker.running = true;
+    const int generation = tracker.generation[0].load();
+
+    tick (600.0);
+    EXPECT_FALSE (engine.audioAlive());
+    EXPECT_FALSE (tracker.running.load());
+    EXPECT_EQ (tracker.generation[0].load(), generation + 1);
+    tick();
+    EXPECT_EQ (tracker.generation[0].load(), generation + 1);
 }

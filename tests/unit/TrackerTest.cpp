@@ -6,6 +6,8 @@
 #include <ostream>
 #include <vector>
 
+using namespace kiv;
+
 namespace
 {
 class TrackerTest : public ::testing::Test

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+using namespace kiv;
+
 namespace demo
 {
 DemoDevice::DemoDevice (kiv::emulation::VirtualMidiService& service, int remoteChannel, juce::uint32 seed)

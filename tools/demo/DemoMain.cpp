@@ -15,6 +15,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace kiv;
+
 namespace
 {
 /** The plug-in keeps its per-user settings under HOME. The demo gets a home of its own

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace kiv;
+
 namespace demo
 {
 namespace
@@ -17,7 +19,6 @@ constexpr double pressPlayAt = 2400.0;
 constexpr double knobTurnEveryMs = 250.0;
 
 // The settings page counts data as arriving while the last message is this recent.
-constexpr double arrivingWithinMs = 3000.0;
 
 int soundIndexOfController (int cc)
 {
@@ -33,7 +34,7 @@ DemoSession::DemoSession (const Options& o) : options (o), walking (o.walk)
     kiv::MidiService::install (&service);
 
     proc = std::make_unique<KIVRemoteProcessor>();
-    device = std::make_unique<DemoDevice> (service, proc->remoteCh->get(), o.seed);
+    device = std::make_unique<DemoDevice> (service, proc->parameters().remoteCh->get(), o.seed);
     host = std::make_unique<HostTransport> (*proc);
     host->setBpm (o.bpm);
 }
@@ -54,16 +55,16 @@ void DemoSession::start()
 
     // The rows as a user would set them up in the editor; the full send that follows
     // the opening of the send port carries them to the KIV.
-    auto& r = proc->rows;
-    KIVRemoteProcessor::setPlain (r[0].event, 2);                         // notes over two octaves
-    KIVRemoteProcessor::setPlain (r[0].steps[11], 0);
-    KIVRemoteProcessor::setPlain (r[1].event, soundIndexOfController (74)); // filter cutoff
-    KIVRemoteProcessor::setPlain (r[1].mode, 3);                          // bounce
-    KIVRemoteProcessor::setPlain (r[2].event, 11);                        // pitch bend, up and down
-    KIVRemoteProcessor::setPlain (r[2].mode, 2);                          // backward
-    KIVRemoteProcessor::setPlain (r[2].first, 5);
-    KIVRemoteProcessor::setPlain (r[2].last, 12);
-    KIVRemoteProcessor::setPlain (r[2].steps[7], 0);
+    auto& r = proc->parameters().rows;
+    kiv::setPlain (r[0].event, 2);                         // notes over two octaves
+    kiv::setPlain (r[0].steps[11], 0);
+    kiv::setPlain (r[1].event, soundIndexOfController (74)); // filter cutoff
+    kiv::setPlain (r[1].mode, 3);                          // bounce
+    kiv::setPlain (r[2].event, 11);                        // pitch bend, up and down
+    kiv::setPlain (r[2].mode, 2);                          // backward
+    kiv::setPlain (r[2].first, 5);
+    kiv::setPlain (r[2].last, 12);
+    kiv::setPlain (r[2].steps[7], 0);
 
     startMs = juce::Time::getMillisecondCounterHiRes();
     nextTurnMs = startMs + pressPlayAt;
@@ -124,17 +125,12 @@ void DemoSession::pickPort (bool sendPort)
         }
     }
 
-    // No page to click on: what the page does, without saving anything as a default.
+    // No page to click on: the same command the page gives. The demo's HOME is a
+    // temporary folder, so the defaults this saves go nowhere that lasts.
     if (sendPort)
-    {
-        proc->outPortName = name;
-        proc->link.openOutput (name);
-    }
+        proc->controller().chooseOutput (name);
     else
-    {
-        proc->inPortName = name;
-        proc->link.openInput (name);
-    }
+        proc->controller().chooseInput (name);
 }
 
 void DemoSession::timerCallback()
@@ -152,7 +148,7 @@ void DemoSession::timerCallback()
         pickPort (false);
         ++scriptStep;
     }
-    if (scriptStep == 2 && t >= pressPlayAt && proc->link.pendingCount.load() == 0)
+    if (scriptStep == 2 && t >= pressPlayAt && proc->link().pendingCount() == 0)
     {
         if (! options.stopped)
             host->setPlaying (true);
@@ -165,7 +161,7 @@ void DemoSession::timerCallback()
     // The user closes the page once the whole check has been green for a moment.
     if (scriptStep == 3 && page != nullptr)
     {
-        if (! allGood (kiv::checkSetup (setupInput (now))))
+        if (! allGood (kiv::checkSetup (proc->controller().setupInput (now))))
             allGoodSinceMs = 0.0;
         else if (allGoodSinceMs == 0.0)
             allGoodSinceMs = now;
@@ -187,7 +183,7 @@ void DemoSession::timerCallback()
     // A KIV that was off, unplugged or on its own clock waits for the next Start: restart
     // the transport for the user once the plug-in can reach it again.
     if (restartPending && device->powered() && device->plugged() && ! device->ownClock()
-        && proc->link.outputOpen.load())
+        && proc->link().outputOpen())
     {
         restartPending = false;
         if (host->isPlaying())
@@ -242,31 +238,6 @@ void DemoSession::togglePlugged()
         restartPending = true;
 }
 
-kiv::SetupInput DemoSession::setupInput (double now) const
-{
-    if (page != nullptr)
-        return page->setupInput (now);
-
-    // No editor: the same facts, gathered the way the page gathers them.
-    kiv::SetupInput in;
-    in.outName = proc->outPortName.toStdString();
-    in.inName = proc->inPortName.toStdString();
-    in.outMissing = proc->outMissing;
-    in.outOpen = proc->link.outputOpen.load();
-    in.inMissing = proc->inMissing;
-    in.inOpen = proc->link.inputOpen.load();
-    in.playing = proc->hostPlaying.load() && proc->audioAlive;
-
-    const double last = proc->link.lastIncomingMs.load();
-    in.answered = proc->heard || (! proc->cableCheck && last > 0.0);
-    in.arriving = in.answered && last > 0.0 && now - last < arrivingWithinMs;
-    in.silent = proc->silent;
-    in.ownClock = proc->ownClock;
-    in.followVerdict = proc->tracker.followVerdict.load();
-    in.pluginClock = proc->clockSource.load() == 0;
-    return in;
-}
-
 void DemoSession::readPlayheads (View& v)
 {
     auto kivHeads = [this]
@@ -287,7 +258,7 @@ void DemoSession::readPlayheads (View& v)
         const auto before = kivHeads();
         std::array<int, 3> plugin {};
         for (int r = 0; r < 3; ++r)
-            plugin[(size_t) r] = proc->tracker.playheadStep (r);
+            plugin[(size_t) r] = proc->tracker().playheadStep (r);
         const auto after = kivHeads();
 
         for (int r = 0; r < 3; ++r)
@@ -313,14 +284,15 @@ View DemoSession::view()
     v.kivOwnClock = device->ownClock();
     v.kivRunning = device->kiv.running() && device->powered();
 
-    v.setup = kiv::checkSetup (setupInput (now));
-    v.heard = proc->heard;
-    v.silent = proc->silent;
-    v.ownClock = proc->ownClock;
-    v.outMissing = proc->outMissing;
-    v.inMissing = proc->inMissing;
-    if (now < proc->bannerUntil)
-        v.banner = proc->bannerText;
+    auto& remote = proc->controller();
+    v.setup = kiv::checkSetup (remote.setupInput (now));
+    const auto facts = remote.footerFacts();
+    v.heard = facts.heard;
+    v.silent = facts.silent;
+    v.ownClock = facts.ownClock;
+    v.outMissing = facts.outMissing;
+    v.inMissing = facts.inMissing;
+    v.banner = remote.banner (now);
     if (face != nullptr)
     {
         // The footer as the front panel last drew it.
@@ -347,9 +319,10 @@ View DemoSession::view()
         row.last = settings.last;
         row.pulsesPerStep = settings.pulsesPerStep;
         row.tolerance = knobTolerance (settings.sound);
-        row.learnedPulses = (int) proc->tracker.period[r - 1].load();
+        row.learnedPulses = (int) proc->tracker().period[r - 1].load();
 
         const int lo = std::min (settings.first, settings.last), hi = std::max (settings.first, settings.last);
+        const auto readout = remote.rowReadout (r);
 
         for (int s = 1; s <= 16; ++s)
         {
@@ -357,7 +330,7 @@ View DemoSession::view()
             row.kivKnob[k] = device->kiv.knob (r, s);
             row.sounds[k] = settings.on && settings.steps[k] && s >= lo && s <= hi;
 
-            const float value = proc->tracker.stepValue[r - 1][k].load();
+            const float value = readout.value[k];
             row.pluginValue[k] = value < 0.0f ? -1 : (int) std::lround (value * 127.0f);
         }
     }

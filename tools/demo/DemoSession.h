@@ -22,7 +22,7 @@ namespace demo
     options say stopped), so the setup check turns green one line after the other; a
     moment after the last line turns green, DONE closes the page and the rows show.
     With the plug-in's editor attached the ports are picked in the page's own boxes;
-    without one, the same is done to the processor directly.
+    without one, through the plug-in's controller, as the page would.
     Everything runs on the message thread except the audio callback, which the
     transport calls from its own thread. */
 class DemoSession : private juce::Timer
@@ -58,7 +58,7 @@ public:
     void togglePower();
     void togglePlugged();
 
-    KIVRemoteProcessor& processor() { return *proc; }
+    kiv::KIVRemoteProcessor& processor() { return *proc; }
     DemoDevice& kiv() { return *device; }
     HostTransport& transport() { return *host; }
 
@@ -69,7 +69,6 @@ public:
 private:
     void timerCallback() override;
     void pickPort (bool sendPort);
-    kiv::SetupInput setupInput (double now) const;
     void readPlayheads (View& view);
 
     const Options options;
@@ -81,12 +80,12 @@ private:
     bool restartPending = false;
     double allGoodSinceMs = 0.0;
 
-    ui::Face* face = nullptr;
-    ui::SettingsPage* page = nullptr;
+    kiv::ui::Face* face = nullptr;
+    kiv::ui::SettingsPage* page = nullptr;
 
     kiv::emulation::VirtualMidiService service;
     std::unique_ptr<DemoDevice> device;
-    std::unique_ptr<KIVRemoteProcessor> proc;
+    std::unique_ptr<kiv::KIVRemoteProcessor> proc;
     std::unique_ptr<HostTransport> host;
 };
 } // namespace demo

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace kiv;
+
 namespace demo
 {
 juce::String lightName (kiv::SetupLight light)

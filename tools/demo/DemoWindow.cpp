@@ -1,5 +1,7 @@
 #include "DemoWindow.h"
 
+using namespace kiv;
+
 namespace demo
 {
 DemoComponent::DemoComponent (DemoSession& s) : session (s)

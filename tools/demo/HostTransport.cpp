@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+
 namespace demo
 {
 HostTransport::HostTransport (juce::AudioProcessor& processor, double rate, int block)

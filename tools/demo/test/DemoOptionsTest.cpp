@@ -4,6 +4,7 @@
 
 #include <utility>
 
+
 using demo::parseOptions;
 
 TEST (DemoOptions, DefaultsAreAWindowAt120Bpm)

@@ -1,0 +1,53 @@
+// The per-user defaults file, read and written as plain values. A project overrides
+// the ports and clock when it loads; this file only says how a new instance starts.
+
+#include "core/UserDefaults.h"
+#include "core/ParseInt.h"
+
+namespace kiv
+{
+juce::PropertiesFile::Options userDefaultsFileOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "KIV Remote";
+    options.filenameSuffix = "settings";
+    options.folderName = "KIV Remote";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
+namespace
+{
+int storedInt (const juce::PropertiesFile& file, const char* key, int missing)
+{
+    return file.containsKey (key) ? parseLeadingInt (file.getValue (key)) : missing;
+}
+} // namespace
+
+UserDefaults readUserDefaults (const juce::PropertiesFile& file)
+{
+    UserDefaults d;
+    d.cableCheck = file.getBoolValue ("cableCheck", true);
+    d.outPort = file.getValue ("outPort");
+    d.inPort = file.getValue ("inPort");
+    d.clockSource = storedInt (file, "clockSource", 0) == 1 ? 1 : 0;
+    d.clockOffset = juce::jlimit (-30, 100, storedInt (file, "clockOffset", 0));
+    d.remoteChannel = juce::jlimit (1, 16, storedInt (file, "remoteChannel", 16));
+    return d;
+}
+
+void writeUserDefaults (juce::PropertiesFile& file, const UserDefaults& defaults)
+{
+    file.setValue ("outPort", defaults.outPort);
+    file.setValue ("inPort", defaults.inPort);
+    file.setValue ("clockSource", defaults.clockSource);
+    file.setValue ("clockOffset", defaults.clockOffset);
+    file.setValue ("remoteChannel", defaults.remoteChannel);
+    file.saveIfNeeded();
+}
+} // namespace kiv
