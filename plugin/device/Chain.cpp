@@ -1,4 +1,5 @@
 #include "device/Chain.h"
+#include "device/DeviceFacts.h"
 
 #include <algorithm>
 
@@ -74,7 +75,7 @@ std::array<ChainRowSettings, 3> chainReaction (int chain,
 
         if (position >= 0)
             row.mode = 7;
-        else if (row.mode == 7)
+        else if (row.mode == ChainDirection)
             row.mode = 1;
 
         // A follower keeps its own channel and sound aside the first time it follows;

@@ -1,4 +1,5 @@
 #include "device/SetupCheck.h"
+#include "device/DeviceFacts.h"
 
 namespace kiv
 {
@@ -50,10 +51,10 @@ SetupLine followsClockLine (const SetupInput& in, bool answersGood)
 
     // The tracker's verdict is stale once the transport stops, so it only counts while playing;
     // the cable check's own-clock flag is kept until it clears itself.
-    if (in.ownClock || (in.followVerdict == 2 && in.playing))
+    if (in.ownClock || (in.followVerdict == (int) FollowVerdict::OwnClock && in.playing))
         return { SetupLight::Bad, false, "It runs on its own clock. Check the cable into its MIDI IN, and that it shows EtC." };
 
-    if (in.followVerdict == 1)
+    if (in.followVerdict == (int) FollowVerdict::Follows)
         return { SetupLight::Good, false, "Locked to Live's tempo." };
 
     if (in.playing)

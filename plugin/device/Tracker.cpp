@@ -1,4 +1,5 @@
 #include "device/Tracker.h"
+#include "device/DeviceFacts.h"
 
 #include "device/Chain.h"
 
@@ -142,13 +143,13 @@ int Tracker::playheadStep (int a)
     std::lock_guard<std::mutex> lock (configLock);
 
     // Events 15 and 16 steer row 1 rather than sound, so the row sends nothing to follow.
-    if (config.chan[a] < 1 || config.event[a] == 15 || config.event[a] == 16)
+    if (config.chan[a] < 1 || soundSteersRowOne (config.event[a]))
         return 0;
 
     const auto& list = chainRows (config.chain);
     const bool chained = std::find (list.begin(), list.end(), a + 1) != list.end();
 
-    if (! chained && (config.mode[a] == 4 || config.mode[a] >= 9))
+    if (! chained && ! playheadFollowsClock (config.mode[a]))
         return 0; // random and note-driven rows can't be predicted from the clock
 
     const int slot = chained ? 3 : a;

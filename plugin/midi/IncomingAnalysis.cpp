@@ -1,4 +1,5 @@
 #include "midi/IncomingAnalysis.h"
+#include "device/DeviceFacts.h"
 
 #include "device/NameTables.h"
 #include "device/Chain.h"
@@ -209,9 +210,9 @@ bool isCandidate (const TrackerConfig& cfg, const std::vector<int>& chain, int k
     const int event = cfg.event[r];
     const int mode = cfg.mode[r];
 
-    if (chan < 1 || event == 15 || event == 16)
+    if (chan < 1 || soundSteersRowOne (event))
         return false;
-    if (! inList (chain, r + 1) && (mode == 4 || mode >= 9))
+    if (! inList (chain, r + 1) && ! playheadFollowsClock (mode))
         return false; // random and note-step rows can't be followed on their own
     return chan == m.channel + 1 && fitsEvent (event, keep, m);
 }

@@ -1,4 +1,5 @@
 #include "ui/FooterText.h"
+#include "device/DeviceFacts.h"
 
 #include "device/Chain.h"
 
@@ -30,7 +31,7 @@ juce::String unplugged (const juce::String& name)
 juce::String statusLine (const FooterFacts& f)
 {
     juce::String line = "OUT  " + portOrDashes (f.openOut) + separator + "IN  " + portOrDashes (f.openIn)
-                      + separator + "CLOCK  " + (f.clockSource == 0 ? "PLUGIN" : "LIVE");
+                      + separator + "CLOCK  " + (f.clockSource == (int) kiv::ClockSource::Plugin ? "PLUGIN" : "LIVE");
 
     const auto& joined = kiv::chainRows (f.chain);
     juce::StringArray entries;

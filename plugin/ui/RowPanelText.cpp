@@ -1,4 +1,5 @@
 #include "ui/RowPanelText.h"
+#include "device/DeviceFacts.h"
 
 #include "device/NameTables.h"
 #include "device/Chain.h"
@@ -106,8 +107,8 @@ juce::String valueLabelFor (float v, int kind, int d1, int d2)
 
 namespace
 {
-bool steersRowOne (int e) { return e == 15 || e == 16; }
-bool unfollowable (int mode) { return mode == 4 || mode >= 9; }
+bool steersRowOne (int e) { return kiv::soundSteersRowOne (e); }
+bool unfollowable (int mode) { return ! kiv::playheadFollowsClock (mode); }
 
 bool sameSound (int a, int b)
 {
@@ -160,9 +161,9 @@ juce::String overlayFor (const OverlayFacts& f)
 {
     const bool chained = kiv::inChain (f.chain, f.row);
 
-    if (! chained && f.mode == 4)
+    if (! chained && f.mode == kiv::RandomStep)
         return "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW";
-    if (! chained && f.mode >= 9)
+    if (! chained && kiv::isNoteStep (f.mode))
         return "NOTE-STEP / THE KNOBS CAN'T FOLLOW THIS ROW";
     if (steersRowOne (f.event))
         return "THIS ROW SENDS NO VALUES OF ITS OWN";

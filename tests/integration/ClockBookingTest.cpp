@@ -43,7 +43,9 @@ TEST_F (ClockBookingTest, EachByteIsInTheRingWhenItReachesTheDevice)
     for (int i = 0; i < 3; ++i)
         pushClock (0xF8, base + 1.0 + i);
     pushClock (0xFC, base + 5.0);
-    ASSERT_TRUE (waitForWritten (5));
+    // Waits on what it reads: the port records a byte before it calls its listeners, so
+    // a count of bytes written can run ahead of what the listener has seen.
+    ASSERT_TRUE (waitUntil ([&] { std::lock_guard<std::mutex> l (lock); return seen.size() >= 5; }));
     midi->removeOutputListener (listener);
 
     std::lock_guard<std::mutex> l (lock);

@@ -6,6 +6,7 @@
 #include "core/PluginProcessor.h"
 #include "support/FakePlayHead.h"
 #include "support/LinkPeek.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <dlfcn.h>
@@ -173,6 +174,9 @@ TEST (ClockThread, SendsAndBooksWithoutAllocating)
         KIVRemoteProcessor p;
         p.link().openOutput ("RT");
         ASSERT_TRUE (p.link().outputOpen());
+        // Starting a thread allocates (JUCE's per-thread bookkeeping); what must not
+        // allocate is the thread's work from then on.
+        ASSERT_TRUE (kiv::test::waitUntil ([&] { return p.link().clockThreadSettled(); }));
         watchedAllocations = 0;
         watchedThread = kiv::LinkProbe::clockThreadId (p.link());
         ASSERT_NE (watchedThread.load(), nullptr);
