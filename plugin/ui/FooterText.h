@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace ui
 {
 /** What the front panel's footer is made from, gathered on the message thread. Kept
@@ -22,12 +24,20 @@ struct FooterFacts
     bool silent = false, heard = false, ownClock = false;
 };
 
-/** The normal footer line: open ports, clock source, the rows (joined ones as one
-    entry) and, while the queue drains, how many messages are left. */
-juce::String statusLine (const FooterFacts& f);
+/** Whether a footer line fits the room left of the lights. */
+using LineFits = std::function<bool (const juce::String&)>;
 
-/** The footer's alarm, or "" when nothing needs the user's attention. */
-juce::String alertLine (const FooterFacts& f);
+/** The normal footer line: open ports, clock source, the rows (joined ones as one
+    entry) and, while the queue drains, how many messages are left.
+
+    With `fits`, port names too long for the room are cut short with an ellipsis, the
+    longer one first, so the clock and the rows stay in view and nothing runs into the
+    lights. */
+juce::String statusLine (const FooterFacts& f, const LineFits& fits = {});
+
+/** The footer's alarm, or "" when nothing needs the user's attention. A port name too
+    long for `fits` is cut short with an ellipsis. */
+juce::String alertLine (const FooterFacts& f, const LineFits& fits = {});
 
 /** State 0..4 of the TO KIV and FROM KIV lights: 0 nothing heard yet, 1 heard,
     2 silent, 3 port not usable, 4 (TO KIV only) the KIV runs on its own clock. */

@@ -70,6 +70,7 @@ juce::String RowPanel::overlayText() const
     f.chain = plain (proc.chain);
     f.pushed = proc.lastPushedConfig;
     f.valueSeen = t.valueSeen[row - 1].load();
+    f.portMissing = proc.outMissing || proc.inMissing;
     f.inputOpen = proc.link.inputOpen.load();
     f.running = t.running.load();
     f.channelKind = f.chan >= 1 && f.chan <= 16 ? t.channelKind[f.chan - 1].load() : 0;
@@ -207,7 +208,7 @@ void RowPanel::paint (juce::Graphics& g)
 
         g.setColour (white.withAlpha (b));
         g.setFont (labelFont);
-        g.drawSingleLineText (valueLabel (j), juce::roundToInt (cx), 149, juce::Justification::horizontallyCentred);
+        textLine (g, valueLabel (j), juce::roundToInt (cx), 149, juce::Justification::horizontallyCentred);
 
         if (j == playing)
         {
@@ -233,7 +234,7 @@ void RowPanel::paint (juce::Graphics& g)
         g.fillRect (178, 111, 10, 10);
         g.setColour (white);
         g.setFont (mono (13.0f, true));
-        g.drawSingleLineText (text, 202, 121);
+        textLine (g, text, 202, 121);
     }
 }
 } // namespace ui

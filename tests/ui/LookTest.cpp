@@ -163,6 +163,47 @@ TEST_F (LookTest, TooltipOpensAwayFromTheNearerEdges)
     EXPECT_EQ (pushed.getX(), 100);
 }
 
+TEST_F (LookTest, TooltipBoxFitsTheTextItDraws)
+{
+    // A one-liner, a tip that breaks into two lines and the longest row tooltip.
+    const char* const tips[] = {
+        "MIDI ports, clock and remote channel.",
+        "Joins rows end to end into one sequence. Restart Live's transport after changing it.",
+        "Knobs send CC 7 (usually Volume). Your synth decides what it controls. No notes are played. "
+        "A value of 0 silences the synth.",
+    };
+    const juce::Rectangle<int> screen (0, 0, 1600, 1000);
+
+    for (const auto* tip : tips)
+    {
+        SCOPED_TRACE (tip);
+        const auto box = look.getTooltipBounds (tip, { 300, 200 }, screen);
+        juce::Image img (juce::Image::ARGB, box.getWidth(), box.getHeight(), true);
+        {
+            juce::Graphics g (img);
+            look.drawTooltip (g, tip, box.getWidth(), box.getHeight());
+        }
+        saveSnapshot (img, "tooltip-fit-" + juce::String (box.getWidth()));
+
+        // Where the white text lies, right of the orange edge bar.
+        juce::Rectangle<int> text;
+        for (int y = 0; y < img.getHeight(); ++y)
+            for (int x = 4; x < img.getWidth(); ++x)
+                if (near (img.getPixelAt (x, y), ui::white, 110))
+                    text = text.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : text.getUnion ({ x, y, 1, 1 });
+        ASSERT_FALSE (text.isEmpty());
+
+        // The box hugs its text: the 14-unit padding and a few units of slack on the
+        // right, nothing cut off, and as much room above the lines as below them.
+        const int rightRoom = box.getWidth() - text.getRight();
+        EXPECT_GE (text.getX(), 14);
+        EXPECT_GE (rightRoom, 14) << "text runs past the padding";
+        EXPECT_LE (rightRoom, 24) << "box wider than its text";
+        EXPECT_NEAR (text.getY(), box.getHeight() - text.getBottom(), 8) << text.toString();
+        EXPECT_GE (text.getY(), 8);
+    }
+}
+
 TEST_F (LookTest, TooltipAndPopupCarryTheOrangeEdge)
 {
     juce::Image img (juce::Image::ARGB, 200, 60, true);
