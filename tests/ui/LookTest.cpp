@@ -166,35 +166,52 @@ TEST_F (LookTest, TooltipOpensAwayFromTheNearerEdges)
 TEST_F (LookTest, TooltipBoxFitsTheTextItDraws)
 {
     // A one-liner, a tip that breaks into two lines and the longest row tooltip.
-    const char* const tips[] = {
-        "MIDI ports, clock and remote channel.",
-        "Joins rows end to end into one sequence. Restart Live's transport after changing it.",
-        "Knobs send CC 7 (usually Volume). Your synth decides what it controls. No notes are played. "
-        "A value of 0 silences the synth.",
+    const struct
+    {
+        const char* tip;
+        int lines;
+    } tips[] = {
+        { "MIDI ports, clock and remote channel.", 1 },
+        { "Joins rows end to end into one sequence. Restart Live's transport after changing it.", 2 },
+        { "Knobs send CC 7 (usually Volume). Your synth decides what it controls. No notes are played. "
+          "A value of 0 silences the synth.", 3 },
     };
     const juce::Rectangle<int> screen (0, 0, 1600, 1000);
 
-    for (const auto* tip : tips)
+    for (const auto& t : tips)
     {
-        SCOPED_TRACE (tip);
-        const auto box = look.getTooltipBounds (tip, { 300, 200 }, screen);
+        SCOPED_TRACE (t.tip);
+        const auto box = look.getTooltipBounds (t.tip, { 300, 200 }, screen);
         juce::Image img (juce::Image::ARGB, box.getWidth(), box.getHeight(), true);
         {
             juce::Graphics g (img);
-            look.drawTooltip (g, tip, box.getWidth(), box.getHeight());
+            look.drawTooltip (g, t.tip, box.getWidth(), box.getHeight());
         }
-        saveSnapshot (img, "tooltip-fit-" + juce::String (box.getWidth()));
+        saveSnapshot (img, "tooltip-fit-" + juce::String (t.lines));
 
-        // Where the white text lies, right of the orange edge bar.
+        // Where the white text lies, right of the orange edge bar, and in how many
+        // bands of rows (lines).
         juce::Rectangle<int> text;
+        int bands = 0;
+        bool inBand = false;
         for (int y = 0; y < img.getHeight(); ++y)
+        {
+            bool inked = false;
             for (int x = 4; x < img.getWidth(); ++x)
                 if (near (img.getPixelAt (x, y), ui::white, 110))
+                {
+                    inked = true;
                     text = text.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : text.getUnion ({ x, y, 1, 1 });
+                }
+            bands += inked && ! inBand ? 1 : 0;
+            inBand = inked;
+        }
         ASSERT_FALSE (text.isEmpty());
 
-        // The box hugs its text: the 14-unit padding and a few units of slack on the
-        // right, nothing cut off, and as much room above the lines as below them.
+        // The lines the box was sized for are the lines drawn: as many, filling the
+        // box's height and width within its padding, not squeezed onto one line.
+        EXPECT_EQ (bands, t.lines);
+        EXPECT_GE (text.getHeight(), (box.getHeight() - 20) * 6 / 10) << text.toString();
         const int rightRoom = box.getWidth() - text.getRight();
         EXPECT_GE (text.getX(), 14);
         EXPECT_GE (rightRoom, 14) << "text runs past the padding";
