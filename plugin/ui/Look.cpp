@@ -28,16 +28,6 @@ juce::TextLayout tooltipLayout (const juce::String& text, float maxWidth)
     return layout;
 }
 
-/** The width the lines take. TextLayout::getWidth() is the width the layout was given,
-    which for a short tip is far wider than its one line. */
-float linesWidth (const juce::TextLayout& layout)
-{
-    float w = 0.0f;
-    for (int i = 0; i < layout.getNumLines(); ++i)
-        w = juce::jmax (w, layout.getLine (i).getLineBoundsX().getEnd());
-    return w;
-}
-
 // The brand mark ends 19 design units left of the window's right edge: 9.5 px in the
 // smallest window. The grip keeps to a triangle that fits in there at every size.
 constexpr float gripSize = 9.0f;
@@ -229,7 +219,7 @@ juce::Rectangle<int> Look::getTooltipBounds (const juce::String& tipText, juce::
 {
     const auto layout = tooltipLayout (tipText, tooltipMaxWidth);
 
-    const int w = (int) linesWidth (layout) + 32;
+    const int w = (int) layout.getWidth() + 32;
     const int h = (int) layout.getHeight() + 20;
 
     // Open away from the nearer edges, so the tip covers neither the pointer nor the screen edge.
@@ -251,7 +241,7 @@ void Look::drawTooltip (juce::Graphics& g, const juce::String& text, int width, 
     // The same lines the box was sized for; only a box squeezed into a small parent
     // area gets its text broken again to its own width.
     auto layout = tooltipLayout (text, tooltipMaxWidth);
-    if (linesWidth (layout) > room.getWidth() + 0.5f)
+    if (layout.getWidth() > room.getWidth() + 0.5f)
         layout = tooltipLayout (text, room.getWidth());
 
     const float top = room.getY() + juce::jmax (0.0f, (room.getHeight() - layout.getHeight()) * 0.5f);

@@ -23,6 +23,12 @@ const juce::Colour goodFill { 0xFF1FBF5Bu }, badFill { 0xFFE62E2Du }, unpluggedF
 
 void set (juce::RangedAudioParameter* p, int v) { KIVRemoteProcessor::setPlain (p, v); }
 
+/** The tables of cases below name their tests by their `name`. */
+const auto byName = [] (const auto& info)
+{
+    return juce::String (info.param.name).replaceCharacter ('-', '_').toStdString();
+};
+
 /** The clock is running and the newest pulse sent is `tick`. */
 void clockAt (kiv::Tracker& t, int64_t tick)
 {
@@ -318,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P (Footer, FooterStates, ::testing::Values (
                      p.outMissing = true;
                      p.link.closeOutput(); },
                  ".  PLUG IT BACK IN", true, unpluggedFill, ui::deep, 0 }),
-    [] (const auto& p) { return juce::String (p.param.name).replaceCharacter ('-', '_').toStdString(); });
+    byName);
 
 //==============================================================================
 // The rows' overlay lines and the texts of the header and the cells, three rows a picture.
@@ -329,6 +335,7 @@ struct RowsCase
     std::function<void (KIVRemoteProcessor&)> settings;  // the rows' parameters
     std::function<void (kiv::Tracker&)> heard;            // what the device sent since
     const char* overlay[3];
+    std::function<void (const ui::Face&)> shows = {};     // other texts of the picture
 };
 
 void PrintTo (const RowsCase& c, std::ostream* os) { *os << c.name; }
@@ -361,6 +368,9 @@ TEST_P (RowStates, OverlayLinesSitOverTheDials)
             EXPECT_EQ (count (img, { 16 + 1100.0f, y + 100.0f, 18.0f, 30.0f }, ui::white, 60), 0) << "text past the band";
         }
     }
+
+    if (c.shows)
+        c.shows (e.face);
 }
 
 const char* const random = "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW";
@@ -385,7 +395,11 @@ INSTANTIATE_TEST_SUITE_P (Rows, RowStates, ::testing::Values (
                    set (p.rows[2].chan, 5);
                    set (p.rows[2].event, 4); },
                {}, { setChannel, "SAME MIDI CH AND SOUND AS ROW 3 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS",
-                     "SAME MIDI CH AND SOUND AS ROW 2 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS" } },
+                     "SAME MIDI CH AND SOUND AS ROW 2 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS" },
+               [] (const ui::Face& f) {
+                   const auto& row1 = *f.rowPanels[0];
+                   EXPECT_EQ (row1.chanCell.textFor (row1.chanCell.value), "KEEP");
+                   EXPECT_EQ (row1.soundCell.textFor (row1.soundCell.value), "128"); } },
     RowsCase { "no-listen-port", [] (KIVRemoteProcessor& p) {
                    p.inPortName = {};
                    p.link.closeInput(); },
@@ -406,27 +420,11 @@ INSTANTIATE_TEST_SUITE_P (Rows, RowStates, ::testing::Values (
                    clockAt (t, 40);
                    for (int row = 1; row <= 3; ++row)
                        heard (t, row, 4); },
-               { "", "", "" } }),
-    [] (const auto& p) { return juce::String (p.param.name).replaceCharacter ('-', '_').toStdString(); });
-
-TEST_F (EditorStates, HeaderAndCellTextsOfTheRows)
-{
-    connect();
-    set (proc.rows[0].chan, 0);
-    set (proc.rows[0].prog, 128);
-    set (proc.chain, 3);
-    proc.chainChanged();
-    proc.pushTrackerConfig();
-    heard (proc.tracker, 3, 4);
-    auto& e = open();
-    render ("rows-texts");
-
-    const auto& row1 = *e.face.rowPanels[0];
-    const auto& row3 = *e.face.rowPanels[2];
-    EXPECT_EQ (row1.chanCell.textFor (row1.chanCell.value), "KEEP");
-    EXPECT_EQ (row1.soundCell.textFor (row1.soundCell.value), "128");
-    EXPECT_EQ (row3.valueLabel (1), "6") << "program 5 reads as sound 6";
-}
+               { "", "", "" },
+               [] (const ui::Face& f) {
+                   EXPECT_EQ (f.rowPanels[2]->valueLabel (1), "6") << "program 5 reads as sound 6";
+                   EXPECT_EQ (f.rowPanels[2]->modeBox.getText(), "Chain"); } }),
+    byName);
 
 //==============================================================================
 // The settings page's checklist in its other lights and texts, and its other controls.
@@ -508,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P (Settings, SettingsStates, ::testing::Values (
                    { goodFill, goodFill, goodFill, idle },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
                      "Not checked while LIVE SENDS CLOCK." } }),
-    [] (const auto& p) { return juce::String (p.param.name).replaceCharacter ('-', '_').toStdString(); });
+    byName);
 
 TEST_F (EditorStates, SettingsControlsInTheirOtherStates)
 {
