@@ -119,7 +119,7 @@ struct SharpShape
     float stroke, gapX, gapY, overhangX, overhangY;
 
     SharpShape (juce::Rectangle<float> ink, float px)
-        : stroke (juce::jmax (px, ink.getWidth() * 0.2f)),
+        : stroke (juce::jmax (px, ink.getWidth() * 0.24f)),
           gapX (juce::jmax (2.0f * px, ink.getWidth() * 0.34f)),
           gapY (juce::jmax (2.0f * px, ink.getHeight() * 0.34f)),
           overhangX (juce::jmax (0.75f * px, ink.getWidth() * 0.12f)),
