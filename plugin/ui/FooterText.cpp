@@ -28,7 +28,7 @@ juce::String unplugged (const juce::String& name)
 
 // An ellipsis: one character of the monospaced face, which has the glyph.
 const juce::String cut = juce::String::charToString ((juce::juce_wchar) 0x2026);
-constexpr int shortestCut = 8;  // characters of a name kept, besides the "..."
+constexpr int shortestCut = 8;  // characters of a name kept, besides the ellipsis
 
 /** Cuts one more character off the name that shows longer (or else the other), ending
     it in an ellipsis; false when neither can get shorter and keep `shortestCut` characters. */
@@ -36,7 +36,7 @@ bool cutOneMore (juce::String& a, juce::String& b, const juce::String& fullA, co
 {
     const auto cutDown = [] (juce::String& now, const juce::String& full)
     {
-        // One character shorter than shown now, the "..." included.
+        // One character shorter than shown now, the ellipsis included.
         const int keep = now.length() - 1 - cut.length();
         if (keep < shortestCut)
             return false;

@@ -102,6 +102,7 @@ void paintPanel (juce::Graphics& g, const juce::Path& outline, juce::Point<float
     for (float y = bounds.getY(); y < bounds.getBottom(); y += 3.0f)
         g.fillRect (bounds.getX(), y, bounds.getWidth(), 1.0f);
 }
+
 //==============================================================================
 namespace
 {
