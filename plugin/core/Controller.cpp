@@ -147,6 +147,7 @@ RowReadout Controller::rowReadout (int row) const
     r.channelKind = chan >= 1 && chan <= 16 ? tracker.channelKind[chan - 1].load() : 0;
     r.pushed = engine.lastPushedConfig();
     r.inputOpen = link.inputOpen();
+    r.portMissing = engine.portWatch().outMissing() || engine.portWatch().inMissing();
     return r;
 }
 } // namespace kiv

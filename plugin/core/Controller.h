@@ -28,6 +28,7 @@ struct RowReadout
     int channelKind = 0;              ///< the signature last heard on the row's channel
     TrackerConfig pushed;             ///< the row settings the tracker works with
     bool inputOpen = false;
+    bool portMissing = false;         ///< a chosen port's device is not connected
 };
 
 /** The plug-in as the editor and the demo see it: the user's commands (ports, clock,

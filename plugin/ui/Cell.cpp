@@ -2,6 +2,7 @@
 
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
+#include "ui/Painters.h"
 
 namespace kiv::ui
 {
@@ -121,7 +122,7 @@ void Cell::paint (juce::Graphics& g)
 
     g.setColour (white);
     g.setFont (mono (12.0f, true));
-    g.drawSingleLineText (label, 4, 30);
+    textLine (g, label, 4, 30);
 
     g.setColour (highlight && highlight (value) ? deep : white);
     g.setFont (chakra (22.0f));

@@ -4,6 +4,7 @@
 #include "ui/Face.h"
 
 #include "core/Controller.h"
+#include "ui/Fonts.h"
 #include "ui/Look.h"
 
 #include <BinaryData.h>
@@ -34,6 +35,15 @@ const ChainChoice chainChoices[4] = {
 juce::Image picture (const char* data, int size)
 {
     return juce::ImageCache::getFromMemory (data, size);
+}
+
+/** A footer line starting at x fits when it ends clearly apart from "TO KIV". */
+LineFits footerLineFits (int x)
+{
+    return [x] (const juce::String& line)
+    {
+        return (float) x + mono (11.0f, true).getStringWidthFloat (line) <= (float) (Face::lightsX - 40);
+    };
 }
 } // namespace
 
@@ -194,8 +204,8 @@ void Face::refresh (double nowMs)
     }
 
     const auto facts = footerFacts();
-    auto newStatus = statusLine (facts);
-    auto newAlert = alertLine (facts);
+    auto newStatus = statusLine (facts, footerLineFits (statusX));
+    auto newAlert = alertLine (facts, footerLineFits (alertX));
     auto newNotice = remote.banner (juce::Time::getMillisecondCounterHiRes());
     const int newTo = toLightState (facts);
     const int newFrom = fromLightState (facts);

@@ -45,6 +45,8 @@ public:
     void toggleSettings();
 
     static juce::Rectangle<int> footerArea() { return { 0, 918, 1600, 34 }; }
+    /** Where the footer's lines start, and where its lights ("TO KIV") begin. */
+    static constexpr int statusX = 48, alertX = 68, lightsX = 1290;
     /** The ball's area as refresh repaints it: whole units, one more on every side. */
     juce::Rectangle<int> ballRepaintArea() const;
 

@@ -36,7 +36,7 @@ void drawTinted (juce::Graphics& g, const juce::Image& img, juce::Rectangle<floa
 
 void text (juce::Graphics& g, const juce::String& s, int x, int y)
 {
-    g.drawSingleLineText (s, x, y);
+    textLine (g, s, x, y);
 }
 } // namespace
 
@@ -121,23 +121,23 @@ void Face::paintFooter (juce::Graphics& g)
         g.setColour (orange);
         g.fillRect (48, 930, 9, 9);
         g.setColour (white);
-        text (g, alert, 68, 940);
+        text (g, alert, alertX, 940);
     }
     else if (notice.isNotEmpty())
     {
         g.setColour (deep);
-        text (g, notice, 48, 940);
+        text (g, notice, statusX, 940);
     }
     else
     {
         g.setColour (orange);
-        text (g, status, 48, 940);
+        text (g, status, statusX, 940);
     }
 
     const auto c = alarm ? white : orange;
     g.setFont (mono (10.0f, true));
     g.setColour (c);
-    text (g, "TO KIV", 1290, 940);
+    text (g, "TO KIV", lightsX, 940);
     paintLight (g, { 1352.0f, 929.0f, 11.0f, 11.0f }, footerLight (toLight), c, alarm);
     g.setColour (c);
     text (g, "FROM KIV", 1382, 940);

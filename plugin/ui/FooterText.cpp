@@ -26,11 +26,42 @@ juce::String unplugged (const juce::String& name)
 {
     return "MIDI INTERFACE UNPLUGGED: " + name.toUpperCase() + ".  PLUG IT BACK IN";
 }
-} // namespace
 
-juce::String statusLine (const FooterFacts& f)
+// An ellipsis: one character of the monospaced face, which has the glyph.
+const juce::String cut = juce::String::charToString ((juce::juce_wchar) 0x2026);
+constexpr int shortestCut = 8;  // characters of a name kept, besides the ellipsis
+
+/** Cuts one more character off the name that shows longer (or else the other), ending
+    it in an ellipsis; false when neither can get shorter and keep `shortestCut` characters. */
+bool cutOneMore (juce::String& a, juce::String& b, const juce::String& fullA, const juce::String& fullB)
 {
-    juce::String line = "OUT  " + portOrDashes (f.openOut) + separator + "IN  " + portOrDashes (f.openIn)
+    const auto cutDown = [] (juce::String& now, const juce::String& full)
+    {
+        // One character shorter than shown now, the ellipsis included.
+        const int keep = now.length() - 1 - cut.length();
+        if (keep < shortestCut)
+            return false;
+        now = full.substring (0, keep).trimEnd() + cut;
+        return true;
+    };
+    return a.length() >= b.length() ? (cutDown (a, fullA) || cutDown (b, fullB))
+                                    : (cutDown (b, fullB) || cutDown (a, fullA));
+}
+
+/** The line `make` builds from the two names, with the names cut until it fits. */
+juce::String withNamesThatFit (const std::function<juce::String (const juce::String&, const juce::String&)>& make,
+                               const juce::String& fullA, const juce::String& fullB, const LineFits& fits)
+{
+    auto a = fullA, b = fullB;
+    auto line = make (a, b);
+    while (fits && ! fits (line) && cutOneMore (a, b, fullA, fullB))
+        line = make (a, b);
+    return line;
+}
+
+juce::String statusWith (const FooterFacts& f, const juce::String& out, const juce::String& in)
+{
+    juce::String line = "OUT  " + portOrDashes (out) + separator + "IN  " + portOrDashes (in)
                       + separator + "CLOCK  " + (f.clockSource == (int) kiv::ClockSource::Plugin ? "PLUGIN" : "LIVE");
 
     const auto& joined = kiv::chainRows (f.chain);
@@ -64,11 +95,24 @@ juce::String statusLine (const FooterFacts& f)
 
     return line;
 }
+} // namespace
 
-juce::String alertLine (const FooterFacts& f)
+juce::String statusLine (const FooterFacts& f, const LineFits& fits)
 {
-    if (f.outMissing) return unplugged (f.outPortName);
-    if (f.inMissing)  return unplugged (f.inPortName);
+    return withNamesThatFit ([&f] (const juce::String& out, const juce::String& in) { return statusWith (f, out, in); },
+                             f.openOut, f.openIn, fits);
+}
+
+juce::String alertLine (const FooterFacts& f, const LineFits& fits)
+{
+    const auto missing = [&fits] (const juce::String& name)
+    {
+        return withNamesThatFit ([] (const juce::String& n, const juce::String&) { return unplugged (n); },
+                                 name, {}, fits);
+    };
+
+    if (f.outMissing) return missing (f.outPortName);
+    if (f.inMissing)  return missing (f.inPortName);
     if (f.silent)     return "THE KIV IS SILENT.  CHECK: POWER ON  /  BOTH CABLES IN  /  DISPLAY SHOWS EtC";
     if (f.ownClock)   return "THE KIV RUNS ON ITS OWN CLOCK.  CHECK: CABLE INTO ITS MIDI IN  /  DISPLAY SHOWS EtC";
     return {};

@@ -5,16 +5,26 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace kiv::ui
 {
 using kiv::FooterFacts;
 
-/** The normal footer line: open ports, clock source, the rows (joined ones as one
-    entry) and, while the queue drains, how many messages are left. */
-juce::String statusLine (const FooterFacts& f);
+/** Whether a footer line fits the room left of the lights. */
+using LineFits = std::function<bool (const juce::String&)>;
 
-/** The footer's alarm, or "" when nothing needs the user's attention. */
-juce::String alertLine (const FooterFacts& f);
+/** The normal footer line: open ports, clock source, the rows (joined ones as one
+    entry) and, while the queue drains, how many messages are left.
+
+    With `fits`, port names too long for the room are cut short with an ellipsis, the
+    longer one first, so the clock and the rows stay in view and nothing runs into the
+    lights. */
+juce::String statusLine (const FooterFacts& f, const LineFits& fits = {});
+
+/** The footer's alarm, or "" when nothing needs the user's attention. A port name too
+    long for `fits` is cut short with an ellipsis. */
+juce::String alertLine (const FooterFacts& f, const LineFits& fits = {});
 
 /** State 0..4 of the TO KIV and FROM KIV lights: 0 nothing heard yet, 1 heard,
     2 silent, 3 port not usable, 4 (TO KIV only) the KIV runs on its own clock. */

@@ -15,6 +15,22 @@ juce::Colour comboTextColour (const juce::ComboBox& box) { return whiteAlpha (bo
 
 constexpr float tooltipTextSize = 17.0f;
 constexpr float tooltipMaxWidth = 420.0f;
+
+/** The tooltip's text as it is drawn: balanced lines no wider than `maxWidth`. The box
+    is sized from this layout and the text is drawn from it, so the two cannot disagree
+    about where the lines break. */
+juce::TextLayout tooltipLayout (const juce::String& text, float maxWidth)
+{
+    juce::AttributedString s;
+    s.append (text, chakra (tooltipTextSize), white);
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (s, maxWidth);
+    return layout;
+}
+
+// The brand mark ends 19 design units left of the window's right edge: 9.5 px in the
+// smallest window. The grip keeps to a triangle that fits in there at every size.
+constexpr float gripSize = 9.0f;
 } // namespace
 
 void setKind (juce::Button& button, Kind kind)
@@ -201,10 +217,7 @@ juce::PopupMenu::Options Look::getOptionsForComboBoxPopupMenu (juce::ComboBox& b
 juce::Rectangle<int> Look::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                              juce::Rectangle<int> parentArea)
 {
-    juce::AttributedString s;
-    s.append (tipText, chakra (tooltipTextSize), white);
-    juce::TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (s, tooltipMaxWidth);
+    const auto layout = tooltipLayout (tipText, tooltipMaxWidth);
 
     const int w = (int) layout.getWidth() + 32;
     const int h = (int) layout.getHeight() + 20;
@@ -222,9 +235,33 @@ void Look::drawTooltip (juce::Graphics& g, const juce::String& text, int width, 
     g.setColour (orange);
     g.fillRect (0, 0, 3, height);
 
-    g.setColour (white);
-    g.setFont (chakra (tooltipTextSize));
-    g.drawFittedText (text, 14, 8, juce::jmax (0, width - 28), juce::jmax (0, height - 16),
-                      juce::Justification::centredLeft, 6, 0.0f);
+    const auto room = juce::Rectangle<float> (14.0f, 8.0f, (float) juce::jmax (0, width - 28),
+                                              (float) juce::jmax (0, height - 16));
+
+    // The same lines the box was sized for; only a box squeezed into a small parent
+    // area gets its text broken again to its own width.
+    auto layout = tooltipLayout (text, tooltipMaxWidth);
+    if (layout.getWidth() > room.getWidth() + 0.5f)
+        layout = tooltipLayout (text, room.getWidth());
+
+    const float top = room.getY() + juce::jmax (0.0f, (room.getHeight() - layout.getHeight()) * 0.5f);
+    layout.draw (g, room.withY (top).withHeight (layout.getHeight()));
+}
+
+//==============================================================================
+void Look::drawCornerResizer (juce::Graphics& g, int w, int h, bool, bool)
+{
+    // Three short strokes at 45 degrees, the angle of the look's chamfers, in the accent
+    // colour that reads on the white footer and on the dark alarm footer alike.
+    const auto right = (float) w, bottom = (float) h;
+    const float size = juce::jmin (gripSize, right, bottom);
+    g.setColour (orange);
+    for (float d = size / 3.0f; d <= size + 0.01f; d += size / 3.0f)
+    {
+        juce::Path stroke;
+        stroke.addQuadrilateral (right - d, bottom, right, bottom - d, right, bottom - d + 1.6f,
+                                 right - d + 1.6f, bottom);
+        g.fillPath (stroke);
+    }
 }
 } // namespace kiv::ui

@@ -25,4 +25,16 @@ void paintLight (juce::Graphics& g, juce::Rectangle<float> area, kiv::SetupLight
     `origin` is the calling component's top-left in the front panel's coordinates, so the
     sheen forms one band across every panel it crosses. */
 void paintPanel (juce::Graphics& g, const juce::Path& outline, juce::Point<float> origin);
+
+/** One line of text in the current font and colour, starting (or centred, or ending) at x
+    with its baseline at y, as Graphics::drawSingleLineText draws it, except that every
+    "#" is drawn as a sign of its own.
+
+    The bold text face's "#" closes up into a blot at the sizes the editor uses, so
+    "F#2" read as "F2" with a smudge. The sign drawn here has the glyph's proportions
+    but keeps two clear device pixels between its strokes at any scale; in the smallest
+    windows it takes a little more room than the glyph and the rest of the line moves
+    along. */
+void textLine (juce::Graphics& g, const juce::String& text, int x, int y,
+               juce::Justification justification = juce::Justification::left);
 } // namespace kiv::ui

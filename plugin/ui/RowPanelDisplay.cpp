@@ -73,6 +73,7 @@ juce::String RowPanel::overlayText() const
     f.chain = plain (chain);
     f.pushed = t.pushed;
     f.valueSeen = t.valueSeen;
+    f.portMissing = t.portMissing;
     f.inputOpen = t.inputOpen;
     f.running = t.running;
     f.channelKind = t.channelKind;
@@ -210,8 +211,8 @@ void RowPanel::paint (juce::Graphics& g)
         g.setColour (white.withAlpha (b));
         g.setFont (labelFont);
         const auto k = (size_t) (j - 1);
-        g.drawSingleLineText (valueLabelFor (v, t.lastKind, t.data1[k], t.data2[k]), juce::roundToInt (cx), 149,
-                              juce::Justification::horizontallyCentred);
+        textLine (g, valueLabelFor (v, t.lastKind, t.data1[k], t.data2[k]), juce::roundToInt (cx), 149,
+                  juce::Justification::horizontallyCentred);
 
         if (j == playing)
         {
@@ -237,7 +238,7 @@ void RowPanel::paint (juce::Graphics& g)
         g.fillRect (178, 111, 10, 10);
         g.setColour (white);
         g.setFont (mono (13.0f, true));
-        g.drawSingleLineText (text, 202, 121);
+        textLine (g, text, 202, 121);
     }
 }
 } // namespace kiv::ui

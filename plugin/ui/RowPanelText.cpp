@@ -182,6 +182,10 @@ juce::String overlayFor (const OverlayFacts& f)
 
     if (f.valueSeen)
         return {};
+    // Neither picking a port nor pressing play helps while the interface is away, and
+    // the footer names the same fault: the rows say it in the same words.
+    if (f.portMissing)
+        return "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS";
     if (! f.inputOpen)
         return "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS";
     if (! f.running)

@@ -40,6 +40,9 @@ struct LinkProbe
     /** Pretends messages are queued; hold the sender thread first or it corrects it. */
     static void setPendingCount (MidiLink& link, int n) { link.pendingMessages = n; }
 
+    /** Pretends the device was last heard at `ms`. */
+    static void setLastIncoming (MidiLink& link, double ms) { link.lastIncoming = ms; }
+
     /** Pretends the input port is open, for display tests without a device. */
     static void markInputOpen (MidiLink& link, bool open) { link.inputIsOpen = open; }
 };

@@ -10,6 +10,7 @@
 #include "Snapshot.h"
 
 #include "ui/Colours.h"
+#include "ui/EditorSizing.h"
 #include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -235,7 +236,104 @@ TEST_F (EditorLooks, UnpluggedInterfaceTurnsTheFooterDark)
     EXPECT_TRUE (near (at (img, 1100, 935), ui::deep)) << "dark footer";
     EXPECT_TRUE (near (at (img, 52.5f, 934.5f), ui::orange, 10)) << "the alarm's square";
     EXPECT_EQ (editor.face.toLight, 3);
+
+    // The rows point at the same fault as the footer; pressing play would not help.
+    for (auto& panel : editor.face.rowPanels)
+    {
+        EXPECT_EQ (panel->overlayText(), "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS");
+        EXPECT_TRUE (near (at (img, 16 + 183, (float) panel->getY() + 116), ui::orange, 10)) << "the overlay's square";
+    }
 }
+
+TEST_F (EditorLooks, UnpluggedListenPortIsNamedInTheRowsToo)
+{
+    connect();
+    midi->unplug (inDevice);
+    proc.engine().runPortWatch (1.0e9);
+    ASSERT_TRUE (proc.engine().portWatch().inMissing());
+    KIVRemoteEditor editor (proc);
+    render (editor, "editor-alert-listen-port");
+
+    EXPECT_EQ (editor.face.alert, "MIDI INTERFACE UNPLUGGED: KIV LINK IN.  PLUG IT BACK IN");
+    EXPECT_EQ (editor.face.rowPanels[1]->overlayText(), "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS")
+        << "not the port choice: it is chosen";
+}
+
+TEST_F (EditorLooks, ChainedRowsShowChainInTheirDirectionMenus)
+{
+    connect();
+    KIVRemoteEditor editor (proc);
+    auto& face = editor.face;
+
+    // A click as the user makes it; the processor's own 10 ms timer applies the chain.
+    click (face.chainButtons[2]);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    ASSERT_EQ (kiv::plainValue (proc.parameters().rows[1].mode), 7);
+    const auto img = render (editor, "editor-chain-2-3");
+
+    EXPECT_EQ (face.rowPanels[0]->modeBox.getText(), "Forward");
+    for (int row : { 2, 3 })
+    {
+        const auto& panel = *face.rowPanels[row - 1];
+        SCOPED_TRACE (row);
+        EXPECT_EQ (panel.modeBox.getText(), "Chain");
+        EXPECT_FALSE (panel.modeBox.isEnabled());
+        // The dimmed underline of the menu, at 45 % over the plate.
+        const auto underline = at (img, 16 + 300, (float) panel.getY() + 32 + 28.5f);
+        EXPECT_FALSE (near (underline, ui::white, 30)) << underline.toString();
+    }
+
+    // Back to separate rows: the menus come back with the directions they had.
+    click (face.chainButtons[0]);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    face.refresh (0.0);
+    EXPECT_EQ (face.rowPanels[1]->modeBox.getText(), "Forward");
+    EXPECT_TRUE (face.rowPanels[1]->modeBox.isEnabled());
+}
+
+class ResizeGrip : public EditorLooks, public ::testing::WithParamInterface<int> {};
+
+TEST_P (ResizeGrip, IsInTheLookAndClearOfTheMark)
+{
+    const int w = GetParam();
+    KIVRemoteEditor editor (proc);
+    editor.setSize (w, ui::sizing::heightFor (w));
+    ASSERT_NE (editor.resizableCorner, nullptr);
+    ASSERT_TRUE (editor.resizableCorner->isVisible());
+
+    editor.face.refresh (0.0);
+    const auto with = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    editor.resizableCorner->setVisible (false);
+    const auto without = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    editor.resizableCorner->setVisible (true);
+    const auto corner = editor.resizableCorner->getBounds();
+    const auto closeUp = with.getClippedImage (corner.withLeft (corner.getX() - 3 * corner.getWidth())
+                                                   .withTop (corner.getY() - corner.getHeight()));
+    saveSnapshot (closeUp.rescaled (closeUp.getWidth() * 6, closeUp.getHeight() * 6, juce::Graphics::lowResamplingQuality),
+                  "grip-" + juce::String (w) + "-x6");
+
+    // The mark as the face draws it, in window pixels, with a pixel's margin.
+    const float s = (float) w / 1600.0f;
+    const auto mark = (juce::Rectangle<float> (1558.0f, 922.0f, 24.0f * 555.0f / 582.0f, 24.0f) * s)
+                          .getSmallestIntegerContainer().expanded (1);
+
+    int drawn = 0;
+    for (int y = corner.getY(); y < corner.getBottom(); ++y)
+        for (int x = corner.getX(); x < corner.getRight(); ++x)
+        {
+            const auto a = with.getPixelAt (x, y), b = without.getPixelAt (x, y);
+            if (a == b)
+                continue;
+            ++drawn;
+            EXPECT_FALSE (mark.contains (x, y)) << "grip over the mark at " << x << ", " << y;
+            // Orange over the white footer: full red, more green than blue; never grey.
+            EXPECT_TRUE (a.getRed() >= 245 && a.getGreen() >= a.getBlue()) << a.toString() << " at " << x << ", " << y;
+        }
+    EXPECT_GT (drawn, 10) << "a grip to see";
+}
+
+INSTANTIATE_TEST_SUITE_P (EditorWidths, ResizeGrip, ::testing::Values (800, 1200, 4800),
+                          [] (const auto& p) { return "w" + std::to_string (p.param); });
 
 TEST_F (EditorLooks, SettingsWithTheSetupCheckHalfGreen)
 {

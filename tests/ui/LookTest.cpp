@@ -165,6 +165,64 @@ TEST_F (LookTest, TooltipOpensAwayFromTheNearerEdges)
     EXPECT_EQ (pushed.getX(), 100);
 }
 
+TEST_F (LookTest, TooltipBoxFitsTheTextItDraws)
+{
+    // A one-liner, a tip that breaks into two lines and the longest row tooltip.
+    const struct
+    {
+        const char* tip;
+        int lines;
+    } tips[] = {
+        { "MIDI ports, clock and remote channel.", 1 },
+        { "Joins rows end to end into one sequence. Restart Live's transport after changing it.", 2 },
+        { "Knobs send CC 7 (usually Volume). Your synth decides what it controls. No notes are played. "
+          "A value of 0 silences the synth.", 3 },
+    };
+    const juce::Rectangle<int> screen (0, 0, 1600, 1000);
+
+    for (const auto& t : tips)
+    {
+        SCOPED_TRACE (t.tip);
+        const auto box = look.getTooltipBounds (t.tip, { 300, 200 }, screen);
+        juce::Image img (juce::Image::ARGB, box.getWidth(), box.getHeight(), true);
+        {
+            juce::Graphics g (img);
+            look.drawTooltip (g, t.tip, box.getWidth(), box.getHeight());
+        }
+        saveSnapshot (img, "tooltip-fit-" + juce::String (t.lines));
+
+        // Where the white text lies, right of the orange edge bar, and in how many
+        // bands of rows (lines).
+        juce::Rectangle<int> text;
+        int bands = 0;
+        bool inBand = false;
+        for (int y = 0; y < img.getHeight(); ++y)
+        {
+            bool inked = false;
+            for (int x = 4; x < img.getWidth(); ++x)
+                if (near (img.getPixelAt (x, y), ui::white, 110))
+                {
+                    inked = true;
+                    text = text.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : text.getUnion ({ x, y, 1, 1 });
+                }
+            bands += inked && ! inBand ? 1 : 0;
+            inBand = inked;
+        }
+        ASSERT_FALSE (text.isEmpty());
+
+        // The lines the box was sized for are the lines drawn: as many, filling the
+        // box's height and width within its padding, not squeezed onto one line.
+        EXPECT_EQ (bands, t.lines);
+        EXPECT_GE (text.getHeight(), (box.getHeight() - 20) * 6 / 10) << text.toString();
+        const int rightRoom = box.getWidth() - text.getRight();
+        EXPECT_GE (text.getX(), 14);
+        EXPECT_GE (rightRoom, 14) << "text runs past the padding";
+        EXPECT_LE (rightRoom, 24) << "box wider than its text";
+        EXPECT_NEAR (text.getY(), box.getHeight() - text.getBottom(), 8) << text.toString();
+        EXPECT_GE (text.getY(), 8);
+    }
+}
+
 TEST_F (LookTest, TooltipAndPopupCarryTheOrangeEdge)
 {
     juce::Image img (juce::Image::ARGB, 200, 60, true);

@@ -206,14 +206,19 @@ TEST_F (RowPanels, FrontPanelAtEditorScale)
     saveSnapshot (img, "rowpanels-1200");
     EXPECT_EQ (img.getWidth(), 1200);
 
-    // Chained, the titles and the direction menus change.
+    // Chained, the titles and the direction menus change. The chain rules run on the
+    // sync engine's tick, which writes "Chain" into the chained rows' directions.
     set (proc.parameters().chain, 2);
+    proc.engine().tick (juce::Time::getMillisecondCounterHiRes());
     for (auto& p : panels)
         p->refresh();
     saveSnapshot (ground.createComponentSnapshot (ground.getLocalBounds(), true, 0.75f), "rowpanels-chain-2-3");
     EXPECT_TRUE (panels[0]->modeBox.isEnabled());
     EXPECT_FALSE (panels[1]->modeBox.isEnabled());
     EXPECT_FALSE (panels[2]->modeBox.isEnabled());
+    EXPECT_EQ (panels[0]->modeBox.getText(), "Forward");
+    EXPECT_EQ (panels[1]->modeBox.getText(), "Chain");
+    EXPECT_EQ (panels[2]->modeBox.getText(), "Chain");
 
     for (auto& p : panels)
         ground.removeChildComponent (p.get());

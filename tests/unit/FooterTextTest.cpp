@@ -112,4 +112,48 @@ TEST (FooterLight, UnusableIsGreyAndOwnClockRedOutOfRangeLimited)
     for (int s = -1; s <= 5; ++s)
         EXPECT_EQ (ui::footerLight (s), expected[s + 1]) << "state " << s;
 }
+
+// Room for a footer line, in characters (the text face is monospaced).
+ui::LineFits room (int chars)
+{
+    return [chars] (const juce::String& line) { return line.length() <= chars; };
+}
+
+TEST (FooterFit, LongPortNamesAreCutLongerFirstAndTheRowsStay)
+{
+    auto f = connected();
+    f.openOut = "USB MIDI Interface With A Long Name (Out)";  // 41 characters
+    f.openIn = "Port 2 In";
+    const juce::String rows = "   /   CLOCK  PLUGIN   /   ROW 1  16   ROW 2  16   ROW 3  16";
+    const auto full = ui::statusLine (f);
+
+    struct Case
+    {
+        int chars;
+        juce::String line;
+    };
+    const juce::String dots = juce::String::charToString ((juce::juce_wchar) 0x2026);
+    const Case cases[] = {
+        { full.length(), full },
+        { full.length() - 1, "OUT  USB MIDI INTERFACE WITH A LONG NAME (OU" + dots + "   /   IN  PORT 2 IN" + rows },
+        { 110, "OUT  USB MIDI INTERFACE WITH" + dots + "   /   IN  PORT 2 IN" + rows },
+        { 100, "OUT  USB MIDI INTER" + dots + "   /   IN  PORT 2 IN" + rows },
+        // Names keep eight characters: the short input name stays whole, and a room too
+        // small is not met.
+        { 95, "OUT  USB MIDI" + dots + "   /   IN  PORT 2 IN" + rows },
+        { 20, "OUT  USB MIDI" + dots + "   /   IN  PORT 2 IN" + rows },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chars);
+        EXPECT_EQ (ui::statusLine (f, room (c.chars)), c.line);
+    }
+
+    // The alarm cuts its one name the same way.
+    f.outMissing = true;
+    f.outPortName = f.openOut;
+    EXPECT_EQ (ui::alertLine (f, room (60)), "MIDI INTERFACE UNPLUGGED: USB MIDI INTERF" + dots + ".  PLUG IT BACK IN");
+    EXPECT_EQ (ui::alertLine (f, room (200)), "MIDI INTERFACE UNPLUGGED: USB MIDI INTERFACE WITH A LONG NAME (OUT).  PLUG IT BACK IN");
+}
 } // namespace

@@ -153,6 +153,7 @@ ui::OverlayFacts healthyRow2()
 
 const char* const sameAs1 = "SAME MIDI CH AND SOUND AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS";
 const char* const learning = "LEARNING THE ROW'S SPEED...";
+const char* const unplugged = "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS";
 
 // Puts rows 1 and 2 on channel 1, both playing notes, in the parameters and as pushed.
 void shareChannelWithRow1 (ui::OverlayFacts& f)
@@ -196,6 +197,14 @@ TEST (RowPanelOverlay, FirstMatchingRuleWins)
         { "no input port", [] (ui::OverlayFacts& f) { f.inputOpen = false; f.running = false; },
           "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS" },
         { "host stopped", [] (ui::OverlayFacts& f) { f.running = false; }, "PRESS PLAY TO READ THE KNOBS" },
+        // An unplugged interface is the problem, not the transport or the port choice.
+        { "interface unplugged, host stopped", [] (ui::OverlayFacts& f) { f.portMissing = true; f.running = false; },
+          unplugged },
+        { "interface unplugged, input closed", [] (ui::OverlayFacts& f) { f.portMissing = true; f.inputOpen = false; },
+          unplugged },
+        { "interface unplugged, values seen", [] (ui::OverlayFacts& f) { f.portMissing = true; f.valueSeen = true; }, "" },
+        { "interface unplugged, channel at keep", [] (ui::OverlayFacts& f) { f.portMissing = true; f.chan = 0; },
+          "SET MIDI CH TO SEE THIS ROW'S KNOBS" },
         { "silent channel", [] (ui::OverlayFacts& f) { f.channelKind = 0; }, "NOTHING ARRIVING ON CH 2" },
         { "keep sound, anything arriving", [] (ui::OverlayFacts& f) { f.event = 0; f.channelKind = 0x24A; }, learning },
 

@@ -1,0 +1,575 @@
+// The whole editor, at the default 1200 px width unless said otherwise, in the states a
+// musician meets that the other pictures do not show: the open menus, tooltips, the
+// footer's notices and alarms, the rows' overlay lines, the settings page's checklist in
+// its other lights, and the window at other sizes. Each picture is written under the
+// build folder and checked on a few pixels that carry its meaning.
+
+#include "EditorFixture.h"
+#include "support/LinkPeek.h"
+#include "support/EngineProbe.h"
+#include "Snapshot.h"
+
+#include "ui/Colours.h"
+#include "ui/EditorSizing.h"
+#include "ui/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+using namespace kiv;
+
+namespace
+{
+const juce::Colour goodFill { 0xFF1FBF5Bu }, badFill { 0xFFE62E2Du }, unpluggedFill { 0xFF9AA0A6u };
+
+void set (juce::RangedAudioParameter* p, int v) { kiv::setPlain (p, v); }
+
+/** The tables of cases below name their tests by their `name`. */
+const auto byName = [] (const auto& info)
+{
+    return juce::String (info.param.name).replaceCharacter ('-', '_').toStdString();
+};
+
+/** The clock is running and the newest pulse sent is `tick`. */
+void clockAt (kiv::Tracker& t, int64_t tick)
+{
+    t.runId.store (3);
+    t.ring[0] = { 1000.0, tick, 3 };
+    t.ringCount.store (1);
+    t.running.store (true);
+}
+
+/** Gives row `row` sixteen heard values of message kind `kind` (1 notes .. 4 programs). */
+void heard (kiv::Tracker& t, int row, int kind)
+{
+    const int r = row - 1;
+    t.lastKind[r].store (kind);
+    t.valueSeen[r].store (true);
+    for (int k = 0; k < 16; ++k)
+    {
+        const int d1 = (k * 9 + 5) % 128;
+        t.stepValue[r][k].store ((float) d1 / 127.0f);
+        t.stepData1[r][k].store (d1);
+        t.stepData2[r][k].store (d1);
+    }
+}
+
+class EditorStates : public ::testing::Test, protected EditorFixtureBase
+{
+protected:
+    ~EditorStates() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        editor.reset();
+    }
+
+    /** Both ports chosen and open. */
+    void connect()
+    {
+        proc.engine().portWatch().chooseOutput ("KIV Link Out");
+        proc.engine().portWatch().chooseInput ("KIV Link In");
+        proc.link().openOutput (proc.controller().chosenOutput());
+        proc.link().openInput (proc.controller().chosenInput());
+    }
+
+    KIVRemoteEditor& open()
+    {
+        editor = std::make_unique<KIVRemoteEditor> (proc);
+        return *editor;
+    }
+
+    juce::Image render (const juce::String& name)
+    {
+        editor->face.refresh (juce::Time::getMillisecondCounterHiRes());
+        const auto img = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        saveSnapshot (img, name);
+        return img;
+    }
+
+    /** The pixel under a design-space point of the front panel, at the editor's size. */
+    juce::Colour at (const juce::Image& img, float x, float y) const
+    {
+        const float s = (float) editor->getWidth() / 1600.0f;
+        return img.getPixelAt (juce::roundToInt (x * s), juce::roundToInt (y * s));
+    }
+
+    /** How many pixels of a design-space area are near `colour`. */
+    int count (const juce::Image& img, juce::Rectangle<float> area, juce::Colour colour, int tolerance = 40) const
+    {
+        const float s = (float) editor->getWidth() / 1600.0f;
+        const auto px = (area * s).getSmallestIntegerContainer().getIntersection (img.getBounds());
+        int n = 0;
+        for (int y = px.getY(); y < px.getBottom(); ++y)
+            for (int x = px.getX(); x < px.getRight(); ++x)
+                n += near (img.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
+        return n;
+    }
+
+    KIVRemoteProcessor proc;
+    std::unique_ptr<KIVRemoteEditor> editor;
+};
+
+//==============================================================================
+// The two menus of a row, with the items, ticks, look and options the box itself shows
+// them with. The editor and the menu's window open inside a stand-in for a 1920 x 1080
+// screen, so that both are drawn into one picture without a desktop.
+
+/** Opens `box`'s menu as the box would, inside `parent`; returns the menu's window. */
+juce::Component* openMenu (juce::ComboBox& box, juce::Component& parent)
+{
+    juce::Label* label = nullptr;
+    for (auto* child : box.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child))
+            label = l;
+
+    auto menu = *box.getRootMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID != 0)
+            it.getItem().isTicked = it.getItem().itemID == box.getSelectedId();
+
+    const int before = parent.getNumChildComponents();
+    menu.setLookAndFeel (&box.getLookAndFeel());
+    menu.showMenuAsync (box.getLookAndFeel().getOptionsForComboBoxPopupMenu (box, *label).withParentComponent (&parent));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    return parent.getNumChildComponents() > before ? parent.getChildComponent (parent.getNumChildComponents() - 1)
+                                                   : nullptr;
+}
+
+/** The look's orange bar along the top of a menu, in its first rows. */
+bool orangeBarOnTop (const juce::Image& menu)
+{
+    for (int y = 0; y < 4; ++y)
+        if (near (menu.getPixelAt (menu.getWidth() / 2, y), ui::orange, 12))
+            return true;
+    return false;
+}
+
+TEST_F (EditorStates, SoundMenuWithHeadingsInColumnsAndDirectionMenu)
+{
+    connect();
+    auto& e = open();
+    // A host shows the menu at the editor's scale: a layer scaled like the front panel
+    // carries it. (The screen's usable size is the display's, under Xvfb 1280 x 1024.)
+    juce::Component screen, layer;
+    screen.setBounds (0, 0, 1920, 1080);
+    screen.addAndMakeVisible (e);
+    e.setTopLeftPosition (120, 100);
+    const float scale = (float) e.getWidth() / 1600.0f;
+    layer.setBounds (0, 0, juce::roundToInt (1920 / scale), juce::roundToInt (1080 / scale));
+    layer.setTransform (juce::AffineTransform::scale (scale));
+    screen.addAndMakeVisible (layer);
+    e.face.refresh (0.0);
+    const auto shoot = [&] (const char* name)
+    {
+        saveSnapshot (screen.createComponentSnapshot (screen.getLocalBounds(), true, 1.0f), name);
+    };
+
+    auto& row = *e.face.rowPanels[0];
+    set (proc.parameters().rows[0].event, 24);  // CC 7, in the last column
+
+    auto* menu = openMenu (row.eventBox, layer);
+    ASSERT_NE (menu, nullptr);
+    shoot ("menu-sound-on-screen");
+    const auto sound = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
+    saveSnapshot (sound, "menu-sound");
+
+    // 49 items of 34 units and four headings in columns, all in view: wider than the
+    // box and less tall than one column would be, with the orange bar along the top on
+    // dark ground.
+    EXPECT_GT (sound.getWidth(), 538) << "columns";
+    EXPECT_LT (sound.getHeight(), 49 * 34 * 2 / 3);
+    EXPECT_TRUE (orangeBarOnTop (sound));
+    EXPECT_TRUE (near (sound.getPixelAt (sound.getWidth() - 6, sound.getHeight() - 6), ui::deep, 10));
+    // The headings and the chosen item are the only orange below the bar: each
+    // column has some.
+    for (int c = 0; c < 2; ++c)
+    {
+        int n = 0;
+        for (int y = 6; y < sound.getHeight(); ++y)
+            for (int x = c * sound.getWidth() / 2; x < (c + 1) * sound.getWidth() / 2; ++x)
+                n += near (sound.getPixelAt (x, y), ui::orange, 30) ? 1 : 0;
+        EXPECT_GT (n, 20) << "column " << c;
+    }
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+
+    menu = openMenu (row.modeBox, layer);
+    ASSERT_NE (menu, nullptr);
+    shoot ("menu-direction-on-screen");
+    const auto direction = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
+    saveSnapshot (direction, "menu-direction");
+    EXPECT_GE (direction.getWidth(), 380) << "at least as wide as the box";
+    EXPECT_GE (direction.getHeight(), 14 * 34) << "all fourteen directions, no scrolling";
+    EXPECT_TRUE (orangeBarOnTop (direction));
+    // "Forward", the second item, is the current one: highlighted, with its white square.
+    EXPECT_TRUE (near (direction.getPixelAt (direction.getWidth() - 10, 54), ui::orange, 10));
+    EXPECT_TRUE (near (direction.getPixelAt (15, 54), ui::white, 10)) << direction.getPixelAt (15, 54).toString();
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    screen.removeAllChildren();
+}
+
+//==============================================================================
+TEST_F (EditorStates, RowTooltipsOpenAwayFromTheNearerEdges)
+{
+    connect();
+    auto& e = open();
+    const auto showTipOf = [&] (juce::Component& c)
+    {
+        const auto pointer = e.getLocalPoint (&c, c.getLocalBounds().getCentre());
+        auto* client = dynamic_cast<juce::TooltipClient*> (&c);
+        e.tooltips.displayTip (e.localPointToGlobal (pointer), client->getTooltip());
+        return pointer;
+    };
+
+    e.face.refresh (0.0);  // the menus' tooltips follow their choices
+    const auto upper = showTipOf (e.face.rowPanels[0]->modeBox);
+    auto img = render ("tooltip-row-direction");
+    auto tip = e.tooltips.getBounds();
+    EXPECT_EQ (tip.getX(), upper.x + 24) << "right of the pointer";
+    EXPECT_EQ (tip.getY(), upper.y + 6) << "below it";
+    EXPECT_TRUE (near (img.getPixelAt (tip.getX() + 1, tip.getCentreY()), ui::orange)) << "edge bar";
+    EXPECT_TRUE (near (img.getPixelAt (tip.getRight() - 4, tip.getY() + 3), ui::deep));
+
+    // Row 3's ROTATE lies in the lower-right quarter: the tip flips above and left.
+    const auto lower = showTipOf (e.face.rowPanels[2]->rotateCell);
+    img = render ("tooltip-row-lower-right");
+    tip = e.tooltips.getBounds();
+    EXPECT_EQ (tip.getRight(), lower.x - 12);
+    EXPECT_EQ (tip.getBottom(), lower.y - 6);
+    EXPECT_TRUE (e.getLocalBounds().contains (tip));
+    EXPECT_TRUE (near (img.getPixelAt (tip.getX() + 1, tip.getCentreY()), ui::orange));
+    EXPECT_TRUE (near (img.getPixelAt (tip.getRight() - 4, tip.getBottom() - 3), ui::deep));
+    e.tooltips.hideTip();
+}
+
+//==============================================================================
+// The footer: what it says and how its lights look, one picture per state.
+
+struct FooterCase
+{
+    const char* name;
+    std::function<void (KIVRemoteProcessor&, kiv::emulation::VirtualMidiService&)> setUp;
+    const char* says;     // the alert, notice or the end of the status line
+    bool dark;            // the alarm's dark footer
+    juce::Colour to, from;  // the centres of the lights (an idle light shows the ground)
+    int litChain;           // the chain button shown on
+};
+
+void PrintTo (const FooterCase& c, std::ostream* os) { *os << c.name; }
+
+class FooterStates : public EditorStates, public ::testing::WithParamInterface<FooterCase> {};
+
+TEST_P (FooterStates, SayWhatIsGoingOnNextToTheLights)
+{
+    const auto& c = GetParam();
+    connect();
+    c.setUp (proc, *midi);
+    auto& e = open();
+    const auto img = render ("footer-" + juce::String (c.name));
+    saveSnapshot (img.getClippedImage ({ 0, 680, img.getWidth(), img.getHeight() - 680 }), "footer-" + juce::String (c.name) + "-strip");
+
+    const auto& f = e.face;
+    const auto line = f.alert.isNotEmpty() ? f.alert : f.notice.isNotEmpty() ? f.notice : f.status;
+    EXPECT_TRUE (line.endsWith (c.says) || line == c.says) << line;
+    EXPECT_EQ (f.alert.isNotEmpty(), c.dark);
+
+    EXPECT_TRUE (near (at (img, 1200, 922), c.dark ? ui::deep : ui::white)) << "footer ground";
+    EXPECT_TRUE (near (at (img, 1357.5f, 934.5f), c.to, 30)) << "TO KIV " << at (img, 1357.5f, 934.5f).toString();
+    EXPECT_TRUE (near (at (img, 1467.5f, 934.5f), c.from, 30)) << "FROM KIV " << at (img, 1467.5f, 934.5f).toString();
+
+    // The line keeps clear of "TO KIV": nothing but the footer's ground just left of it.
+    const auto ground = c.dark ? ui::deep : ui::white;
+    EXPECT_EQ (count (img, { 1250.0f, 926.0f, 38.0f, 18.0f }, ground, 8), count (img, { 1250.0f, 926.0f, 38.0f, 18.0f }, ground, 255))
+        << "text runs into the lights";
+
+    // The lit chain button: a white block with an orange caption.
+    const auto lit = f.chainButtons[c.litChain].getBounds().toFloat();
+    EXPECT_TRUE (near (at (img, lit.getRight() - 4, lit.getBottom() - 4), ui::white));
+    EXPECT_GT (count (img, lit.reduced (12.0f, 8.0f), ui::orange), 5);
+}
+
+const juce::String longName = "USB MIDI Interface With A Rather Long Product Name (Port 1 Out)";
+
+INSTANTIATE_TEST_SUITE_P (Footer, FooterStates, ::testing::Values (
+    FooterCase { "notice", [] (KIVRemoteProcessor& p, auto&) {
+                     EngineProbe::banner (p.engine(), "SENT EVERYTHING TO THE KIV",
+                                          juce::Time::getMillisecondCounterHiRes() + 60000.0); },
+                 "SENT EVERYTHING TO THE KIV", false, ui::white, ui::white, 0 },
+    FooterCase { "silent", [] (KIVRemoteProcessor& p, auto&) { EngineProbe::silent (p.engine()) = true; },
+                 "THE KIV IS SILENT.  CHECK: POWER ON  /  BOTH CABLES IN  /  DISPLAY SHOWS EtC", true,
+                 ui::orange, ui::orange, 0 },
+    FooterCase { "own-clock", [] (KIVRemoteProcessor& p, auto&) { EngineProbe::ownClock (p.engine()) = true; EngineProbe::heard (p.engine()) = true; },
+                 "THE KIV RUNS ON ITS OWN CLOCK.  CHECK: CABLE INTO ITS MIDI IN  /  DISPLAY SHOWS EtC", true,
+                 badFill, goodFill, 0 },
+    FooterCase { "rows-1-2", [] (KIVRemoteProcessor& p, auto&) {
+                     set (p.parameters().chain, 1);
+                     set (p.parameters().rows[1].last, 8);
+                     EngineProbe::heard (p.engine()) = true; },
+                 "ROWS 1+2  24   ROW 3  16", false, goodFill, goodFill, 1 },
+    FooterCase { "rows-2-3", [] (KIVRemoteProcessor& p, auto&) { set (p.parameters().chain, 2); },
+                 "ROW 1  16   ROWS 2+3  32", false, ui::white, ui::white, 2 },
+    FooterCase { "all-48", [] (KIVRemoteProcessor& p, auto&) { set (p.parameters().chain, 3); },
+                 "ROWS 1+2+3  48", false, ui::white, ui::white, 3 },
+    FooterCase { "long-port-names", [] (KIVRemoteProcessor& p, kiv::emulation::VirtualMidiService& m) {
+                     m.plugOutput (longName);
+                     m.plugInput (longName);
+                     p.engine().portWatch().choose (longName, longName);
+                     p.link().openOutput (longName);
+                     p.link().openInput (longName); },
+                 "ROW 1  16   ROW 2  16   ROW 3  16", false, ui::white, ui::white, 0 },
+    FooterCase { "long-port-unplugged", [] (KIVRemoteProcessor& p, auto&) {
+                     p.engine().portWatch().chooseOutput (longName);
+                     EngineProbe::outMissing (p.engine()) = true;
+                     p.link().closeOutput(); },
+                 ".  PLUG IT BACK IN", true, unpluggedFill, ui::deep, 0 }),
+    byName);
+
+//==============================================================================
+// The rows' overlay lines and the texts of the header and the cells, three rows a picture.
+
+struct RowsCase
+{
+    const char* name;
+    std::function<void (KIVRemoteProcessor&)> settings;  // the rows' parameters
+    std::function<void (kiv::Tracker&)> heard;            // what the device sent since
+    const char* overlay[3];
+    std::function<void (const ui::Face&)> shows = {};     // other texts of the picture
+};
+
+void PrintTo (const RowsCase& c, std::ostream* os) { *os << c.name; }
+
+class RowStates : public EditorStates, public ::testing::WithParamInterface<RowsCase> {};
+
+TEST_P (RowStates, OverlayLinesSitOverTheDials)
+{
+    const auto& c = GetParam();
+    connect();
+    c.settings (proc);
+    proc.engine().pushTrackerConfig();  // as the sync engine would: a push forgets what rows heard
+    if (c.heard)
+        c.heard (proc.tracker());
+    auto& e = open();
+    const auto img = render ("rows-" + juce::String (c.name));
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& panel = *e.face.rowPanels[i];
+        const float y = (float) panel.getY();
+        SCOPED_TRACE (i + 1);
+        EXPECT_EQ (panel.overlayText(), juce::String (c.overlay[i]));
+        const bool shown = *c.overlay[i] != 0;
+        EXPECT_EQ (near (at (img, 16 + 183, y + 116), ui::orange, 10), shown) << "the overlay's square";
+        // The band ends before the value cells; its text stays inside it.
+        if (shown)
+        {
+            EXPECT_TRUE (near (at (img, 16 + 1110, y + 80), ui::deep, 40)) << at (img, 16 + 1110, y + 80).toString();
+            EXPECT_EQ (count (img, { 16 + 1100.0f, y + 100.0f, 18.0f, 30.0f }, ui::white, 60), 0) << "text past the band";
+        }
+    }
+
+    if (c.shows)
+        c.shows (e.face);
+}
+
+const char* const random = "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW";
+const char* const noteStep = "NOTE-STEP / THE KNOBS CAN'T FOLLOW THIS ROW";
+const char* const noValues = "THIS ROW SENDS NO VALUES OF ITS OWN";
+const char* const setChannel = "SET MIDI CH TO SEE THIS ROW'S KNOBS";
+const char* const pickOut = "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS";
+const char* const learning = "LEARNING THE ROW'S SPEED...";
+
+INSTANTIATE_TEST_SUITE_P (Rows, RowStates, ::testing::Values (
+    RowsCase { "random-notestep-novalues", [] (KIVRemoteProcessor& p) {
+                   set (p.parameters().rows[0].mode, 4);
+                   set (p.parameters().rows[1].mode, 13);
+                   set (p.parameters().rows[2].event, 16); },
+               {}, { random, noteStep, noValues } },
+    // Row 1 keeps the KIV's channel ("CH --", "KEEP") and switches its synth to sound
+    // 128; rows 2 and 3 play notes on one channel.
+    RowsCase { "channels", [] (KIVRemoteProcessor& p) {
+                   set (p.parameters().rows[0].chan, 0);
+                   set (p.parameters().rows[0].prog, 128);
+                   set (p.parameters().rows[1].chan, 5);
+                   set (p.parameters().rows[2].chan, 5);
+                   set (p.parameters().rows[2].event, 4); },
+               {}, { setChannel, "SAME MIDI CH AND SOUND AS ROW 3 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS",
+                     "SAME MIDI CH AND SOUND AS ROW 2 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS" },
+               [] (const ui::Face& f) {
+                   const auto& row1 = *f.rowPanels[0];
+                   EXPECT_EQ (row1.chanCell.textFor (row1.chanCell.value), "KEEP");
+                   EXPECT_EQ (row1.soundCell.textFor (row1.soundCell.value), "128"); } },
+    RowsCase { "no-listen-port", [] (KIVRemoteProcessor& p) {
+                   p.engine().portWatch().chooseInput ({});
+                   p.link().closeInput(); },
+               {}, { pickOut, pickOut, pickOut } },
+    // Playing: row 1 hears its notes but has no value yet, row 2's channel is quiet,
+    // row 3 has heard program changes.
+    RowsCase { "playing-learning", [] (KIVRemoteProcessor& p) { set (p.parameters().rows[2].event, 14); },
+               [] (kiv::Tracker& t) {
+                   clockAt (t, 40);
+                   t.channelKind[0].store (0x100);
+                   heard (t, 3, 4); },
+               { learning, "NOTHING ARRIVING ON CH 2", "" } },
+    // All 48 chained: the titles count the places in the chain, up to "CHAIN 3".
+    RowsCase { "chain-all", [] (KIVRemoteProcessor& p) {
+                   set (p.parameters().chain, 3);
+                   p.engine().chainChanged(); },
+               [] (kiv::Tracker& t) {
+                   clockAt (t, 40);
+                   for (int row = 1; row <= 3; ++row)
+                       heard (t, row, 4); },
+               { "", "", "" },
+               [] (const ui::Face& f) {
+                   EXPECT_EQ (f.rowPanels[2]->valueLabel (1), "6") << "program 5 reads as sound 6";
+                   EXPECT_EQ (f.rowPanels[2]->modeBox.getText(), "Chain"); } }),
+    byName);
+
+//==============================================================================
+// The settings page's checklist in its other lights and texts, and its other controls.
+
+struct SettingsCase
+{
+    const char* name;
+    std::function<void (KIVRemoteProcessor&, EditorFixtureBase&)> setUp;
+    juce::Colour lights[4];  // the centre of each line's light; an idle one shows the plate
+    const char* texts[4];
+};
+
+void PrintTo (const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsStates : public EditorStates, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P (SettingsStates, ChecklistLightsAndTexts)
+{
+    const auto& c = GetParam();
+    connect();
+    c.setUp (proc, *this);
+    auto& e = open();
+    e.face.toggleSettings();
+    ASSERT_TRUE (e.face.settings.isVisible());
+    const auto img = render ("settings-" + juce::String (c.name));
+
+    const auto& shown = e.face.settings.shownCheck;
+    const kiv::SetupLine* lines[] = { &shown.sendPort, &shown.listenPort, &shown.answers, &shown.followsClock };
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (i + 1);
+        EXPECT_EQ (lines[i]->text, std::string (c.texts[i]));
+        const auto light = at (img, 16 + 46.5f, 128 + 454.5f + 70.0f * (float) i);
+        if (c.lights[i].isTransparent())
+            EXPECT_FALSE (near (light, ui::white, 60) || near (light, ui::orange, 60)) << "idle: " << light.toString();
+        else
+            EXPECT_TRUE (near (light, c.lights[i], 30)) << light.toString();
+    }
+
+    // Check texts end well before the hints' column.
+    EXPECT_EQ (count (img, { 16 + 760.0f, 128 + 448.0f, 36.0f, 280.0f }, ui::white, 60), 0);
+}
+
+const juce::Colour idle = juce::Colours::transparentBlack;
+
+INSTANTIATE_TEST_SUITE_P (Settings, SettingsStates, ::testing::Values (
+    // The send port's interface is away, the listen port refuses to open; the offset is
+    // late and the cable check is off.
+    SettingsCase { "unplugged-and-warn", [] (KIVRemoteProcessor& p, EditorFixtureBase& f) {
+                       p.engine().portWatch().chooseOutput ("Desk Interface");
+                       p.link().closeOutput();
+                       EngineProbe::outMissing (p.engine()) = true;
+                       p.link().closeInput();
+                       f.midi->setRefusesToOpen (f.inDevice, true);
+                       p.link().openInput (p.controller().chosenInput());
+                       p.clockSettings().offsetMs.store (12.0f);
+                       p.engine().setCableCheck (false); },
+                   { unpluggedFill, ui::orange, idle, idle },
+                   { "Desk Interface is unplugged. Plug it back in, it reconnects by itself.",
+                     "Can't open KIV Link In. Press RESCAN and pick it again.", "Needs both ports first.",
+                     "Checked a few seconds after the KIV answers." } },
+    SettingsCase { "arriving-own-clock", [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
+                       EngineProbe::heard (p.engine()) = true;
+                       LinkProbe::setLastIncoming (p.link(), juce::Time::getMillisecondCounterHiRes());
+                       EngineProbe::ownClock (p.engine()) = true;
+                       p.clockSettings().offsetMs.store (-5.0f); },
+                   { goodFill, goodFill, goodFill, badFill },
+                   { "KIV Link Out is open.", "KIV Link In is open.", "Data is arriving from the KIV.",
+                     "It runs on its own clock. Check the cable into its MIDI IN, and that it shows EtC." } },
+    SettingsCase { "locked", [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
+                       EngineProbe::heard (p.engine()) = true;
+                       p.tracker().followVerdict.store (1); },
+                   { goodFill, goodFill, goodFill, goodFill },
+                   { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
+                     "Locked to Live's tempo." } },
+    SettingsCase { "live-sends-clock", [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
+                       p.clockSettings().source.store (1);
+                       EngineProbe::heard (p.engine()) = true; },
+                   { goodFill, goodFill, goodFill, idle },
+                   { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
+                     "Not checked while LIVE SENDS CLOCK." } }),
+    byName);
+
+TEST_F (EditorStates, SettingsControlsInTheirOtherStates)
+{
+    connect();
+    proc.engine().portWatch().chooseOutput ("Desk Interface");
+    proc.link().closeOutput();
+    proc.clockSettings().source.store (1);
+    proc.clockSettings().offsetMs.store (-5.0f);
+    proc.engine().setCableCheck (false);
+    auto& e = open();
+    e.face.toggleSettings();
+    const auto img = render ("settings-controls");
+    const auto& page = e.face.settings;
+
+    EXPECT_EQ (page.outBox.getText(), "Desk Interface (not connected)");
+    EXPECT_EQ (page.offsetCell.textFor (page.offsetCell.value), "-5");
+    // LIVE SENDS CLOCK lit, PLUGIN SENDS CLOCK and the cable check only outlined.
+    const auto lit = [&] (const juce::Component& b)
+    {
+        const auto r = b.getBounds().toFloat().translated (16.0f, 128.0f);
+        return near (at (img, r.getRight() - 4, r.getBottom() - 4), ui::white, 20);
+    };
+    EXPECT_TRUE (lit (page.liveClockButton));
+    EXPECT_FALSE (lit (page.pluginClockButton));
+    EXPECT_FALSE (lit (page.cableButton));
+    // The box's text stops before its caret.
+    const auto box = page.outBox.getBounds().toFloat().translated (16.0f, 128.0f);
+    EXPECT_TRUE (near (at (img, box.getRight() - 8, box.getBottom() - 14), ui::orange, 30)) << "caret";
+}
+
+//==============================================================================
+// The window at other sizes, filled and back.
+
+TEST_F (EditorStates, WindowAtItsSizesFilledAndBack)
+{
+    connect();
+    auto& e = open();
+
+    for (int w : { 800, 1600, 4800 })
+    {
+        e.setSize (w, ui::sizing::heightFor (w));
+        const auto img = render ("editor-" + juce::String (w));
+        SCOPED_TRACE (w);
+        EXPECT_EQ (img.getWidth(), w);
+        EXPECT_TRUE (near (at (img, 300, 8), ui::white)) << "header plate";
+        EXPECT_TRUE (near (at (img, 1100, 935), ui::white)) << "footer";
+        EXPECT_TRUE (near (at (img, 1176, 121), ui::white, 60)) << "the rule beside row 1";
+    }
+
+    e.setSize (1200, 714);
+    e.fillScreen ({ 0, 25, 1920, 1055 });
+    auto img = render ("editor-fit");
+    EXPECT_EQ (img.getWidth(), 1638);
+    EXPECT_TRUE (near (at (img, 1100, 935), ui::white));
+    EXPECT_TRUE (near (at (img, 300, 8), ui::white));
+
+    e.fillScreen ({ 0, 25, 1920, 1055 });
+    img = render ("editor-fit-back");
+    EXPECT_EQ (img.getWidth(), 1200);
+    EXPECT_TRUE (near (at (img, 1100, 935), ui::white));
+}
+} // namespace
