@@ -17,7 +17,7 @@ protected:
         LinkFixture::SetUp();
         runBefore = tracker.runId.load();
         for (int i = 0; i < 3; ++i)
-            generationBefore[i] = tracker.generation[i].load();
+            generationBefore[i] = tracker.displayGeneration (i);
     }
 
     bool waitForRing (int64_t count) { return waitUntil ([&] { return tracker.ringCount.load() >= count; }); }
@@ -25,7 +25,7 @@ protected:
     void expectGenerationsMovedBy (int n)
     {
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ (tracker.generation[i].load() - generationBefore[i], n) << "row " << i + 1;
+            EXPECT_EQ (tracker.displayGeneration (i) - generationBefore[i], n) << "row " << i + 1;
     }
 
     int32_t runBefore = 0;

@@ -3,6 +3,7 @@
 // and a few thousand damaged blocks that never crash and never yield a value out of range.
 
 #include "core/PluginProcessor.h"
+#include "support/ProjectText.h"
 #include "core/ProjectBlock.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,7 @@ namespace
 {
 juce::MemoryBlock wrap (const juce::String& xmlText)
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (0);
-    out << xmlText;
-    out.writeByte (0);
-    out.flush();
-    *reinterpret_cast<juce::uint32*> (static_cast<char*> (block.getData()) + 4) =
-        juce::ByteOrder::swapIfBigEndian ((juce::uint32) (block.getSize() - 9));
-    return block;
+    return kiv::test::wrapProjectText (xmlText);
 }
 
 void setLengthField (juce::MemoryBlock& block, juce::uint32 length)

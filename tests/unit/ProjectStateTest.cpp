@@ -3,6 +3,7 @@
 // thousand damaged blocks that must change nothing and never crash or hang.
 
 #include "core/PluginProcessor.h"
+#include "support/ProjectText.h"
 #include "support/LinkPeek.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,7 @@ namespace
 {
 juce::MemoryBlock wrap (const juce::String& xmlText)
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (0);
-    out << xmlText;
-    out.writeByte (0);
-    out.flush();
-    *reinterpret_cast<juce::uint32*> (static_cast<char*> (block.getData()) + 4) =
-        juce::ByteOrder::swapIfBigEndian ((juce::uint32) (block.getSize() - 9));
-    return block;
+    return kiv::test::wrapProjectText (xmlText);
 }
 
 void load (KIVRemoteProcessor& p, const juce::String& xmlText)

@@ -214,12 +214,47 @@ TEST_F (BareEngine, AudioStopClearsTheRunningClockOnce)
     tick();
     EXPECT_TRUE (engine.audioAlive());
     tracker.running = true;
-    const int generation = tracker.generation[0].load();
+    const int generation = tracker.displayGeneration (0);
 
     tick (600.0);
     EXPECT_FALSE (engine.audioAlive());
-    EXPECT_FALSE (tracker.running.load());
-    EXPECT_EQ (tracker.generation[0].load(), generation + 1);
+    EXPECT_FALSE (tracker.clockRunning());
+    EXPECT_EQ (tracker.displayGeneration (0), generation + 1);
     tick();
-    EXPECT_EQ (tracker.generation[0].load(), generation + 1);
+    EXPECT_EQ (tracker.displayGeneration (0), generation + 1);
+
+    // The clock thread's next Start ends it: the new run counts again.
+    tracker.runId = tracker.runId.load() + 1;
+    tick();
+    EXPECT_TRUE (tracker.clockRunning());
+}
+
+TEST (TrackerForgetting, AskedOnTheMessageThreadDoneOnTheInputThread)
+{
+    kiv::Tracker t;
+    t.period[1] = 6;
+    t.period[3] = 12;
+    t.stepValue[1][4] = 0.5f;
+    t.valueSeen[1] = true;
+
+    {
+        const std::lock_guard<std::mutex> lock (t.configLock);
+        t.requestForget (2);
+    }
+    // Asked, not done: everything reads as forgotten, nothing learned is touched yet.
+    EXPECT_TRUE (t.forgetting (1));
+    EXPECT_TRUE (t.forgetting (3)) << "the chain learns from every row";
+    EXPECT_FALSE (t.forgetting (0));
+    EXPECT_EQ (t.learnedPeriod (1), 0);
+    EXPECT_EQ (t.learnedPeriod (3), 0);
+    EXPECT_EQ (t.stepValue[1][4].load(), 0.5f);
+
+    {
+        const std::lock_guard<std::mutex> lock (t.configLock);
+        t.applyForgets();
+    }
+    EXPECT_FALSE (t.forgetting (1));
+    EXPECT_EQ (t.period[1].load(), 0);
+    EXPECT_EQ (t.stepValue[1][4].load(), -1.0f);
+    EXPECT_FALSE (t.valueSeen[1].load());
 }
