@@ -133,16 +133,18 @@ RowReadout Controller::rowReadout (int row) const
 
     const int s = row - 1;
     r.playhead = tracker.playheadStep (s);
-    r.generation = tracker.generation[s].load();
+    r.generation = tracker.displayGeneration (s);
+    // A row being forgotten shows nothing heard, even before the input thread got to it.
+    const bool forgotten = tracker.forgetting (s);
     for (size_t k = 0; k < 16; ++k)
     {
-        r.value[k] = tracker.stepValue[s][k].load();
+        r.value[k] = forgotten ? -1.0f : tracker.stepValue[s][k].load();
         r.data1[k] = tracker.stepData1[s][k].load();
         r.data2[k] = tracker.stepData2[s][k].load();
     }
     r.lastKind = tracker.lastKind[s].load();
-    r.valueSeen = tracker.valueSeen[s].load();
-    r.running = tracker.running.load();
+    r.valueSeen = ! forgotten && tracker.valueSeen[s].load();
+    r.running = tracker.clockRunning();
     const int chan = plainValue (params.rows[s].chan);
     r.channelKind = chan >= 1 && chan <= 16 ? tracker.channelKind[chan - 1].load() : 0;
     r.pushed = engine.lastPushedConfig();

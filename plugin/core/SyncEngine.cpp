@@ -97,9 +97,20 @@ void SyncEngine::tick (double now)
         }
     }
 
+    // A host that stops calling the audio callback sends no Stop: the run is over for
+    // everyone who reads it until the clock thread sends the next Start.
     const bool recent = now - host.lastBlockMs.load() < audioStoppedAfterMs;
-    if (audioRuns && ! recent && tracker.running.exchange (false))
-        tracker.bumpGenerations();
+    if (audioRuns && ! recent && tracker.running.load() && ! tracker.hostGone.load())
+    {
+        tracker.goneRun = tracker.runId.load();
+        tracker.hostGone = true;
+        tracker.hostChanges.fetch_add (1);
+    }
+    else if (tracker.hostGone.load() && tracker.runId.load() != tracker.goneRun)
+    {
+        tracker.hostGone = false;
+        tracker.hostChanges.fetch_add (1);
+    }
     audioRuns = recent;
 
     if (link.outputOpen())
@@ -176,7 +187,7 @@ void SyncEngine::applyProject (const ProjectBlock& block, double now)
     {
         const std::lock_guard<std::mutex> lock (tracker.configLock);
         for (int r = 1; r <= 3; ++r)
-            tracker.resetRow (r);
+            tracker.requestForget (r);
     }
 
     outputWasOpen = link.outputOpen();

@@ -40,7 +40,7 @@ void SyncEngine::pushTrackerConfig()
                                     || c.first[i] != tracker.config.first[i] || c.last[i] != tracker.config.last[i]
                                     || c.mode[i] != tracker.config.mode[i] || c.chain != tracker.config.chain;
             if (rowChanged)
-                tracker.resetRow (r);
+                tracker.requestForget (r);
         }
         tracker.config = c;
     }
@@ -71,7 +71,7 @@ double SyncEngine::expectedGapMs() const
         const std::lock_guard<std::mutex> lock (tracker.configLock);
         learnedUnder = tracker.config.chain;
         for (size_t s = 0; s < 4; ++s)
-            periods[s] = tracker.period[s].load();
+            periods[s] = tracker.learnedPeriod ((int) s);
     }
 
     return kiv::expectedGapMs (rows, params.chain->getIndex(), periods, learnedUnder, host.bpm.load());

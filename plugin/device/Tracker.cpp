@@ -40,6 +40,8 @@ Tracker::Tracker()
         lastStep[r].store (0);
         valueSeen[r].store (false);
         generation[r].store (0);
+        forgetAsked[r].store (0);
+        forgetDone[r].store (0);
     }
 
     for (auto& kind : channelKind)
@@ -70,6 +72,40 @@ void Tracker::resetRow (int r)
     anchor[s].store (0);
     period[3].store (0);
     anchor[3].store (0);
+}
+
+void Tracker::requestForget (int r)
+{
+    if (r >= 1 && r <= 3)
+        forgetAsked[r - 1].fetch_add (1);
+}
+
+void Tracker::applyForgets()
+{
+    for (int r = 1; r <= 3; ++r)
+    {
+        const int asked = forgetAsked[r - 1].load();
+        if (forgetDone[r - 1].load() == asked)
+            continue;
+        resetRow (r);
+        forgetDone[r - 1].store (asked);
+    }
+}
+
+bool Tracker::forgetting (int slot) const noexcept
+{
+    auto waiting = [this] (int i) { return forgetAsked[i].load() != forgetDone[i].load(); };
+    if (slot >= 0 && slot < 3)
+        return waiting (slot);
+    return slot == 3 && (waiting (0) || waiting (1) || waiting (2));
+}
+
+int Tracker::displayGeneration (int row) const noexcept
+{
+    if (row < 0 || row > 2)
+        return 0;
+    // Each counter only grows and has one writer, so the sum changes whenever any does.
+    return generation[row].load() + clockChanges.load() + hostChanges.load() + forgetAsked[row].load();
 }
 
 bool Tracker::newestStamp (ClockStamp& out) const
@@ -128,7 +164,7 @@ int stepOffset (int mode, int64_t n, int len)
 
 int Tracker::playheadStep (int a)
 {
-    if (a < 0 || a > 2 || ! running.load())
+    if (a < 0 || a > 2 || ! clockRunning())
         return 0;
 
     ClockStamp stamp;
@@ -153,6 +189,8 @@ int Tracker::playheadStep (int a)
         return 0; // random and note-driven rows can't be predicted from the clock
 
     const int slot = chained ? 3 : a;
+    if (forgetting (slot))
+        return 0;
     const int64_t p = period[slot].load();
     const int64_t q = anchor[slot].load();
 

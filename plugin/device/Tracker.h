@@ -37,12 +37,19 @@ struct StepLearn
     int32_t samples = 0;
 };
 
-/** Where the clock thread, the MIDI input thread, the timer and the editor meet.
+/** Where the clock thread, the MIDI input thread and the message thread meet. Slots
+    0..2 are rows 1..3, slot 3 is the chain. Every field has one writer:
 
-    Slots 0..2 are rows 1..3, slot 3 is the chain. The clock thread writes the ring
-    without a lock (each stamp before ringCount moves on); the configuration and the
-    learning records are guarded by configLock; everything the editor reads per step
-    is an individual atomic.
+    - the clock thread: the tick ring (each stamp before ringCount moves on), runId,
+      running and clockChanges;
+    - the message thread (the sync engine): the row settings in `config` and the
+      requests to forget rows, both under configLock, and hostGone;
+    - the MIDI input thread: everything learned from the device, and the forgetting
+      itself, which it performs when it next holds configLock.
+
+    Readers take the atomics without a lock (a value may be a moment out of date) and
+    the settings under configLock, which the real-time threads never take. A row whose
+    forgetting has been asked for but not yet done reads as forgotten everywhere.
 */
 struct Tracker
 {
@@ -56,29 +63,64 @@ struct Tracker
     /** The step (1..16) row `row` (0-based) is playing now, or 0 when it can't be known. */
     int playheadStep (int row);
 
-    /** Forgets what was learned about row r (1..3) and the chain slot. Caller holds configLock. */
-    void resetRow (int r);
-
     /** The newest stamp, if any; false when the ring is empty. */
     bool newestStamp (ClockStamp& out) const;
 
-    std::atomic<int64_t> period[4];
-    std::atomic<int64_t> anchor[4];
+    /** Our clock runs and the host still calls its audio callback. */
+    bool clockRunning() const noexcept { return running.load() && ! hostGone.load(); }
 
-    // Follow analysis: whether the device plays on our clock (written by the input thread).
-    std::atomic<int> followVerdict { 0 };
+    /** Changes whenever what row `row` (0-based) shows must be drawn afresh: a new value,
+        a forgotten row, a Start or Stop, the host stopping. */
+    int displayGeneration (int row) const noexcept;
 
+    //==============================================================================
+    // Clock thread
     std::array<ClockStamp, ringSize> ring {};
     std::atomic<int64_t> ringCount { 0 };
     std::atomic<int32_t> runId { 0 };
     int64_t tickCounter = 0;
     std::atomic<bool> running { false };
+    std::atomic<int> clockChanges { 0 };  ///< one more at every Start and Stop
+
+    //==============================================================================
+    // Message thread
+    mutable std::mutex configLock;
+    TrackerConfig config;                  ///< under configLock
+
+    /** Asks the input thread to forget what it learned of row r (1..3) and the chain.
+        Caller holds configLock. */
+    void requestForget (int r);
+
+    /** The host stopped calling the audio callback while our clock ran: no Stop went out,
+        so the run counts as over until the next Start (`goneRun` is the run it ended). */
+    std::atomic<bool> hostGone { false };
+    std::atomic<int> hostChanges { 0 };
+    int32_t goneRun = 0;
+
+    //==============================================================================
+    // MIDI input thread
+    /** Performs the forgetting the message thread asked for. Caller holds configLock. */
+    void applyForgets();
+
+    /** Forgets what was learned about row r (1..3) and the chain slot. Caller holds
+        configLock; only the input thread (through applyForgets) and tests call it. */
+    void resetRow (int r);
+
+    /** A forgetting of row r (1..3), or of any row when `slot` is the chain (3), is
+        waiting: what was learned there no longer counts. */
+    bool forgetting (int slot) const noexcept;
+
+    /** The learned pulses per step of `slot`, 0 while not learned or being forgotten. */
+    int64_t learnedPeriod (int slot) const noexcept { return forgetting (slot) ? 0 : period[slot].load(); }
+
+    std::atomic<int64_t> period[4];
+    std::atomic<int64_t> anchor[4];
+
+    // Follow analysis: whether the device plays on our clock.
+    std::atomic<int> followVerdict { 0 };
 
     StepLearn learn[4];
     int32_t learnRunId = 0;
-
-    mutable std::mutex configLock;
-    TrackerConfig config;
 
     int keepKind[3] { 0, 0, 0 };
     std::atomic<float> stepValue[3][16];
@@ -105,6 +147,10 @@ struct Tracker
     double lastMedian = 0.0;
     int lastClass = 0;
     int classRepeat = 0;
+
+private:
+    std::atomic<int> forgetAsked[3];
+    std::atomic<int> forgetDone[3];
 };
 
 /** The step offset within a window of `len` steps after n steps played, for a mode

@@ -53,13 +53,13 @@ void MidiLink::Clock::book (const ClockEvent& event, double t) noexcept
             tracker.ringCount.fetch_add (1, std::memory_order_release);
             tracker.runId.store (run, std::memory_order_release);
             tracker.running = true;
-            tracker.bumpGenerations(); // what the row panels show starts over
+            tracker.clockChanges.fetch_add (1); // what the row panels show starts over
             break;
         }
 
         case 0xFC:
             tracker.running = false;
-            tracker.bumpGenerations();
+            tracker.clockChanges.fetch_add (1);
             break;
 
         default:

@@ -339,6 +339,10 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
 {
     std::lock_guard<std::mutex> lock (tr.configLock);
 
+    // What the message thread asked to forget goes first: the settings it comes with
+    // are the ones this message is judged by.
+    tr.applyForgets();
+
     if (run != tr.learnRunId)
     {
         tr.learnRunId = run;

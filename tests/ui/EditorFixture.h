@@ -38,6 +38,21 @@ struct EditorFixtureBase
 
 /** Clicks a button the way the user does (toggling it if it toggles), by letting the
     message loop deliver the click. */
+template <typename Condition>
+bool pumpMessagesUntil (Condition&& condition, int timeoutMs = 5000)
+{
+    // On a busy machine the message loop (and the processor's 10 ms timer on it) may take
+    // far longer than usual: wait for what is asked, not for a fixed time.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return condition();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
 inline void click (juce::Button& b)
 {
     b.triggerClick();

@@ -5,6 +5,7 @@
 // build folder and checked on a few pixels that carry its meaning.
 
 #include "EditorFixture.h"
+#include "support/TrackerFeed.h"
 #include "support/LinkPeek.h"
 #include "support/EngineProbe.h"
 #include "Snapshot.h"
@@ -352,6 +353,7 @@ TEST_P (RowStates, OverlayLinesSitOverTheDials)
     connect();
     c.settings (proc);
     proc.engine().pushTrackerConfig();  // as the sync engine would: a push forgets what rows heard
+    kiv::test::inputThreadCatchesUp (proc.tracker());
     if (c.heard)
         c.heard (proc.tracker());
     auto& e = open();

@@ -3,6 +3,7 @@
 // user meets (first open, playing, an alarm, the setup check half done).
 
 #include "EditorFixture.h"
+#include "support/TrackerFeed.h"
 #include "support/LinkPeek.h"
 #include "support/EngineProbe.h"
 #include "GestureLog.h"
@@ -148,6 +149,7 @@ protected:
     void playing()
     {
         proc.engine().pushTrackerConfig();
+        kiv::test::inputThreadCatchesUp (proc.tracker());
         auto& t = proc.tracker();
         clockAt (t, 26);
         for (int row = 0; row < 2; ++row)
@@ -267,8 +269,7 @@ TEST_F (EditorLooks, ChainedRowsShowChainInTheirDirectionMenus)
 
     // A click as the user makes it; the processor's own 10 ms timer applies the chain.
     click (face.chainButtons[2]);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-    ASSERT_EQ (kiv::plainValue (proc.parameters().rows[1].mode), 7);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return kiv::plainValue (proc.parameters().rows[1].mode) == 7; }));
     const auto img = render (editor, "editor-chain-2-3");
 
     EXPECT_EQ (face.rowPanels[0]->modeBox.getText(), "Forward");
@@ -285,7 +286,7 @@ TEST_F (EditorLooks, ChainedRowsShowChainInTheirDirectionMenus)
 
     // Back to separate rows: the menus come back with the directions they had.
     click (face.chainButtons[0]);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return kiv::plainValue (proc.parameters().rows[1].mode) != 7; }));
     face.refresh (0.0);
     EXPECT_EQ (face.rowPanels[1]->modeBox.getText(), "Forward");
     EXPECT_TRUE (face.rowPanels[1]->modeBox.isEnabled());
@@ -421,8 +422,7 @@ TEST_F (EditorLooks, ChainButtonsFollowTheParameterAndCableWarningsClear)
 
     // Automation moves the light; the attachment delivers it on the message loop.
     kiv::setPlain (proc.parameters().chain, 3);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    EXPECT_EQ (lit(), 3);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return lit() == 3; }));
 
     click (face.chainButtons[1]);
     EXPECT_EQ (kiv::plainValue (proc.parameters().chain), 1);

@@ -3,6 +3,7 @@
 // repaints, and how the controls reach the host.
 
 #include "GestureLog.h"
+#include "support/TrackerFeed.h"
 #include "support/LinkPeek.h"
 #include "RepaintSpy.h"
 #include "Snapshot.h"
@@ -72,6 +73,7 @@ protected:
         set (r[0].prog, 7);
         set (r[0].rot, 3);
         proc.engine().pushTrackerConfig();  // before the values: a push forgets rows whose settings changed
+        kiv::test::inputThreadCatchesUp (proc.tracker());
 
         auto& t = proc.tracker();
         LinkProbe::markInputOpen (proc.link(), true);
@@ -241,6 +243,7 @@ TEST (RowPanelFresh, SilentDeviceAndTheRulesReadingPushedSettings)
     set (proc.parameters().rows[1].chan, 1);
     EXPECT_EQ (panel.overlayText(), "PRESS PLAY TO READ THE KNOBS");
     proc.engine().pushTrackerConfig();
+    kiv::test::inputThreadCatchesUp (proc.tracker());
     EXPECT_EQ (panel.overlayText(), "SAME MIDI CH AND SOUND AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS");
 }
 
