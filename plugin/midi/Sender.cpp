@@ -1,7 +1,11 @@
 // The configuration messages leave one by one, at most one every 10 ms, because the
-// device drops commands that arrive faster than it can act on them.
+// device drops commands that arrive faster than it can act on them. The sender decides
+// what goes (a repeated row select doesn't) and hands each message to the clock thread,
+// the only writer of the port, which keeps the 10 ms between them on the wire.
 
 #include "midi/MidiLink.h"
+
+#include <algorithm>
 
 namespace kiv
 {
@@ -31,6 +35,7 @@ void MidiLink::Sender::run()
             {
                 message = std::move (link.pending.front());
                 link.pending.pop_front();
+                ++link.pacedTaken; // before the queue count drops: it is never missed
             }
             link.pendingMessages = (int) link.pending.size();
         }
@@ -52,13 +57,25 @@ void MidiLink::Sender::run()
         if (isRowSelect (message))
         {
             if (message[0] == lastProgramStatus && message[1] == lastProgramValue)
+            {
+                ++link.pacedDone;
                 continue; // the device already has this row selected: no send, no pause
+            }
 
             lastProgramStatus = message[0];
             lastProgramValue = message[1];
         }
 
-        link.sendNow (message.data(), (int) message.size());
+        // The clock thread empties the mailbox within a fraction of a millisecond; the
+        // sender is the one that waits, never the clock thread.
+        auto& mailbox = link.paced;
+        while (mailbox.full.load (std::memory_order_acquire) && ! threadShouldExit())
+            wait (1);
+
+        jassert (message.size() <= (size_t) PacedMailbox::maxBytes); // configuration messages are short
+        mailbox.size = (int) juce::jmin (message.size(), (size_t) PacedMailbox::maxBytes);
+        std::copy (message.begin(), message.begin() + mailbox.size, mailbox.bytes);
+        mailbox.full.store (true, std::memory_order_release);
         lastSendMs = now;
 
         wait (pauseMs);
