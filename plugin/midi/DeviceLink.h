@@ -9,7 +9,6 @@ namespace kiv
 /** How the system schedules the clock thread. */
 enum class ClockPriority
 {
-    starting, ///< the thread has not run yet
     realtime, ///< a real-time class: other programs' load can't hold the clock back
     normal    ///< real-time was refused: ordinary time-sharing at the highest normal priority
 };
@@ -21,7 +20,7 @@ struct LinkStatus
     bool outputOpen = false, inputOpen = false;
     int pending = 0;                    ///< configuration messages still queued
     double lastIncomingMs = 0.0;        ///< last sign of life from the device, 0 if none
-    ClockPriority clock = ClockPriority::starting;
+    ClockPriority clock = ClockPriority::normal;
 };
 
 /** What the sync engine needs of the way to the device: queue messages, open and close

@@ -5,6 +5,7 @@
 
 #include "midi/MidiLink.h"
 
+#include <chrono>
 #include <thread>
 
 namespace kiv
@@ -53,6 +54,11 @@ MidiLink::MidiLink (Tracker& trackerToUse, const RealtimeStart& realtimeStart)
         clockAskedRealtime = false;
         clock.startThread (juce::Thread::Priority::highest);
     }
+
+    // The thread reports what the system gave it as its first act; waiting for that
+    // here (a fraction of a millisecond) means status() never shows a guess.
+    for (int i = 0; i < 2000 && ! clockSettled.load(); ++i)
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
 }
 
 MidiLink::~MidiLink()

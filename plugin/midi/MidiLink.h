@@ -81,7 +81,8 @@ public:
         then on it allocates nothing. */
     bool clockThreadSettled() const noexcept { return clockSettled.load(); }
 
-    /** The scheduling the clock thread got from the system. */
+    /** The scheduling the clock thread got from the system; known from the end of the
+        constructor on. */
     ClockPriority clockPriority() const noexcept { return clockScheduling.load(); }
 
 
@@ -177,7 +178,7 @@ private:
     ClockFifo clockEvents;
     std::atomic<bool> clockSettled { false };
     std::atomic<bool> clockAskedRealtime { false };
-    std::atomic<ClockPriority> clockScheduling { ClockPriority::starting };
+    std::atomic<ClockPriority> clockScheduling { ClockPriority::normal };
 
     Clock clock;
 
