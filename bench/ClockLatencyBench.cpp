@@ -110,6 +110,27 @@ private:
     const int count;
 };
 
+/** Minor plus major page faults so far of this process's thread called `name`, -1 if
+    there is none. A fault on the clock thread is a wait the scheduler can't see: the
+    kernel may have to take the process's memory map lock, which any thread that
+    allocates can hold. */
+long pageFaultsOf (const char* name)
+{
+    juce::Array<juce::File> tasks;
+    juce::File ("/proc/self/task").findChildFiles (tasks, juce::File::findDirectories, false);
+    for (const auto& task : tasks)
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != name)
+            continue;
+        // Fields after the command's closing parenthesis: state is field 3, minflt 10, majflt 12.
+        const auto stat = task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false);
+        const auto fields = juce::StringArray::fromTokens (stat, " ", "");
+        if (fields.size() > 10)
+            return fields[7].getLargeIntValue() + fields[9].getLargeIntValue();
+    }
+    return -1;
+}
+
 struct Percentiles
 {
     size_t n = 0;
@@ -136,6 +157,8 @@ struct Figures
     Percentiles clock, reference;
     int early = 0;
     int configurationMessages = 0;
+    long clockPageFaults = 0;
+    int worstByte = -1, byteCount = 0; // which byte was latest: a late Start or Stop reads differently from a late tick
     bool clockRealtime = false, audioRealtime = false;
 };
 
@@ -152,6 +175,7 @@ Figures measure (double bpm)
         processor.prepareToPlay (sampleRate, blockSize);
         processor.link().openOutput ("KIV");
         f.clockRealtime = processor.link().clockPriority() == ClockPriority::realtime;
+        const long faultsBefore = pageFaultsOf ("KIV clock");
 
         const double tickMs = 60000.0 / bpm / 24.0;
         const int ticks = (int) (runSeconds * 1000.0 / tickMs);
@@ -226,6 +250,7 @@ Figures measure (double bpm)
         f.audioRealtime = audioRealtime.load();
         std::this_thread::sleep_for (std::chrono::milliseconds (100)); // the Stop is due a block later
         reference.stopThread (2000);
+        f.clockPageFaults = pageFaultsOf ("KIV clock") - faultsBefore;
         done = true;
         configuration.join();
         editor.join();
@@ -249,9 +274,12 @@ Figures measure (double bpm)
             const double late = (w.timeMs - processor.link().clockFifo().slot (n++).dueMs) * 1000.0;
             if (late < 0.0)
                 ++f.early;
+            if (lateUs.empty() || late > *std::max_element (lateUs.begin(), lateUs.end()))
+                f.worstByte = n - 1;
             lateUs.push_back (late);
         }
 
+        f.byteCount = n;
         processor.link().closeOutput();
         f.clock = percentiles (std::move (lateUs));
         f.reference = percentiles (reference.lateUs);
@@ -293,6 +321,8 @@ void clockLatency (benchmark::State& state, double bpm)
         std::printf ("  reference     %10.1f %10.1f %10.1f %10.1f   (%zu wake-ups)\n", r.p50, r.p99, r.p999, r.max, r.n);
         std::printf ("  clock / ref   %10.2f %10.2f %10.2f %10.2f\n", ratio (c.p50, r.p50), ratio (c.p99, r.p99),
                      ratio (c.p999, r.p999), ratio (c.max, r.max));
+        std::printf ("  the latest clock byte was number %d of %d (0 is the Start, the last the Stop); page faults on the clock thread: %ld\n",
+                     f.worstByte, f.byteCount, f.clockPageFaults);
         std::fflush (stdout);
     }
 }
