@@ -66,15 +66,27 @@ void MidiLink::Sender::run()
             lastProgramValue = message[1];
         }
 
-        // The clock thread empties the mailbox within a fraction of a millisecond; the
-        // sender is the one that waits, never the clock thread.
+        if (message.size() > (size_t) PacedMailbox::maxBytes)
+        {
+            jassertfalse; // configuration messages are 2 or 3 bytes; a cut one would confuse the device
+            ++link.pacedDone;
+            continue;
+        }
+
+        // The clock thread takes the next message once it has written the previous one
+        // and next wakes, within a few milliseconds; the sender is the one that waits,
+        // never the clock thread.
         auto& mailbox = link.paced;
         while (mailbox.full.load (std::memory_order_acquire) && ! threadShouldExit())
             wait (1);
+        if (threadShouldExit())
+        {
+            ++link.pacedDone; // given up: no longer on its way
+            break;
+        }
 
-        jassert (message.size() <= (size_t) PacedMailbox::maxBytes); // configuration messages are short
-        mailbox.size = (int) juce::jmin (message.size(), (size_t) PacedMailbox::maxBytes);
-        std::copy (message.begin(), message.begin() + mailbox.size, mailbox.bytes);
+        mailbox.size = (int) message.size();
+        std::copy (message.begin(), message.end(), mailbox.bytes);
         mailbox.full.store (true, std::memory_order_release);
         lastSendMs = now;
 
