@@ -73,6 +73,11 @@ void Controller::saveAsDefaults()
     defaults.saveAsDefaults (d);
 }
 
+ClockPriority Controller::clockPriority() const noexcept
+{
+    return link.clockPriority();
+}
+
 FooterFacts Controller::footerFacts() const
 {
     const auto s = link.status();

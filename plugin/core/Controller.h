@@ -77,6 +77,8 @@ public:
     ClockSource clockSource() const noexcept { return static_cast<ClockSource> (clock.source.load()); }
     int clockOffset() const noexcept;
     bool cableCheckOn() const noexcept { return engine.cableCheckOn(); }
+    /** How the system schedules the clock thread (real-time or not). */
+    ClockPriority clockPriority() const noexcept;
 
     Parameters& parameters() noexcept { return params; }
 

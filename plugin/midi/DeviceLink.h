@@ -6,6 +6,13 @@
 
 namespace kiv
 {
+/** How the system schedules the clock thread. */
+enum class ClockPriority
+{
+    realtime, ///< a real-time class: other programs' load can't hold the clock back
+    normal    ///< real-time was refused: ordinary time-sharing at the highest normal priority
+};
+
 /** What the message thread may know of the link at a glance. */
 struct LinkStatus
 {
@@ -13,6 +20,7 @@ struct LinkStatus
     bool outputOpen = false, inputOpen = false;
     int pending = 0;                    ///< configuration messages still queued
     double lastIncomingMs = 0.0;        ///< last sign of life from the device, 0 if none
+    ClockPriority clock = ClockPriority::normal;
 };
 
 /** What the sync engine needs of the way to the device: queue messages, open and close

@@ -1,9 +1,12 @@
 // The link as a whole: its threads' start and stop, and the two ports found by name.
-// Device enumeration and opening run without a lock; only the swap of the port
-// pointer happens under outLock / inLock, so a slow MIDI service never holds up the
-// clock thread.
+// Device enumeration and opening run without a lock. The output is swapped in with an
+// atomic exchange, and the old one is destroyed here, on the message thread, once the
+// clock thread is no longer inside it: the clock thread never waits for a port change.
 
 #include "midi/MidiLink.h"
+
+#include <chrono>
+#include <thread>
 
 namespace kiv
 {
@@ -28,11 +31,34 @@ juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
 }
 } // namespace
 
-MidiLink::MidiLink (Tracker& trackerToUse)
+bool MidiLink::startRealtime (juce::Thread& thread)
+{
+    // Linux: SCHED_RR at about priority 79 of 99, below what JACK gives its own audio
+    // thread by default; refused unless the user may use real-time scheduling (then
+    // the thread is not created at all). macOS: the time-constraint policy, which any
+    // user may have.
+    juce::Thread::RealtimeOptions options;
+    options.priority = 8;
+    options.workDurationMs = 1;
+    return thread.startRealtimeThread (options);
+}
+
+MidiLink::MidiLink (Tracker& trackerToUse, const RealtimeStart& realtimeStart)
     : tracker (trackerToUse), sender (*this), clock (*this)
 {
     sender.startThread (juce::Thread::Priority::normal);
-    clock.startThread (juce::Thread::Priority::highest);
+
+    clockAskedRealtime = true;
+    if (! realtimeStart (clock))
+    {
+        clockAskedRealtime = false;
+        clock.startThread (juce::Thread::Priority::highest);
+    }
+
+    // The thread reports what the system gave it as its first act; waiting for that
+    // here (a fraction of a millisecond) means status() never shows a guess.
+    for (int i = 0; i < 2000 && ! clockSettled.load(); ++i)
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
 }
 
 MidiLink::~MidiLink()
@@ -44,7 +70,6 @@ MidiLink::~MidiLink()
     clock.stopThread (2000);
     sender.stopThread (2000);
 
-    // Only now, with both threads gone, can the ports go without anyone inside sendNow.
     closeInput();
     closeOutput();
 }
@@ -73,8 +98,7 @@ void MidiLink::openOutput (const juce::String& name)
 
     const bool opened = port != nullptr;
 
-    const juce::ScopedLock sl (outLock);
-    output = std::move (port); // the previous port dies here, never under a sendNow
+    swapOutput (std::move (port));
     outputName = opened ? name : juce::String();
     outputIsOpen = opened;
     outputChanged = true;
@@ -82,10 +106,20 @@ void MidiLink::openOutput (const juce::String& name)
 
 void MidiLink::closeOutput()
 {
-    const juce::ScopedLock sl (outLock);
-    output.reset();
+    swapOutput (nullptr);
     outputName = {};
     outputIsOpen = false;
+}
+
+void MidiLink::swapOutput (std::unique_ptr<MidiOutputPort> next)
+{
+    // Sequentially consistent on both sides: either the clock thread announced its send
+    // before this exchange (and this thread sees it writing and waits), or its load
+    // comes after the exchange and finds the new port. The wait is on the clock
+    // thread, which never waits for this one, and lasts one write at most.
+    std::unique_ptr<MidiOutputPort> old (output.exchange (next.release(), std::memory_order_seq_cst));
+    while (clockWriting.load (std::memory_order_seq_cst))
+        std::this_thread::yield();
 }
 
 void MidiLink::openInput (const juce::String& name)
@@ -128,11 +162,12 @@ void MidiLink::closeInput()
         port->stop();
 }
 
-void MidiLink::sendNow (const unsigned char* data, int size)
+void MidiLink::sendNow (const unsigned char* data, int size) noexcept
 {
-    const juce::ScopedLock sl (outLock);
-    if (output != nullptr)
-        output->sendNow (data, size);
+    clockWriting.store (true, std::memory_order_seq_cst);
+    if (auto* port = output.load (std::memory_order_seq_cst))
+        port->sendNow (data, size);
+    clockWriting.store (false, std::memory_order_release);
 }
 
 void MidiLink::queue (const MessageList& messages)
@@ -151,9 +186,20 @@ void MidiLink::queue (const MessageList& messages)
     queued.signal();
 }
 
+int MidiLink::pendingCount() const noexcept
+{
+    // Read in this order, a message moving from one count to the next is counted once
+    // or twice, never missed, so the result is 0 only when everything has been written.
+    const int done = pacedDone.load();
+    const int queuedNow = pendingMessages.load();
+    const int taken = pacedTaken.load();
+    return queuedNow + taken - done;
+}
+
 LinkStatus MidiLink::status() const
 {
     // The names are only ever written on the message thread, which is the caller here.
-    return { outputName, inputName, outputIsOpen.load(), inputIsOpen.load(), pendingMessages.load(), lastIncoming.load() };
+    return { outputName, inputName, outputIsOpen.load(), inputIsOpen.load(), pendingCount(), lastIncoming.load(),
+             clockScheduling.load() };
 }
 } // namespace kiv

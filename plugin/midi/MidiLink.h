@@ -9,6 +9,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,20 +22,32 @@ namespace kiv
     Threads:
     - message thread: opens and closes the ports, queues messages, reads status();
     - audio thread: pushes into clockFifo(), nothing else;
-    - sender thread (normal priority): drains the queue, one message every 10 ms;
-    - clock thread (highest priority): drains the clock FIFO, books each byte in the
-      tracker's ring and sends it at its due time;
+    - sender thread (normal priority): drains the queue, drops repeated row selects
+      and hands one message at a time to the clock thread;
+    - clock thread (real-time where the system allows it): drains the clock FIFO,
+      books each byte in the tracker's ring and sends it at its due time, and writes
+      the sender's messages in the gaps, at least 10 ms apart;
     - MIDI input thread: handleIncomingMidiMessage, into the tracker's analysis.
 
+    The clock thread is the only writer of the output port and never waits for any
+    other thread: the sender's messages reach it through a one-slot lock-free mailbox,
+    and a new port is swapped in with one atomic exchange; whoever swaps a port out
+    waits (on its own, lower-priority thread) until no send is inside the old one
+    before destroying it.
+
     Ports are found by device name only. Enumeration and opening happen outside every
-    lock; only the pointer swaps are done under the port locks, which nothing outside
-    this class can take.
+    lock.
 */
 class MidiLink : public DeviceLink,
                  private juce::MidiInputCallback
 {
 public:
-    explicit MidiLink (Tracker& trackerToUse);
+    /** How the clock thread is started as a real-time thread: true when the system
+        granted it. Tests pass one that refuses, to see the link fall back. */
+    using RealtimeStart = std::function<bool (juce::Thread&)>;
+    static bool startRealtime (juce::Thread& thread);
+
+    explicit MidiLink (Tracker& trackerToUse, const RealtimeStart& realtimeStart = startRealtime);
     ~MidiLink() override;
 
     /** Device names in the system's order, duplicates kept. Any thread but the audio one. */
@@ -60,12 +73,18 @@ public:
     // Any thread --------------------------------------------------------------------
     bool outputOpen() const noexcept override { return outputIsOpen.load(); }
     bool inputOpen() const noexcept override { return inputIsOpen.load(); }
-    int pendingCount() const noexcept { return pendingMessages.load(); }
+    /** Configuration messages queued or on their way through the clock thread. */
+    int pendingCount() const noexcept;
     double lastIncomingMs() const noexcept override { return lastIncoming.load(); }
 
     /** True once the clock thread has finished starting up and waits for records: from
         then on it allocates nothing. */
     bool clockThreadSettled() const noexcept { return clockSettled.load(); }
+
+    /** The scheduling the clock thread got from the system; known from the end of the
+        constructor on. */
+    ClockPriority clockPriority() const noexcept { return clockScheduling.load(); }
+
 
     // Audio thread ------------------------------------------------------------------
     /** The audio thread's end of the clock FIFO: push only. */
@@ -78,8 +97,27 @@ public:
 private:
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
-    /** Writes one complete message to the output, if one is open. Sender and clock threads. */
-    void sendNow (const unsigned char* data, int size);
+    /** Writes one complete message to the output, if one is open. Clock thread only,
+        or any thread once the clock thread has stopped. Takes no lock. */
+    void sendNow (const unsigned char* data, int size) noexcept;
+
+    /** Puts `next` in place of the current output and destroys the old one once no
+        send is inside it. Message thread. */
+    void swapOutput (std::unique_ptr<MidiOutputPort> next);
+
+    /** The sender's hand-over to the clock thread: one complete message at a time.
+        Single producer (sender), single consumer (clock); no lock, no allocation. */
+    struct PacedMailbox
+    {
+        static constexpr int maxBytes = 64; // configuration messages are 2 or 3 bytes
+        std::atomic<bool> full { false };
+        int size = 0;
+        unsigned char bytes[maxBytes] {};
+    };
+
+    /** The least time between two configuration messages on the wire: the device drops
+        commands that arrive faster than it can act on them. */
+    static constexpr double pacedGapMs = 10.0;
 
     class Sender : public juce::Thread
     {
@@ -102,6 +140,7 @@ private:
 
     private:
         void book (const ClockEvent& event, double at) noexcept;
+        void noteScheduling() noexcept;
 
         MidiLink& link;
     };
@@ -110,8 +149,9 @@ private:
 
     Tracker& tracker;
 
-    juce::CriticalSection outLock;
-    std::unique_ptr<MidiOutputPort> output;   // guarded by outLock
+    // Owned: a raw pointer so the clock thread can read it in one atomic load.
+    std::atomic<MidiOutputPort*> output { nullptr };
+    std::atomic<bool> clockWriting { false }; // the clock thread is inside output->sendNow
     juce::String outputName;                  // message thread
     std::atomic<bool> outputIsOpen { false };
 
@@ -125,13 +165,20 @@ private:
     juce::CriticalSection queueLock;
     std::deque<std::vector<unsigned char>> pending; // guarded by queueLock
     std::atomic<int> pendingMessages { 0 };
+    // Messages the sender has taken from the queue, and of those the ones written (or
+    // dropped as a repeated row select): the difference is still on its way.
+    std::atomic<int> pacedTaken { 0 }, pacedDone { 0 };
     std::atomic<bool> outputChanged { true };
     juce::WaitableEvent queued;
 
     Sender sender;
 
+    PacedMailbox paced;
+
     ClockFifo clockEvents;
     std::atomic<bool> clockSettled { false };
+    std::atomic<bool> clockAskedRealtime { false };
+    std::atomic<ClockPriority> clockScheduling { ClockPriority::normal };
 
     Clock clock;
 

@@ -1,7 +1,11 @@
 // The configuration messages leave one by one, at most one every 10 ms, because the
-// device drops commands that arrive faster than it can act on them.
+// device drops commands that arrive faster than it can act on them. The sender decides
+// what goes (a repeated row select doesn't) and hands each message to the clock thread,
+// the only writer of the port, which keeps the 10 ms between them on the wire.
 
 #include "midi/MidiLink.h"
+
+#include <algorithm>
 
 namespace kiv
 {
@@ -31,6 +35,7 @@ void MidiLink::Sender::run()
             {
                 message = std::move (link.pending.front());
                 link.pending.pop_front();
+                ++link.pacedTaken; // before the queue count drops: it is never missed
             }
             link.pendingMessages = (int) link.pending.size();
         }
@@ -52,13 +57,37 @@ void MidiLink::Sender::run()
         if (isRowSelect (message))
         {
             if (message[0] == lastProgramStatus && message[1] == lastProgramValue)
+            {
+                ++link.pacedDone;
                 continue; // the device already has this row selected: no send, no pause
+            }
 
             lastProgramStatus = message[0];
             lastProgramValue = message[1];
         }
 
-        link.sendNow (message.data(), (int) message.size());
+        if (message.size() > (size_t) PacedMailbox::maxBytes)
+        {
+            jassertfalse; // configuration messages are 2 or 3 bytes; a cut one would confuse the device
+            ++link.pacedDone;
+            continue;
+        }
+
+        // The clock thread takes the next message once it has written the previous one
+        // and next wakes, within a few milliseconds; the sender is the one that waits,
+        // never the clock thread.
+        auto& mailbox = link.paced;
+        while (mailbox.full.load (std::memory_order_acquire) && ! threadShouldExit())
+            wait (1);
+        if (threadShouldExit())
+        {
+            ++link.pacedDone; // given up: no longer on its way
+            break;
+        }
+
+        mailbox.size = (int) message.size();
+        std::copy (message.begin(), message.end(), mailbox.bytes);
+        mailbox.full.store (true, std::memory_order_release);
         lastSendMs = now;
 
         wait (pauseMs);

@@ -53,6 +53,18 @@ juce::String checkKey (const kiv::SetupCheck& check)
     return key;
 }
 
+juce::String clockPriorityText (kiv::ClockPriority priority)
+{
+    switch (priority)
+    {
+        case kiv::ClockPriority::realtime:
+            return "Clock timing: real-time. Other programs can't make the KIV late.";
+        case kiv::ClockPriority::normal:
+            break;
+    }
+    return "Clock timing: NOT real-time. Linux: join the audio group (see README).";
+}
+
 juce::String offsetText (int ms)
 {
     return ms > 0 ? "+" + juce::String (ms) : juce::String (ms);
@@ -164,6 +176,12 @@ juce::Rectangle<int> SettingsPage::checklistArea() const
 
 void SettingsPage::refresh()
 {
+    if (const auto clock = remote.clockPriority(); clock != shownClock)
+    {
+        shownClock = clock;
+        repaint (clockLineArea());
+    }
+
     const auto check = kiv::checkSetup (setupInput (juce::Time::getMillisecondCounterHiRes()));
     auto key = checkKey (check);
 
@@ -173,6 +191,11 @@ void SettingsPage::refresh()
     shownKey = std::move (key);
     shownCheck = check;
     repaint (checklistArea());
+}
+
+juce::Rectangle<int> SettingsPage::clockLineArea() const
+{
+    return juce::Rectangle<int>::leftTopRightBottom (790, 690, 1540, 718).getIntersection (getLocalBounds());
 }
 
 void SettingsPage::resized()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/SetupCheck.h"
+#include "midi/DeviceLink.h"
 #include "ui/Cell.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,6 +49,10 @@ public:
 
     kiv::SetupCheck shownCheck;
     juce::String shownKey;
+    kiv::ClockPriority shownClock = kiv::ClockPriority::normal;
+
+    /** The area of the hint line on the clock thread's scheduling. */
+    juce::Rectangle<int> clockLineArea() const;
 
     Controller& remote;
 
@@ -84,6 +89,10 @@ juce::StringArray portChoices (const juce::StringArray& names, const juce::Strin
 /** A checklist as one comparable string: per line its light, "w" when dim or "-",
     its text and "|". */
 juce::String checkKey (const kiv::SetupCheck& check);
+
+/** The settings page's line on how the clock thread is scheduled, in plain words, with
+    what to do when it is not real-time. */
+juce::String clockPriorityText (kiv::ClockPriority priority);
 
 /** The clock offset cell's text: "+12", "0", "-5". */
 juce::String offsetText (int ms);

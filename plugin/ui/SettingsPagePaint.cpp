@@ -101,6 +101,14 @@ void SettingsPage::paint (juce::Graphics& g)
         text (g, hint.text, 820, hint.baseline);
     }
 
+    // Under the hints: whether the clock thread got real-time scheduling.
+    {
+        g.setColour (shownClock == kiv::ClockPriority::realtime ? white : orange);
+        g.fillRect (800, 710 - 11, 7, 7);
+        g.setColour (white);
+        text (g, clockPriorityText (shownClock), 820, 710);
+    }
+
     rule (g, 800.0f, 728.0f, 1528.0f, 840.0f, 2.0f, 1.2f);
 
     g.setColour (white.withAlpha ((juce::uint8) 0xCC));

@@ -1,5 +1,7 @@
 #include "support/LinkFixture.h"
 
+#include <algorithm>
+#include <pthread.h>
 #include <thread>
 
 using namespace kiv;
@@ -164,3 +166,96 @@ TEST_F (ClockThreadTest, TheRingWrapsAfter4096Records)
     EXPECT_EQ (tracker.ring[5].tick, 4);
     EXPECT_EQ (tracker.ring[4095].tick, 4094);
 }
+
+TEST_F (ClockThreadTest, ConfigurationMessagesKeepTheirPaceBetweenClockBytes)
+{
+    // The clock thread writes both: ticks every 2 ms for half a second and a flood of
+    // configuration messages. Neither may bend the other's rule: no tick early, no two
+    // messages closer than 10 ms on the wire.
+    const Bytes controller { 0xB0, 0x10, 0x40 };
+    link->queue (std::vector<Bytes> (30, controller));
+    const double base = now() + 2.0;
+    for (int i = 0; i < 250; ++i)
+        ASSERT_TRUE (pushClock (0xF8, base + i * 2.0));
+
+    ASSERT_TRUE (waitForWritten (280, 10000));
+    ASSERT_TRUE (waitForClockDrained());
+    ASSERT_TRUE (waitUntil ([&] { return link->pendingCount() == 0; }));
+
+    std::vector<double> messageTimes;
+    int tick = 0;
+    for (const auto& a : midi->written())
+    {
+        if (a.bytes == controller)
+            messageTimes.push_back (a.timeMs);
+        else if (a.bytes == Bytes { 0xF8 })
+            EXPECT_GE (a.timeMs, base + tick++ * 2.0) << "tick " << tick - 1 << " early";
+    }
+    EXPECT_EQ (tick, 250);
+    ASSERT_EQ (messageTimes.size(), 30u);
+    for (size_t i = 1; i < messageTimes.size(); ++i)
+        EXPECT_GE (messageTimes[i] - messageTimes[i - 1], 10.0) << "message " << i;
+}
+
+namespace
+{
+/** Whether this process may start a SCHED_RR thread at the clock thread's priority
+    (8 on JUCE's scale of 0 to 10), asked the way JUCE asks: by creating one. An rtprio
+    limit below that priority refuses it. */
+bool systemGrantsRealtime()
+{
+    pthread_attr_t attr;
+    pthread_attr_init (&attr);
+    sched_param param {};
+    const int low = std::max (0, sched_get_priority_min (SCHED_RR)), high = std::max (1, sched_get_priority_max (SCHED_RR));
+    param.sched_priority = juce::jmap (8, 0, 10, low, high);
+    pthread_attr_setinheritsched (&attr, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy (&attr, SCHED_RR);
+    pthread_attr_setschedparam (&attr, &param);
+    pthread_t thread {};
+    const bool granted = pthread_create (&thread, &attr, [] (void*) -> void* { return nullptr; }, nullptr) == 0;
+    if (granted)
+        pthread_join (thread, nullptr);
+    pthread_attr_destroy (&attr);
+    return granted;
+}
+} // namespace
+
+struct SchedulingCase
+{
+    const char* what;
+    bool refuse;            // the real-time request fails, as without the user's rights
+};
+
+void PrintTo (const SchedulingCase& c, std::ostream* os) { *os << c.what; }
+
+class ClockScheduling : public ::testing::TestWithParam<SchedulingCase> {};
+
+TEST_P (ClockScheduling, TheLinkKnowsWhatItGotAndTheClockRunsEitherWay)
+{
+    ScopedVirtualMidi midi;
+    midi->plugOutput ("KIV out");
+    kiv::Tracker tracker;
+
+    bool asked = false;
+    const auto start = [&] (juce::Thread& t) { asked = true; return GetParam().refuse ? false : MidiLink::startRealtime (t); };
+    MidiLink link (tracker, start);
+    link.openOutput ("KIV out");
+    ASSERT_TRUE (waitUntil ([&] { return link.clockThreadSettled(); }));
+
+    const auto expected = ! GetParam().refuse && systemGrantsRealtime() ? ClockPriority::realtime : ClockPriority::normal;
+    EXPECT_TRUE (asked);
+    EXPECT_EQ (link.clockPriority(), expected);
+    EXPECT_EQ (link.status().clock, expected);
+
+    const double due = juce::Time::getMillisecondCounterHiRes() + 2.0;
+    link.clockFifo().push ({ 0xFA, due, true });
+    link.clockFifo().push ({ 0xF8, due + 1.0, true });
+    ASSERT_TRUE (waitUntil ([&] { return midi->written().size() >= 2; }));
+    EXPECT_GE (midi->written()[1].timeMs, due + 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Link, ClockScheduling, ::testing::Values (
+    SchedulingCase { "real time asked for", false },
+    SchedulingCase { "real time refused", true }),
+    [] (const auto& info) { return info.param.refuse ? std::string ("Refused") : std::string ("Asked"); });

@@ -51,7 +51,7 @@ TEST_F (CableEndToEnd, OwnClockIsReportedWhileTheHostPlaysAndItsEndAnnounced)
     ASSERT_TRUE (pumpUntil ([&] { return p.engine().cable().onOwnClock(); }, 15000));
     EXPECT_EQ (p.tracker().followVerdict.load(), 2);
     EXPECT_FALSE (p.engine().cable().isSilent());
-    EXPECT_TRUE (p.engine().banner (juce::Time::getMillisecondCounterHiRes()).isEmpty());
+    EXPECT_EQ (p.engine().banner (juce::Time::getMillisecondCounterHiRes()), "");
 
     // Back on our clock the device waits for a Start, which the host's next start sends.
     ports.followIncomingClock();

@@ -1,7 +1,9 @@
 // Proof that the audio callbacks allocate nothing and take no lock, and that the clock
-// thread allocates nothing: this binary replaces the global allocation functions and
-// pthread_mutex_lock with versions that count what a watched thread does, then plays
-// the host through thousands of blocks with starts, stops, loops, jumps and bypasses.
+// thread allocates nothing and takes no lock: this binary replaces the global
+// allocation functions and the mutex and read-write lock entry points with versions
+// that count what a watched thread does, then plays the host through thousands of
+// blocks with starts, stops, loops, jumps and bypasses, and runs the clock thread with
+// the sender flooding and the port being swapped under it.
 
 #include "core/PluginProcessor.h"
 #include "support/FakePlayHead.h"
@@ -14,6 +16,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 using namespace kiv;
@@ -27,12 +31,33 @@ thread_local long locks = 0;
 // Another thread under watch (the clock thread), identified by its pthread handle.
 std::atomic<void*> watchedThread { nullptr };
 std::atomic<long> watchedAllocations { 0 };
+std::atomic<long> watchedLocks { 0 };
+
+bool onWatchedThread() noexcept
+{
+    auto* watched = watchedThread.load (std::memory_order_relaxed);
+    return watched != nullptr && watched == (void*) pthread_self();
+}
+
+void countLock() noexcept
+{
+    if (counting)
+        ++locks;
+    if (onWatchedThread())
+        ++watchedLocks;
+}
+
+template <typename Fn>
+Fn realFunction (const char* name)
+{
+    return reinterpret_cast<Fn> (dlsym (RTLD_NEXT, name));
+}
 
 void* countedAlloc (std::size_t size)
 {
     if (counting)
         ++allocations;
-    if (auto* watched = watchedThread.load (std::memory_order_relaxed); watched != nullptr && watched == (void*) pthread_self())
+    if (onWatchedThread())
         ++watchedAllocations;
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
@@ -59,13 +84,36 @@ void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
+// Every way a thread can come to wait for another one's lock: a mutex (JUCE's
+// CriticalSection, std::mutex, a condition variable's wait re-taking its mutex) and a
+// read-write lock. A try-lock never waits but is counted too: it marks a path that
+// shares a lock with someone.
 extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
 {
-    using Fn = int (*) (pthread_mutex_t*);
-    static Fn real = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-    if (counting)
-        ++locks;
+    static auto real = realFunction<int (*) (pthread_mutex_t*)> ("pthread_mutex_lock");
+    countLock();
     return real (m);
+}
+
+extern "C" int pthread_mutex_trylock (pthread_mutex_t* m)
+{
+    static auto real = realFunction<int (*) (pthread_mutex_t*)> ("pthread_mutex_trylock");
+    countLock();
+    return real (m);
+}
+
+extern "C" int pthread_rwlock_rdlock (pthread_rwlock_t* l)
+{
+    static auto real = realFunction<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_rdlock");
+    countLock();
+    return real (l);
+}
+
+extern "C" int pthread_rwlock_wrlock (pthread_rwlock_t* l)
+{
+    static auto real = realFunction<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_wrlock");
+    countLock();
+    return real (l);
 }
 
 namespace
@@ -137,12 +185,38 @@ TEST (AudioThread, CountersSeeAllocationsAndLocksWhenTheyHappen)
     EXPECT_GT (seenAllocations, 0);
     EXPECT_GT (seenLocks, 0);
 
-    // The watch on another thread counts too: here it watches this one.
+    // The watch on another thread counts too: here it watches this one, through each
+    // kind of lock the clock thread must never take.
     watchedAllocations = 0;
+    watchedLocks = 0;
     watchedThread = (void*) pthread_self();
     delete new std::vector<int> (10);
+    long locksSeen[4] {};
+    {
+        juce::CriticalSection cs;
+        const juce::ScopedLock sl (cs);
+        locksSeen[0] = watchedLocks.exchange (0);
+    }
+    {
+        std::mutex m;
+        std::lock_guard<std::mutex> l (m);
+        locksSeen[1] = watchedLocks.exchange (0);
+    }
+    {
+        std::mutex m;
+        if (m.try_lock())
+            m.unlock();
+        locksSeen[2] = watchedLocks.exchange (0);
+    }
+    {
+        std::shared_mutex rw;
+        std::shared_lock<std::shared_mutex> l (rw);
+        locksSeen[3] = watchedLocks.exchange (0);
+    }
     watchedThread = nullptr;
     EXPECT_GT (watchedAllocations.load(), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT (locksSeen[i], 0) << "lock kind " << i;
 }
 
 namespace
@@ -151,18 +225,25 @@ namespace
 // work happens on that thread.
 struct CountingOutput : kiv::MidiOutputPort
 {
-    explicit CountingOutput (std::atomic<int>& c) : count (c) {}
-    void sendNow (const unsigned char*, int) override { ++count; }
+    CountingOutput (std::atomic<int>& c, std::atomic<int>& m) : count (c), messages (m) {}
+    void sendNow (const unsigned char*, int size) override
+    {
+        ++count;
+        if (size > 1)
+            ++messages;
+    }
     std::atomic<int>& count;
+    std::atomic<int>& messages;
 };
 
 struct OneOutputService : kiv::MidiService
 {
     juce::Array<juce::MidiDeviceInfo> outputs() override { return { juce::MidiDeviceInfo ("RT", "rt-1") }; }
     juce::Array<juce::MidiDeviceInfo> inputs() override { return {}; }
-    std::unique_ptr<kiv::MidiOutputPort> openOutput (const juce::String&) override { return std::make_unique<CountingOutput> (bytes); }
+    std::unique_ptr<kiv::MidiOutputPort> openOutput (const juce::String&) override { return std::make_unique<CountingOutput> (bytes, messages); }
     std::unique_ptr<kiv::MidiInputPort> openInput (const juce::String&, juce::MidiInputCallback*) override { return {}; }
-    std::atomic<int> bytes { 0 };
+    std::atomic<int> bytes { 0 };      // every write
+    std::atomic<int> messages { 0 };   // writes of the sender's messages
 };
 } // namespace
 
@@ -204,6 +285,60 @@ TEST (ClockThread, SendsAndBooksWithoutAllocating)
         EXPECT_EQ (p.link().clockFifo().numReady(), 0);
         EXPECT_GT (service.bytes.load(), 40);           // Start, a few dozen ticks, Stop
         EXPECT_FALSE (p.tracker().running.load());
+        EXPECT_EQ (watchedAllocations.load(), 0);
+        p.setPlayHead (nullptr);
+    }
+    kiv::MidiService::install (nullptr);
+}
+
+TEST (ClockThread, TakesNoLockWhileTheSenderFloodsAndThePortIsSwapped)
+{
+    // Everything that used to make the clock thread wait, at once: the sender handing
+    // over messages, the message thread reopening and closing the port and reading the
+    // status, the audio thread pushing records. The clock thread must take no lock of
+    // any kind and allocate nothing through all of it.
+    OneOutputService service;
+    kiv::MidiService::install (&service);
+    {
+        KIVRemoteProcessor p;
+        p.link().openOutput ("RT");
+        ASSERT_TRUE (kiv::test::waitUntil ([&] { return p.link().clockThreadSettled(); }));
+        watchedAllocations = 0;
+        watchedLocks = 0;
+        watchedThread = kiv::LinkProbe::clockThreadId (p.link());
+        ASSERT_NE (watchedThread.load(), nullptr);
+
+        p.link().queue (kiv::MessageList (60, { 0xB0, 0x10, 0x40 }));
+
+        kiv::test::FakePlayHead head;
+        p.setPlayHead (&head);
+        p.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        const double beatsPerBlock = 512.0 / (60.0 * 48000.0 / 300.0);
+        double ppq = 0.0;
+        int statusReads = 0;
+        for (int i = 0; i < 60; ++i, ppq += beatsPerBlock)
+        {
+            head.set (ppq, 300.0, i < 55);
+            p.processBlock (buffer, midi);
+            if (i % 10 == 5)
+                p.link().closeOutput();
+            else if (i % 10 == 6)
+                p.link().openOutput ("RT");
+            statusReads += p.link().status().outputOpen ? 1 : 0;
+            std::this_thread::sleep_for (std::chrono::microseconds (10667));
+        }
+        for (int i = 0; i < 200 && p.link().clockFifo().numReady() > 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+        watchedThread = nullptr;
+        EXPECT_GT (statusReads, 0);
+        EXPECT_EQ (p.link().clockFifo().numReady(), 0);
+        EXPECT_GT (service.bytes.load() - service.messages.load(), 40); // the clock kept going
+        EXPECT_GT (service.messages.load(), 20);                         // and so did the sender
+        EXPECT_EQ (watchedLocks.load(), 0);
         EXPECT_EQ (watchedAllocations.load(), 0);
         p.setPlayHead (nullptr);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "support/WaitUntil.h"
 
 #include <vector>
 
@@ -21,6 +22,9 @@ struct LinkProbe
         link.sender.signalThreadShouldExit();
         link.queued.signal();
         link.sender.stopThread (2000);
+        // A message the sender had already handed over is written by the clock thread
+        // within milliseconds; once it is, the queue count reads exactly what is queued.
+        test::waitUntil ([&link] { return link.pacedDone.load() == link.pacedTaken.load(); }, 2000);
     }
 
     static MessageList takeQueued (MidiLink& link)

@@ -214,6 +214,19 @@ TEST_F (SettingsPageTest, ChecklistRepaintsOnlyWhenItsJudgementChanges)
     page.setCachedComponentImage (nullptr);
 }
 
+TEST_F (SettingsPageTest, SaysWhetherTheClockRunsInRealTime)
+{
+    // The page shows what the link got from the system, and the line for each state
+    // says so in plain words; only the one that needs the user's action says what to do.
+    EXPECT_EQ (page.shownClock, proc.link().clockPriority());
+
+    const auto realtime = ui::clockPriorityText (kiv::ClockPriority::realtime);
+    const auto normal = ui::clockPriorityText (kiv::ClockPriority::normal);
+    EXPECT_TRUE (realtime.contains ("real-time") && ! realtime.contains ("NOT"));
+    EXPECT_TRUE (normal.contains ("NOT real-time"));
+    EXPECT_TRUE (normal.contains ("audio group"));
+}
+
 TEST (SettingsPageStart, OffsetRoundsAndClampsAndTheSourceShows)
 {
     struct Case
