@@ -299,6 +299,18 @@ inline void editorOpenedAndClosedRepeatedly (const Factory& make)
             editor->setVisible (true);
         }
         pumpMessages (i == 0 ? 300 : 60);
+        if (onScreen)
+        {
+            // Hidden before it is deleted, with the message queue drained in between.
+            // JUCE 7.0.5's XEmbedComponent (the LV2 host's frame around a plug-in's own
+            // window) answers the window's ConfigureNotify with MessageManager::callAsync
+            // holding a raw `this`: deleting the frame while one is queued runs it on a
+            // deleted object, in the test host rather than the plug-in. The window stays
+            // on the desktop until the editor goes, as in a host: destroying it first would
+            // pull the X window from under a plug-in view that is still attached.
+            editor->setVisible (false);
+            pumpMessages (100);
+        }
         editor.reset();
         EXPECT_EQ (p->getActiveEditor(), nullptr) << "close " << i;
         pumpMessages (10);
