@@ -23,6 +23,7 @@ ardour_lib=/usr/lib/ardour7
 scanner="$ardour_lib/ardour-vst3-scanner"
 [ "$format" != VST3 ] || [ -x "$scanner" ] || skip "$scanner is not installed"
 [ -d "$bundle" ] || { echo "FAILED: no bundle at $bundle"; exit 1; }
+bundle=$(cd "$bundle" && pwd) # the bundle's own name, not a path ending in ..
 
 work=$(mktemp -d)
 trap '[ -n "${KIV_KEEP:-}" ] || rm -rf "$work"' EXIT
@@ -32,6 +33,9 @@ trap '[ -n "${KIV_KEEP:-}" ] || rm -rf "$work"' EXIT
 export HOME="$work/home"
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
 mkdir -p "$HOME"
+# Headless. Not just unset: JUCE then tries display :0.0, which may be another test's
+# Xvfb that goes away mid-run and takes the plug-in's host down with it.
+export DISPLAY=:9999
 
 # Ardour keeps a scan only while it is newer than the bundle: copy the bundle with its
 # time stamps, then scan the copy. Only this copy is on the search path, so a KIV Remote

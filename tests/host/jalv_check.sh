@@ -28,6 +28,10 @@ if [ "$mode" = gui ]; then
   if [ -z "${KIV_UNDER_XVFB:-}" ]; then
     KIV_UNDER_XVFB=1 exec "$(dirname "$0")/with_xvfb.sh" "$0" "$@"
   fi
+else
+  # Headless. Not just unset: JUCE then tries display :0.0, which may be another test's
+  # Xvfb that goes away mid-run and takes jalv down with it.
+  export DISPLAY=:9999
 fi
 
 mkdir -p "$out"

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command against an X server of its own (Xvfb), for tests that open windows.
-# Xvfb picks a free display itself (-displayfd), so tests running side by side never
-# race for the same display number as `xvfb-run -a` can.
+#
+# The display is taken from :200 up, never a low one: JUCE connects to :0.0 when DISPLAY
+# is unset, so a server there would be found, and lost, by unrelated tests. Each try names
+# its display and only a server that says it is listening (-displayfd) counts, so tests
+# running side by side never share a display as `xvfb-run -a` can.
 # Without Xvfb the command runs as it is, and tests that need a display skip.
 #
 #   with_xvfb.sh <command> [args...]
@@ -11,14 +14,25 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 
 fifo_dir=$(mktemp -d)
-mkfifo "$fifo_dir/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
-xvfb_pid=$!
-cleanup() { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -rf "$fifo_dir"; }
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null; rm -rf "$fifo_dir"; }
 trap cleanup EXIT
 
 display=""
-read -r -t 20 display <"$fifo_dir/display"
+for attempt in $(seq 0 40); do
+  n=$((200 + ($$ + attempt * 37) % 800))
+  rm -f "$fifo_dir/display"
+  mkfifo "$fifo_dir/display"
+  Xvfb ":$n" -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset \
+    3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
+  xvfb_pid=$!
+  # The number comes back once the server listens; a server that could not take the
+  # display (another one holds it) ends without writing, which closes the pipe.
+  read -r -t 20 display <"$fifo_dir/display"
+  [ "$display" = "$n" ] && break
+  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid="" display=""
+done
 if [ -z "$display" ]; then
   echo "Xvfb did not start:"; cat "$fifo_dir/xvfb.log"
   exit 1
