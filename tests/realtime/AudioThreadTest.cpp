@@ -211,6 +211,11 @@ struct BlockShape
     int size; // 0: a different size every block, up to 4096
 };
 
+void PrintTo (const BlockShape& shape, std::ostream* os)
+{
+    *os << shape.rate << " Hz, " << (shape.size == 0 ? std::string ("varying") : std::to_string (shape.size)) << " samples";
+}
+
 class EveryBlockShape : public ::testing::TestWithParam<BlockShape>
 {
 };
