@@ -218,6 +218,19 @@ inline void deliverParameterChanges (juce::AudioProcessor& p)
     pumpMessages (50);
 }
 
+/** Names other MIDI ports in a state block that holds our project document as it is (the
+    processor in-process; the hosted formats wrap it in their own). */
+inline void namePorts (juce::MemoryBlock& state, const juce::String& suffix)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    if (xml == nullptr || ! xml->hasTagName ("KIVRemote"))
+        return;
+    xml->setAttribute ("outPort", "KIV out " + suffix);
+    xml->setAttribute ("inPort", "KIV in " + suffix);
+    state.reset();
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+}
+
 inline std::vector<float> parameterValues (juce::AudioProcessor& p)
 {
     std::vector<float> values;
@@ -407,6 +420,10 @@ inline void stateRestoredFromABackgroundThread (const Factory& make)
     const auto secondValues = parameterValues (*p);
     ASSERT_NE (firstValues, secondValues);
     ASSERT_FALSE (first == second);
+    // Where the block is ours, the two projects also name different ports: the names are
+    // text that the instance's timer reads while the loads replace it.
+    namePorts (first, "A");
+    namePorts (second, "B");
 
     AudioThread audio (*p, 48000.0, 256);
     std::atomic<bool> loaded { false };
