@@ -170,6 +170,15 @@ TEST (ClockThread, SendsAndBooksWithoutAllocating)
         KIVRemoteProcessor p;
         p.link.openOutput ("RT");
         ASSERT_TRUE (p.link.outputOpen.load());
+        // The clock thread may still be in JUCE's thread start-up, which allocates (it
+        // registers the thread in a thread-local list): on a busy machine the watch began
+        // before it and counted that. One tick through the thread first puts the watch
+        // inside its loop.
+        p.pushClockEvent (0xF8, juce::Time::getMillisecondCounterHiRes(), true);
+        for (int i = 0; i < 400 && service.bytes.load() == 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        ASSERT_EQ (service.bytes.load(), 1);
+        service.bytes = 0;
         watchedAllocations = 0;
         watchedThread = (void*) p.link.clock.getThreadId();
         ASSERT_NE (watchedThread.load(), nullptr);
