@@ -6,7 +6,7 @@
 #   jalv_check.sh console <folder holding the .lv2 bundle> <plugin URI> <output folder>
 #   jalv_check.sh gui     <folder holding the .lv2 bundle> <plugin URI> <output folder>
 #
-# "gui" runs jalv.gtk3 with the editor shown (under xvfb-run -a) and saves a screenshot
+# "gui" runs jalv.gtk3 with the editor shown (on an Xvfb screen of its own) and saves a screenshot
 # of the whole screen as jalv-editor.png in the output folder.
 # Exits 77 (reported as skipped by CTest) when the host tools are not installed.
 set -u
@@ -21,12 +21,17 @@ for tool in "$host" jackd jack_wait jack_lsp jack_transport; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 if [ "$mode" = gui ]; then
-  command -v xvfb-run >/dev/null 2>&1 || skip "xvfb-run is not installed"
+  command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed"
   command -v import >/dev/null 2>&1 || skip "import (imagemagick) is not installed"
-  # The screen exists only inside xvfb-run: run the rest of this script in there.
+  # The screen exists only inside with_xvfb.sh: run the rest of this script in there.
+  # (Not `xvfb-run -a`: two of those started together can pick the same display.)
   if [ -z "${KIV_UNDER_XVFB:-}" ]; then
-    KIV_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+    KIV_UNDER_XVFB=1 exec "$(dirname "$0")/with_xvfb.sh" "$0" "$@"
   fi
+else
+  # Headless. Not just unset: JUCE then tries display :0.0, which may be another test's
+  # Xvfb that goes away mid-run and takes jalv down with it.
+  export DISPLAY=:9999
 fi
 
 mkdir -p "$out"

@@ -5,17 +5,17 @@
 #
 #   standalone_check.sh <Standalone executable> <output folder>
 #
-# Exits 77 (reported as skipped by CTest) when xvfb-run or import are not installed.
+# Exits 77 (reported as skipped by CTest) when Xvfb or import are not installed.
 set -u
 
 app=$1 out=$2
 
 skip() { echo "SKIPPED: $1 (scripts/setup installs xvfb and imagemagick)"; exit 77; }
-command -v xvfb-run >/dev/null 2>&1 || skip "xvfb-run is not installed"
+command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed"
 command -v import >/dev/null 2>&1 || skip "import (imagemagick) is not installed"
 
 if [ -z "${KIV_UNDER_XVFB:-}" ]; then
-  KIV_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+  KIV_UNDER_XVFB=1 exec "$(dirname "$0")/with_xvfb.sh" "$0" "$@"
 fi
 
 mkdir -p "$out"

@@ -1,8 +1,14 @@
 // What a host sees: the built VST3 and LV2 binaries loaded through JUCE's own
-// plug-in hosting classes.
+// plug-in hosting classes, and what a plug-in validator puts them through.
+//
+// KIV_VST3_BUNDLE and KIV_LV2_BUNDLE, when set, name other bundles to load: the package
+// test points them at the bundles unpacked from the Debian package.
+
+#include "ValidatorChecks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 
 
@@ -54,13 +60,19 @@ juce::String vst3Id (const juce::String& id)
     return juce::String (static_cast<juce::uint32> (id.hashCode()) & 0x7fffffffu);
 }
 
+juce::String bundle (const char* variable, const juce::File& built)
+{
+    const char* other = std::getenv (variable);
+    return other != nullptr && *other != 0 ? juce::String (other) : built.getFullPathName();
+}
+
 std::vector<Format> formats()
 {
-    const auto vst3Bundle = juce::File (KIV_VST3_FILE).getParentDirectory().getParentDirectory().getParentDirectory();
+    const auto vst3Bundle = bundle ("KIV_VST3_BUNDLE", juce::File (KIV_VST3_FILE).getParentDirectory().getParentDirectory().getParentDirectory());
+    const auto lv2Bundle = bundle ("KIV_LV2_BUNDLE", juce::File (KIV_LV2_FILE).getParentDirectory());
     return {
-        { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3Bundle.getFullPathName(), vst3Id },
-        { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); },
-          juce::File (KIV_LV2_FILE).getParentDirectory().getFullPathName(),
+        { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3Bundle, vst3Id },
+        { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, lv2Bundle,
           [] (const juce::String& id) { return juce::String ("des:") + KIV_LV2_URI + ":" + id; } },
     };
 }
@@ -103,6 +115,17 @@ protected:
         instance = f->createInstanceFromDescription (description, 48000.0, 512, error);
         ASSERT_NE (instance, nullptr) << format.label << ": " << error;
         pluginFormat = std::move (f);
+    }
+
+    /** More instances of the same plug-in, for the validator's checks. */
+    kiv::validator::Factory factory()
+    {
+        return [this]() -> std::unique_ptr<juce::AudioProcessor> {
+            juce::String error;
+            auto made = pluginFormat->createInstanceFromDescription (description, 48000.0, 512, error);
+            EXPECT_NE (made, nullptr) << error;
+            return made;
+        };
     }
 
     Format format;
@@ -185,6 +208,19 @@ TEST_P (HostedPlugin, SilentWhileTheTransportPlays)
     instance->releaseResources();
     instance->setPlayHead (nullptr);
 }
+
+// A plug-in validator's checks (see ValidatorChecks.h), on the hosted binaries.
+TEST_P (HostedPlugin, ValidatorInstancesInARowAndSideBySide)
+{
+    instance.reset(); // the checks count the process's threads and files from zero instances
+    kiv::validator::instancesInARowAndSideBySide (factory());
+}
+
+TEST_P (HostedPlugin, ValidatorEditorOpenedAndClosedRepeatedly) { kiv::validator::editorOpenedAndClosedRepeatedly (factory()); }
+TEST_P (HostedPlugin, ValidatorEveryRateAndBlockSize) { kiv::validator::everyRateAndBlockSize (factory()); }
+TEST_P (HostedPlugin, ValidatorReleasedAndPreparedAgain) { kiv::validator::releasedAndPreparedAgain (factory()); }
+TEST_P (HostedPlugin, ValidatorStateRestoredFromABackgroundThread) { kiv::validator::stateRestoredFromABackgroundThread (factory()); }
+TEST_P (HostedPlugin, ValidatorParametersAndBypassFromTwoThreads) { kiv::validator::parametersAndBypassFromTwoThreads (factory()); }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (0, 1),
                           [] (const auto& info) { return juce::String (formats()[(size_t) info.param].label).toStdString(); });

@@ -344,3 +344,94 @@ TEST (ClockThread, TakesNoLockWhileTheSenderFloodsAndThePortIsSwapped)
     }
     kiv::MidiService::install (nullptr);
 }
+
+namespace
+{
+struct BlockShape
+{
+    double rate;
+    int size; // 0: a different size every block, up to 4096
+};
+
+void PrintTo (const BlockShape& shape, std::ostream* os)
+{
+    *os << shape.rate << " Hz, " << (shape.size == 0 ? std::string ("varying") : std::to_string (shape.size)) << " samples";
+}
+
+class EveryBlockShape : public ::testing::TestWithParam<BlockShape>
+{
+};
+} // namespace
+
+// The proof above at every rate and block size a validator tries, with the host writing
+// automation on the audio thread between blocks as JUCE's wrappers do (the value, then
+// the listeners), and stretches through the bypassed callback.
+TEST_P (EveryBlockShape, AllocatesNothingAndTakesNoLock)
+{
+    const auto shape = GetParam();
+    const int maxBlock = shape.size == 0 ? 4096 : shape.size;
+    KIVRemoteProcessor p;
+    kiv::test::FakePlayHead head;
+    p.setPlayHead (&head);
+    p.prepareToPlay (shape.rate, maxBlock);
+    auto& params = p.getParameters();
+
+    juce::AudioBuffer<float> buffer (2, maxBlock);
+    juce::MidiBuffer midi;
+    midi.ensureSize (256);
+    juce::Random random (shape.size + (int) shape.rate);
+
+    // Two seconds of audio at 140 BPM with a stop and a restart, and at least 400 blocks.
+    const int blocks = juce::jmax (400, (int) (2.0 * shape.rate / maxBlock));
+    const double beatsPerSample = 140.0 / 60.0 / shape.rate;
+    double ppq = 0.0;
+    long blockAllocations = 0, blockLocks = 0, automationAllocations = 0;
+    for (int i = 0; i < blocks; ++i)
+    {
+        const int n = shape.size == 0 ? 1 + random.nextInt (maxBlock) : shape.size;
+        const bool playing = i % 100 < 80;
+        head.set (ppq, 140.0, playing);
+        buffer.setSize (2, n, false, false, true);
+
+        {
+            Counted counted;
+            auto* param = params[(i * 7) % params.size()];
+            const float v = (float) (i % 5) / 4.0f;
+            param->setValue (v);
+            param->sendValueChangedMessageToListeners (v);
+            automationAllocations += allocations;
+        }
+        {
+            Counted counted;
+            if (i % 100 >= 90)
+                p.processBlockBypassed (buffer, midi);
+            else
+                p.processBlock (buffer, midi);
+            blockAllocations += allocations;
+            blockLocks += locks;
+        }
+        if (playing)
+            ppq += n * beatsPerSample;
+    }
+
+    EXPECT_EQ (blockAllocations, 0);
+    EXPECT_EQ (blockLocks, 0);
+    // JUCE's listener list takes its own lock for the listeners; allocations there would
+    // be ours (a listener of the processor's).
+    EXPECT_EQ (automationAllocations, 0);
+    p.releaseResources();
+    p.setPlayHead (nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndSizes, EveryBlockShape,
+                          ::testing::ValuesIn ([] {
+                              std::vector<BlockShape> shapes;
+                              for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+                                  for (int size : { 1, 7, 64, 512, 4096, 0 })
+                                      shapes.push_back ({ rate, size });
+                              return shapes;
+                          }()),
+                          [] (const auto& info) {
+                              return std::to_string ((int) info.param.rate) + "Hz_"
+                                   + (info.param.size == 0 ? std::string ("varying") : std::to_string (info.param.size));
+                          });

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# KIV Remote in Ardour, driven headless through ardour7-lua on the "None (Dummy)" audio
+# backend (no sound card): one process creates a session with the plug-in on a MIDI
+# track, sets parameters in every row (VST3), rolls and stops the transport and saves;
+# a second process loads the session, reports the plug-in's controls and saves it again.
+# ardour_check.py then compares the two and decodes the plug-in's own project block from
+# the saved sessions. Ardour gives the LV2 build no controls, so its parameters and a
+# chain record are written into the saved state before the session is loaded again.
+#
+#   ardour_check.sh VST3 <KIV Remote.vst3 bundle>
+#   ardour_check.sh LV2  <KIV Remote.lv2 bundle> <plugin URI>
+#
+# Exits 77 (reported as skipped by CTest) when Ardour is not installed.
+set -u
+
+format=$1 bundle=$2 uri=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+
+skip() { echo "SKIPPED: $1 (scripts/setup installs ardour)"; exit 77; }
+command -v ardour7-lua >/dev/null 2>&1 || skip "ardour7-lua is not installed"
+command -v python3 >/dev/null 2>&1 || skip "python3 is not installed"
+ardour_lib=/usr/lib/ardour7
+scanner="$ardour_lib/ardour-vst3-scanner"
+[ "$format" != VST3 ] || [ -x "$scanner" ] || skip "$scanner is not installed"
+[ -d "$bundle" ] || { echo "FAILED: no bundle at $bundle"; exit 1; }
+bundle=$(cd "$bundle" && pwd) # the bundle's own name, not a path ending in ..
+
+work=$(mktemp -d)
+trap '[ -n "${KIV_KEEP:-}" ] || rm -rf "$work"' EXIT
+
+# Ardour's configuration, plug-in cache and the plug-in's per-user settings all go into
+# the scratch folder, never the user's.
+export HOME="$work/home"
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
+mkdir -p "$HOME"
+# Headless. Not just unset: JUCE then tries display :0.0, which may be another test's
+# Xvfb that goes away mid-run and takes the plug-in's host down with it.
+export DISPLAY=:9999
+
+# Ardour keeps a scan only while it is newer than the bundle: copy the bundle with its
+# time stamps, then scan the copy. Only this copy is on the search path, so a KIV Remote
+# installed on the machine cannot stand in for the one under test.
+case "$format" in
+  VST3)
+    mkdir -p "$HOME/.vst3"
+    cp -a "$bundle" "$HOME/.vst3/"
+    copy="$HOME/.vst3/$(basename "$bundle")"
+    if ! LD_LIBRARY_PATH="$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+         timeout 60 "$scanner" "$copy" >"$work/scan.log" 2>&1; then
+      cat "$work/scan.log"; echo "FAILED: Ardour's VST3 scanner refused the bundle"; exit 1
+    fi
+    plugin="KIV Remote"
+    ;;
+  LV2)
+    mkdir -p "$HOME/.lv2"
+    cp -a "$bundle" "$HOME/.lv2/"
+    export LV2_PATH="$HOME/.lv2"
+    plugin="$uri"
+    ;;
+  *) echo "usage: $0 VST3|LV2 <bundle> [uri]"; exit 2 ;;
+esac
+
+# The studio's defaults as the plug-in reads them when an instance is created. The first
+# session is made with one set; before it is loaded again they are changed, so ports and
+# clock settings that come back can only have come from the session.
+settings_dir="$HOME/KIV Remote"
+write_defaults() {
+  mkdir -p "$settings_dir"
+  cat >"$settings_dir/KIV Remote.settings" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="outPort" val="$1"/>
+  <VALUE name="inPort" val="$2"/>
+  <VALUE name="clockSource" val="$3"/>
+  <VALUE name="clockOffset" val="$4"/>
+</PROPERTIES>
+XML
+}
+write_defaults "Studio Out 3" "Studio In 3" 1 37
+
+export KIV_LUA_DIR="$here/ardour"
+export KIV_SESSION_DIR="$work/session" KIV_SESSION_NAME=kivcheck
+export KIV_PLUGIN="$plugin" KIV_PLUGIN_TYPE="$format"
+# Ardour shows no controls for the LV2 build (JUCE 7 publishes its parameters as LV2
+# patch parameters, not control ports), so parameters are set through the VST3 only.
+# "Chain 1>2" makes the plug-in keep row 2's own channel and sound in a chain record;
+# steps, start and end steps and synth sounds are left alone by chaining.
+export KIV_SET=""
+if [ "$format" = VST3 ]; then
+  KIV_SET="Chain=1/3;Row 1 step 3=0/1;Row 1 end step=2/5;Row 1 synth sound=1/2"
+  KIV_SET+=";Row 2 step 16=0/1;Row 2 start step=1/5;Row 2 synth sound=1/4"
+  KIV_SET+=";Row 3 on=0/1;Row 3 step 1=0/1;Row 3 start step=1/3;Row 3 synth sound=1/1"
+fi
+
+run_ardour() { # <script> <log>
+  local started=$SECONDS
+  timeout 120 ardour7-lua "$KIV_LUA_DIR/$1" >"$work/$2" 2>&1
+  local status=$?
+  echo "$1: $((SECONDS - started)) s, status $status"
+  if [ "$status" -ne 0 ] || ! grep -q '^SAVED$' "$work/$2"; then
+    cat "$work/$2"; echo "FAILED: $1 did not finish"; exit 1
+  fi
+}
+
+run_ardour session_create.lua create.log
+write_defaults "Other Out" "Other In" 0 -5
+if [ "$format" = LV2 ]; then
+  python3 "$here/ardour_check.py" inject LV2 "$KIV_SESSION_DIR" "$KIV_SESSION_NAME" || exit 1
+fi
+run_ardour session_load.lua load.log
+
+python3 "$here/ardour_check.py" check "$format" "$work/create.log" "$work/load.log" \
+  "$KIV_SESSION_DIR" "$KIV_SESSION_NAME" "$KIV_SET" || { echo "--- create"; cat "$work/create.log"; echo "--- load"; cat "$work/load.log"; exit 1; }
+echo "PASSED: Ardour kept KIV Remote ($format) through save and load"
