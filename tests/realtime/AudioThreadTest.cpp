@@ -1,7 +1,8 @@
 // Proof that the audio callbacks allocate nothing and take no lock, and that the clock
 // thread allocates nothing: this binary replaces the global allocation functions and
 // pthread_mutex_lock with versions that count what a watched thread does, then plays
-// the host through thousands of blocks with starts, stops, loops, jumps and bypasses.
+// the host through thousands of blocks with starts, stops, loops, jumps, bypasses and
+// offline renders.
 
 #include "core/PluginProcessor.h"
 #include "support/FakePlayHead.h"
@@ -104,6 +105,7 @@ TEST (AudioThread, BlocksAllocateNothingAndTakeNoLock)
             if (phase == 250)
                 ppq += 3.0;         // relocation
             head.set (ppq, 140.0, playing);
+            p.setNonRealtime (phase >= 100 && phase < 120); // a bounce while playing
 
             if (phase >= 340 && phase < 350)
                 p.processBlockBypassed (buffer, midi);
