@@ -94,6 +94,7 @@ FooterFacts Controller::footerFacts() const
     f.outMissing = ports.outMissing();
     f.inMissing = ports.inMissing();
     f.outputOpen = s.outputOpen;
+    f.outBusy = s.outputBusy;
     f.inputOpen = s.inputOpen;
     f.silent = engine.cable().isSilent();
     f.heard = engine.cable().hasHeard();
@@ -111,6 +112,7 @@ SetupInput Controller::setupInput (double nowMs) const
     in.inName = ports.inName().toStdString();
     in.outMissing = ports.outMissing();
     in.outOpen = link.outputOpen();
+    in.outBusy = link.status().outputBusy;
     in.inMissing = ports.inMissing();
     in.inOpen = link.inputOpen();
     in.playing = host.playing.load() && engine.audioAlive();

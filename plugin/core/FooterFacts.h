@@ -17,6 +17,7 @@ struct FooterFacts
     juce::String outPortName, inPortName;  ///< the chosen ports
     bool outMissing = false, inMissing = false;
     bool outputOpen = false, inputOpen = false;
+    bool outBusy = false;                  ///< another KIV Remote in this process sends to the output
     bool silent = false, heard = false, ownClock = false;
 };
 } // namespace kiv

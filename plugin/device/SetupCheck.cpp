@@ -68,6 +68,9 @@ SetupCheck checkSetup (const SetupInput& in)
 {
     SetupCheck c;
     c.sendPort = portLine (in.outName, in.outMissing, in.outOpen, "Pick the port wired to the KIV's MIDI IN, above.");
+    // Held back on purpose, not failing: RESCAN would not help, the other instance letting go does.
+    if (in.outBusy && c.sendPort.light == SetupLight::Warn)
+        c.sendPort.text = "Another KIV Remote sends to " + in.outName + ". This one waits its turn.";
     c.listenPort = portLine (in.inName, in.inMissing, in.inOpen, "Pick the port wired to the KIV's MIDI OUT, above.");
 
     const bool portsGood = c.sendPort.light == SetupLight::Good && c.listenPort.light == SetupLight::Good;

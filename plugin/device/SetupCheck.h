@@ -48,6 +48,7 @@ struct SetupInput
     std::string inName;       // chosen input port name, empty when none
     bool outMissing = false;  // the output's device is not connected
     bool outOpen = false;
+    bool outBusy = false;     // another KIV Remote in this process sends to the output
     bool inMissing = false;
     bool inOpen = false;
     bool playing = false;     // the host plays and the audio callback is alive

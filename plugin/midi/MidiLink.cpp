@@ -4,6 +4,7 @@
 // clock thread.
 
 #include "midi/MidiLink.h"
+#include "midi/OutputClaims.h"
 
 namespace kiv
 {
@@ -62,8 +63,14 @@ juce::StringArray MidiLink::inputNames()
 void MidiLink::openOutput (const juce::String& name)
 {
     std::unique_ptr<MidiOutputPort> port;
+    auto& claims = OutputClaims::get();
+    bool busy = false;
 
-    if (name.isNotEmpty())
+    if (name.isNotEmpty() && ! claims.claim (name, this))
+    {
+        busy = true; // another instance drives the KIV there: two clocks would reach it
+    }
+    else if (name.isNotEmpty())
     {
         auto& service = MidiService::get();
         const auto identifier = firstIdentifierNamed (service.outputs(), name);
@@ -73,19 +80,30 @@ void MidiLink::openOutput (const juce::String& name)
 
     const bool opened = port != nullptr;
 
-    const juce::ScopedLock sl (outLock);
-    output = std::move (port); // the previous port dies here, never under a sendNow
-    outputName = opened ? name : juce::String();
-    outputIsOpen = opened;
-    outputChanged = true;
+    {
+        const juce::ScopedLock sl (outLock);
+        output = std::move (port); // the previous port dies here, never under a sendNow
+        outputName = opened ? name : juce::String();
+        outputIsOpen = opened;
+        outputChanged = true;
+    }
+
+    // Only the port open now stays claimed, and only once the old one is gone may
+    // another instance take its name.
+    claims.keepOnly (this, outputName);
+    outputIsBusy = busy;
 }
 
 void MidiLink::closeOutput()
 {
-    const juce::ScopedLock sl (outLock);
-    output.reset();
-    outputName = {};
-    outputIsOpen = false;
+    {
+        const juce::ScopedLock sl (outLock);
+        output.reset();
+        outputName = {};
+        outputIsOpen = false;
+    }
+    OutputClaims::get().keepOnly (this, {});
+    outputIsBusy = false;
 }
 
 void MidiLink::openInput (const juce::String& name)
@@ -154,6 +172,7 @@ void MidiLink::queue (const MessageList& messages)
 LinkStatus MidiLink::status() const
 {
     // The names are only ever written on the message thread, which is the caller here.
-    return { outputName, inputName, outputIsOpen.load(), inputIsOpen.load(), pendingMessages.load(), lastIncoming.load() };
+    return { outputName, inputName, outputIsOpen.load(), inputIsOpen.load(), pendingMessages.load(), lastIncoming.load(),
+             outputIsBusy.load() };
 }
 } // namespace kiv

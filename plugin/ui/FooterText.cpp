@@ -27,6 +27,11 @@ juce::String unplugged (const juce::String& name)
     return "MIDI INTERFACE UNPLUGGED: " + name.toUpperCase() + ".  PLUG IT BACK IN";
 }
 
+juce::String busy (const juce::String& name)
+{
+    return "ANOTHER KIV REMOTE SENDS TO " + name.toUpperCase() + ".  THIS ONE WAITS ITS TURN";
+}
+
 // An ellipsis: one character of the monospaced face, which has the glyph.
 const juce::String cut = juce::String::charToString ((juce::juce_wchar) 0x2026);
 constexpr int shortestCut = 8;  // characters of a name kept, besides the ellipsis
@@ -105,14 +110,15 @@ juce::String statusLine (const FooterFacts& f, const LineFits& fits)
 
 juce::String alertLine (const FooterFacts& f, const LineFits& fits)
 {
-    const auto missing = [&fits] (const juce::String& name)
+    const auto withName = [&fits] (juce::String (*make) (const juce::String&), const juce::String& name)
     {
-        return withNamesThatFit ([] (const juce::String& n, const juce::String&) { return unplugged (n); },
+        return withNamesThatFit ([make] (const juce::String& n, const juce::String&) { return make (n); },
                                  name, {}, fits);
     };
 
-    if (f.outMissing) return missing (f.outPortName);
-    if (f.inMissing)  return missing (f.inPortName);
+    if (f.outMissing) return withName (unplugged, f.outPortName);
+    if (f.inMissing)  return withName (unplugged, f.inPortName);
+    if (f.outBusy && ! f.outputOpen) return withName (busy, f.outPortName);
     if (f.silent)     return "THE KIV IS SILENT.  CHECK: POWER ON  /  BOTH CABLES IN  /  DISPLAY SHOWS EtC";
     if (f.ownClock)   return "THE KIV RUNS ON ITS OWN CLOCK.  CHECK: CABLE INTO ITS MIDI IN  /  DISPLAY SHOWS EtC";
     return {};

@@ -136,6 +136,12 @@ INSTANTIATE_TEST_SUITE_P (Cases, CheckSetup, ::testing::Values (
                 { Unplugged, false, "KIV IN is unplugged. Plug it back in, it reconnects by itself." }, inOpen, needsPorts, afterAnswer },
     CheckCase { "OutputWontOpen", [] { auto in = heard(); in.outOpen = false; return in; },
                 { Warn, false, "Can't open KIV IN. Press RESCAN and pick it again." }, inOpen, needsPorts, afterAnswer },
+    // Another instance drives the port: waiting, not failing, so no RESCAN advice.
+    CheckCase { "OutputSentToByAnotherInstance", [] { auto in = heard(); in.outOpen = false; in.outBusy = true; return in; },
+                { Warn, false, "Another KIV Remote sends to KIV IN. This one waits its turn." }, inOpen, needsPorts, afterAnswer },
+    CheckCase { "UnpluggedBeatsAnotherInstance",
+                [] { auto in = heard(); in.outOpen = false; in.outBusy = true; in.outMissing = true; return in; },
+                { Unplugged, false, "KIV IN is unplugged. Plug it back in, it reconnects by itself." }, inOpen, needsPorts, afterAnswer },
     CheckCase { "InputNotChosen", [] { auto in = heard(); in.inName.clear(); return in; },
                 outOpen, { Idle, false, pickIn }, needsPorts, afterAnswer },
     CheckCase { "WiredHostStopped", [] { return wired(); },
