@@ -58,6 +58,7 @@ struct SetupInput
     bool ownClock = false;    // the cable check found the KIV on its own clock
     int followVerdict = 0;    // 0 unknown, 1 follows, 2 own clock
     bool pluginClock = true;  // the plug-in (not the host) sends the clock
+    std::string host;         // the host as JUCE names it (see HostTexts), empty when unknown
 };
 
 /** The line for one port; whenEmpty is shown while no port is chosen. */

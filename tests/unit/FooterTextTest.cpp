@@ -47,7 +47,7 @@ TEST_P (StatusLine, ShowsPortsClockAndRows)
 INSTANTIATE_TEST_SUITE_P (Footer, StatusLine, ::testing::Values (
     StatusCase { "three_separate_rows", [] (FooterFacts&) {},
                  juce::String (ports) + "ROW 1  16   ROW 2  16   ROW 3  16" },
-    StatusCase { "no_port_open", [] (FooterFacts& f) { f.openOut = f.openIn = {}; f.clockSource = 1; },
+    StatusCase { "no_port_open", [] (FooterFacts& f) { f.openOut = f.openIn = {}; f.clockSource = 1; f.host = "Ableton Live"; },
                  "OUT  --   /   IN  --   /   CLOCK  LIVE   /   ROW 1  16   ROW 2  16   ROW 3  16" },
     StatusCase { "chain_1_2_with_a_short_row_2", [] (FooterFacts& f) { f.chain = 1; f.last[1] = 8; },
                  juce::String (ports) + "ROWS 1+2  24   ROW 3  16" },

@@ -93,6 +93,15 @@ SetupInput wired()
     in.outOpen = true;
     in.inOpen = true;
     in.pluginClock = true;
+    in.host = "Ableton Live";
+    return in;
+}
+
+// Nothing chosen yet, in Live.
+SetupInput fresh()
+{
+    SetupInput in;
+    in.host = "Ableton Live";
     return in;
 }
 
@@ -127,9 +136,9 @@ TEST_P (CheckSetup, JudgesAllFourLines)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, CheckSetup, ::testing::Values (
-    CheckCase { "FreshInstall", [] { return SetupInput {}; },
+    CheckCase { "FreshInstall", [] { return fresh(); },
                 { Idle, false, pickOut }, { Idle, false, pickIn }, needsPorts, afterAnswer },
-    CheckCase { "FreshInstallHostClock", [] { SetupInput in; in.pluginClock = false; return in; },
+    CheckCase { "FreshInstallHostClock", [] { auto in = fresh(); in.pluginClock = false; return in; },
                 { Idle, false, pickOut }, { Idle, false, pickIn }, needsPorts, hostClock },
     // A stale "heard" must not pass step 3 while a port is down.
     CheckCase { "OutputUnplugged", [] { auto in = heard(); in.outMissing = true; in.outOpen = false; return in; },
