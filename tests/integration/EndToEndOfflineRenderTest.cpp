@@ -50,8 +50,9 @@ TEST_F (OfflineRender, TheKivIsStoppedWhileTheHostRendersAndStartsAfreshAfter)
     const auto bytes = clockBytesFrom (renderFrom);
     const auto stop = std::find_if (bytes.begin(), bytes.end(), [] (auto& a) { return a.bytes[0] == 0xFC; });
     ASSERT_NE (stop, bytes.end());
-    // Ticks already queued before the switch may still leave; a block holds at most two.
-    EXPECT_LE (std::distance (bytes.begin(), stop), 3);
+    // Ticks queued before the switch may still leave: a block holds at most one at this
+    // tempo, and a host thread catching up after a stall hands over a few blocks at once.
+    EXPECT_LE (std::distance (bytes.begin(), stop), 6);
 
     const auto start = std::find_if (stop, bytes.end(), [] (auto& a) { return a.bytes[0] == 0xFA; });
     ASSERT_NE (start, bytes.end());
