@@ -16,24 +16,23 @@ struct Hint
 {
     int baseline;
     bool square;
-    const char* text;  ///< null: the host's own hint, see hintText
+    const char* text;
+    std::string kiv::HostTexts::*hostText = nullptr;  ///< instead of text: the host's own advice
 };
 
 // The second line carries on from the first, so it has no square of its own.
 const Hint hints[] = {
-    { 462, true,  nullptr },
+    { 462, true,  nullptr, &kiv::HostTexts::syncHint },
     { 490, false, "With it on, the KIV gets two clocks and runs at double speed." },
     { 534, true,  "On the KIV, turn the tempo past the maximum until it shows EtC." },
     { 578, true,  "This track needs no MIDI routing. The plugin talks to the ports directly." },
-    { 622, true,  nullptr },
+    { 622, true,  nullptr, &kiv::HostTexts::offsetHint },
     { 666, true,  "These settings are remembered for new projects." },
 };
 
 juce::String hintText (const Hint& hint, const kiv::HostTexts& host)
 {
-    if (hint.text != nullptr)
-        return hint.text;
-    return hint.baseline == 462 ? host.syncHint : host.offsetHint;
+    return hint.hostText != nullptr ? juce::String (host.*hint.hostText) : juce::String (hint.text);
 }
 
 const char* const stepTitles[] = { "1   SEND PORT", "2   LISTEN PORT", "3   THE KIV ANSWERS",
