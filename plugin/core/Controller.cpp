@@ -8,8 +8,14 @@ Controller::Controller (Parameters& parametersToUse, SyncEngine& engineToUse, Mi
                         Tracker& trackerToUse, ClockSettings& clockToUse, WindowSize& windowToUse,
                         StoredDefaults& defaultsToUse, const HostClock::Published& hostToUse)
     : params (parametersToUse), engine (engineToUse), link (linkToUse), tracker (trackerToUse), clock (clockToUse),
-      windowSize (windowToUse), defaults (defaultsToUse), host (hostToUse)
+      windowSize (windowToUse), defaults (defaultsToUse), hostClock (hostToUse)
 {
+    setHost (juce::PluginHostType().getHostDescription());
+}
+
+void Controller::setHost (const juce::String& description)
+{
+    host = { description, kiv::hostTexts (description.toStdString()) };
 }
 
 void Controller::chooseOutput (const juce::String& name)
@@ -85,6 +91,7 @@ FooterFacts Controller::footerFacts() const
     f.openOut = s.outputName;
     f.openIn = s.inputName;
     f.clockSource = clock.source.load();
+    f.host = host.description;
     f.chain = plainValue (params.chain);
     for (int i = 0; i < 3; ++i)
     {
@@ -99,6 +106,7 @@ FooterFacts Controller::footerFacts() const
     f.outMissing = ports.outMissing();
     f.inMissing = ports.inMissing();
     f.outputOpen = s.outputOpen;
+    f.outBusy = s.outputBusy;
     f.inputOpen = s.inputOpen;
     f.silent = engine.cable().isSilent();
     f.heard = engine.cable().hasHeard();
@@ -116,9 +124,10 @@ SetupInput Controller::setupInput (double nowMs) const
     in.inName = ports.inName().toStdString();
     in.outMissing = ports.outMissing();
     in.outOpen = link.outputOpen();
+    in.outBusy = link.status().outputBusy;
     in.inMissing = ports.inMissing();
     in.inOpen = link.inputOpen();
-    in.playing = host.playing.load() && engine.audioAlive();
+    in.playing = hostClock.playing.load() && engine.audioAlive();
 
     const double last = link.lastIncomingMs();
     in.answered = check.hasHeard() || (! engine.cableCheckOn() && last > 0.0);
@@ -127,6 +136,7 @@ SetupInput Controller::setupInput (double nowMs) const
     in.ownClock = check.onOwnClock();
     in.followVerdict = tracker.followVerdict.load();
     in.pluginClock = clock.pluginSendsClock();
+    in.host = host.description.toStdString();
     return in;
 }
 

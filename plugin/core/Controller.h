@@ -7,6 +7,7 @@
 #include "core/StoredDefaults.h"
 #include "core/SyncEngine.h"
 #include "core/WindowSize.h"
+#include "device/HostTexts.h"
 #include "device/SetupCheck.h"
 #include "device/Tracker.h"
 #include "midi/MidiLink.h"
@@ -82,6 +83,13 @@ public:
 
     Parameters& parameters() noexcept { return params; }
 
+    // The host --------------------------------------------------------------------------
+    /** The texts that name the host this instance runs in (JUCE tells which at creation). */
+    const HostTexts& hostTexts() const noexcept { return host.texts; }
+    /** Names the host as JUCE would describe it: for a host of our own (the demo) and
+        tests. Components built afterwards use it. */
+    void setHost (const juce::String& description);
+
     /** How recent the device's last message must be to count as still arriving. */
     static constexpr double arrivingWithinMs = 3000.0;
 
@@ -93,7 +101,13 @@ private:
     ClockSettings& clock;
     WindowSize& windowSize;
     StoredDefaults& defaults;
-    const HostClock::Published& host;
+    const HostClock::Published& hostClock;
+
+    struct Host
+    {
+        juce::String description;
+        HostTexts texts;
+    } host;
 
     JUCE_DECLARE_NON_COPYABLE (Controller)
 };

@@ -46,6 +46,8 @@ void HostClock::push (uint8_t status, double dueMs, bool send) noexcept
 void HostClock::scheduleClock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
                                int numSamples, double now) noexcept
 {
+    out.offline.store (false);
+
     if (! position.hasValue())
         return;
 
@@ -118,6 +120,23 @@ void HostClock::scheduleClock (const juce::Optional<juce::AudioPlayHead::Positio
     else if (clockRunning)
     {
         push (0xFC, base, send);
+        clockRunning = false;
+    }
+}
+
+void HostClock::offlineBlock (double now) noexcept
+{
+    // Every due time here is "now plus one block", and offline the next block comes long
+    // before that: the KIV would get the song's clock in a burst far faster than its tempo.
+    // So nothing plays while the host renders; the Stop is due at once, as the render has
+    // left real time already. The callback still runs, so the host is not taken for gone.
+    out.offline.store (true);
+    out.playing.store (false);
+    out.lastBlockMs.store (now);
+
+    if (clockRunning)
+    {
+        push (0xFC, now, settings.pluginSendsClock());
         clockRunning = false;
     }
 }

@@ -24,7 +24,7 @@ public:
         std::atomic<double> bpm { 120.0 };
         std::atomic<bool> playing { false };
         std::atomic<double> lastBlockMs { 0.0 };  ///< when the last block ran, 0 before any
-        std::atomic<bool> offline { false };      ///< the host renders faster than real time
+        std::atomic<bool> offline { false };      ///< the last block was a bounce or export
     };
 
     HostClock (ClockFifo& fifo, const ClockSettings& settings);
@@ -37,6 +37,11 @@ public:
 
     /** A bypassed block: a running clock gets its Stop. */
     void bypassed (double now) noexcept;
+
+    /** A block the host renders faster than real time (a bounce or an export, which
+        JUCE reports as isNonRealtime()). Such a block counts as not playing: a running
+        clock gets its Stop, and the next real-time block that plays starts a fresh run. */
+    void offlineBlock (double now) noexcept;
 
     const Published& published() const noexcept { return out; }
 

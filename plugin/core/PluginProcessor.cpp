@@ -50,14 +50,14 @@ void KIVRemoteProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     buffer.clear();
     midi.clear();
 
+    if (isNonRealtime())
+    {
+        host.offlineBlock (nowMs());
+        return;
+    }
+
     auto* head = getPlayHead();
-    if (head == nullptr)
-        return;
-
-    const auto position = head->getPosition();
-    if (! position.hasValue())
-        return;
-
+    const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
     host.scheduleClock (position, buffer.getNumSamples(), nowMs());
 }
 

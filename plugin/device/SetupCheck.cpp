@@ -1,5 +1,6 @@
 #include "device/SetupCheck.h"
 #include "device/DeviceFacts.h"
+#include "device/HostTexts.h"
 
 namespace kiv
 {
@@ -20,7 +21,7 @@ SetupLine portLine (const std::string& name, bool missing, bool open, const char
 
 namespace
 {
-SetupLine answersLine (const SetupInput& in, bool portsGood)
+SetupLine answersLine (const SetupInput& in, const HostTexts& host, bool portsGood)
 {
     if (! portsGood)
         return { SetupLight::Idle, true, "Needs both ports first." };
@@ -38,13 +39,13 @@ SetupLine answersLine (const SetupInput& in, bool portsGood)
     if (in.playing)
         return { SetupLight::Idle, false, "Listening... the KIV must be on and show EtC." };
 
-    return { SetupLight::Idle, false, "Press play in Live to check." };
+    return { SetupLight::Idle, false, host.pressPlay };
 }
 
-SetupLine followsClockLine (const SetupInput& in, bool answersGood)
+SetupLine followsClockLine (const SetupInput& in, const HostTexts& host, bool answersGood)
 {
     if (! in.pluginClock)
-        return { SetupLight::Idle, true, "Not checked while LIVE SENDS CLOCK." };
+        return { SetupLight::Idle, true, host.notChecked };
 
     if (! answersGood)
         return { SetupLight::Idle, true, "Checked a few seconds after the KIV answers." };
@@ -55,12 +56,12 @@ SetupLine followsClockLine (const SetupInput& in, bool answersGood)
         return { SetupLight::Bad, false, "It runs on its own clock. Check the cable into its MIDI IN, and that it shows EtC." };
 
     if (in.followVerdict == (int) FollowVerdict::Follows)
-        return { SetupLight::Good, false, "Locked to Live's tempo." };
+        return { SetupLight::Good, false, host.lockedToTempo };
 
     if (in.playing)
         return { SetupLight::Idle, false, "Checking... this takes a few seconds." };
 
-    return { SetupLight::Idle, false, "Press play in Live to check." };
+    return { SetupLight::Idle, false, host.pressPlay };
 }
 } // namespace
 
@@ -68,11 +69,15 @@ SetupCheck checkSetup (const SetupInput& in)
 {
     SetupCheck c;
     c.sendPort = portLine (in.outName, in.outMissing, in.outOpen, "Pick the port wired to the KIV's MIDI IN, above.");
+    // Held back on purpose, not failing: RESCAN would not help, the other instance letting go does.
+    if (in.outBusy && c.sendPort.light == SetupLight::Warn)
+        c.sendPort.text = "Another KIV Remote sends to " + in.outName + ". This one waits its turn.";
     c.listenPort = portLine (in.inName, in.inMissing, in.inOpen, "Pick the port wired to the KIV's MIDI OUT, above.");
 
     const bool portsGood = c.sendPort.light == SetupLight::Good && c.listenPort.light == SetupLight::Good;
-    c.answers = answersLine (in, portsGood);
-    c.followsClock = followsClockLine (in, c.answers.light == SetupLight::Good);
+    const auto host = hostTexts (in.host);
+    c.answers = answersLine (in, host, portsGood);
+    c.followsClock = followsClockLine (in, host, c.answers.light == SetupLight::Good);
     return c;
 }
 } // namespace kiv

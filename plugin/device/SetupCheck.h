@@ -48,6 +48,7 @@ struct SetupInput
     std::string inName;       // chosen input port name, empty when none
     bool outMissing = false;  // the output's device is not connected
     bool outOpen = false;
+    bool outBusy = false;     // another KIV Remote in this process sends to the output
     bool inMissing = false;
     bool inOpen = false;
     bool playing = false;     // the host plays and the audio callback is alive
@@ -57,6 +58,7 @@ struct SetupInput
     bool ownClock = false;    // the cable check found the KIV on its own clock
     int followVerdict = 0;    // 0 unknown, 1 follows, 2 own clock
     bool pluginClock = true;  // the plug-in (not the host) sends the clock
+    std::string host;         // the host as JUCE names it (see HostTexts), empty when unknown
 };
 
 /** The line for one port; whenEmpty is shown while no port is chosen. */

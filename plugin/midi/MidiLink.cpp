@@ -4,6 +4,7 @@
 // clock thread is no longer inside it: the clock thread never waits for a port change.
 
 #include "midi/MidiLink.h"
+#include "midi/OutputClaims.h"
 
 #include <chrono>
 #include <thread>
@@ -87,8 +88,14 @@ juce::StringArray MidiLink::inputNames()
 void MidiLink::openOutput (const juce::String& name)
 {
     std::unique_ptr<MidiOutputPort> port;
+    auto& claims = OutputClaims::get();
+    bool busy = false;
 
-    if (name.isNotEmpty())
+    if (name.isNotEmpty() && ! claims.claim (name, this))
+    {
+        busy = true; // another instance drives the KIV there: two clocks would reach it
+    }
+    else if (name.isNotEmpty())
     {
         auto& service = MidiService::get();
         const auto identifier = firstIdentifierNamed (service.outputs(), name);
@@ -102,6 +109,11 @@ void MidiLink::openOutput (const juce::String& name)
     outputName = opened ? name : juce::String();
     outputIsOpen = opened;
     outputChanged = true;
+
+    // Only the port open now stays claimed, and only once the old one is gone may
+    // another instance take its name.
+    claims.keepOnly (this, outputName);
+    outputIsBusy = busy;
 }
 
 void MidiLink::closeOutput()
@@ -109,6 +121,8 @@ void MidiLink::closeOutput()
     swapOutput (nullptr);
     outputName = {};
     outputIsOpen = false;
+    OutputClaims::get().keepOnly (this, {});
+    outputIsBusy = false;
 }
 
 void MidiLink::swapOutput (std::unique_ptr<MidiOutputPort> next)
@@ -200,6 +214,6 @@ LinkStatus MidiLink::status() const
 {
     // The names are only ever written on the message thread, which is the caller here.
     return { outputName, inputName, outputIsOpen.load(), inputIsOpen.load(), pendingCount(), lastIncoming.load(),
-             clockScheduling.load() };
+             clockScheduling.load(), outputIsBusy.load() };
 }
 } // namespace kiv

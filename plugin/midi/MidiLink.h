@@ -56,7 +56,8 @@ public:
 
     // Message thread ----------------------------------------------------------------
     /** Opens the first output device called `name` (replacing any open one); an empty or
-        unknown name leaves the output closed. */
+        unknown name leaves the output closed, and so does a name another instance in
+        this process sends to already (see OutputClaims; status().outputBusy says so). */
     void openOutput (const juce::String& name) override;
     void openInput (const juce::String& name) override;
     void closeOutput() override;
@@ -154,6 +155,7 @@ private:
     std::atomic<bool> clockWriting { false }; // the clock thread is inside output->sendNow
     juce::String outputName;                  // message thread
     std::atomic<bool> outputIsOpen { false };
+    std::atomic<bool> outputIsBusy { false }; // the last open was refused its claim
 
     juce::CriticalSection inLock;
     std::unique_ptr<MidiInputPort> input;     // guarded by inLock

@@ -23,13 +23,12 @@ struct ChainChoice
     const char* tip;
 };
 
-const char* const joinTip = "Joins rows end to end into one sequence. Restart Live's transport after changing it.";
-
+// A null tip is the host's chain tip: joined rows start over with the host's transport.
 const ChainChoice chainChoices[4] = {
     { "SEPARATE", 116, "Each row loops on its own." },
-    { "1 > 2", 80, joinTip },
-    { "2 > 3", 80, joinTip },
-    { "ALL 48", 92, joinTip },
+    { "1 > 2", 80, nullptr },
+    { "2 > 3", 80, nullptr },
+    { "ALL 48", 92, nullptr },
 };
 
 juce::Image picture (const char* data, int size)
@@ -72,7 +71,8 @@ Face::Face (Controller& controller)
             if (chainAttachment != nullptr)
                 chainAttachment->setValueAsCompleteGesture ((float) k);
         };
-        b.setTooltip (chainChoices[k].tip);
+        b.setTooltip (chainChoices[k].tip != nullptr ? juce::String (chainChoices[k].tip)
+                                                     : juce::String (remote.hostTexts().chainTip));
         addAndMakeVisible (b);
     }
 

@@ -1,5 +1,6 @@
 #include "ui/FooterText.h"
 #include "device/DeviceFacts.h"
+#include "device/HostTexts.h"
 
 #include "device/Chain.h"
 
@@ -25,6 +26,11 @@ int steps (const FooterFacts& f, int row)
 juce::String unplugged (const juce::String& name)
 {
     return "MIDI INTERFACE UNPLUGGED: " + name.toUpperCase() + ".  PLUG IT BACK IN";
+}
+
+juce::String busy (const juce::String& name)
+{
+    return "ANOTHER KIV REMOTE SENDS TO " + name.toUpperCase() + ".  THIS ONE WAITS ITS TURN";
 }
 
 // An ellipsis: one character of the monospaced face, which has the glyph.
@@ -62,7 +68,9 @@ juce::String withNamesThatFit (const std::function<juce::String (const juce::Str
 juce::String statusWith (const FooterFacts& f, const juce::String& out, const juce::String& in)
 {
     juce::String line = "OUT  " + portOrDashes (out) + separator + "IN  " + portOrDashes (in)
-                      + separator + "CLOCK  " + (f.clockSource == (int) kiv::ClockSource::Plugin ? "PLUGIN" : "LIVE");
+                      + separator + "CLOCK  "
+                      + (f.clockSource == (int) kiv::ClockSource::Plugin ? juce::String ("PLUGIN")
+                                                                         : juce::String (kiv::hostTexts (f.host.toStdString()).caption));
 
     const auto& joined = kiv::chainRows (f.chain);
     juce::StringArray entries;
@@ -105,14 +113,15 @@ juce::String statusLine (const FooterFacts& f, const LineFits& fits)
 
 juce::String alertLine (const FooterFacts& f, const LineFits& fits)
 {
-    const auto missing = [&fits] (const juce::String& name)
+    const auto withName = [&fits] (juce::String (*make) (const juce::String&), const juce::String& name)
     {
-        return withNamesThatFit ([] (const juce::String& n, const juce::String&) { return unplugged (n); },
+        return withNamesThatFit ([make] (const juce::String& n, const juce::String&) { return make (n); },
                                  name, {}, fits);
     };
 
-    if (f.outMissing) return missing (f.outPortName);
-    if (f.inMissing)  return missing (f.inPortName);
+    if (f.outMissing) return withName (unplugged, f.outPortName);
+    if (f.inMissing)  return withName (unplugged, f.inPortName);
+    if (f.outBusy && ! f.outputOpen) return withName (busy, f.outPortName);
     if (f.silent)     return "THE KIV IS SILENT.  CHECK: POWER ON  /  BOTH CABLES IN  /  DISPLAY SHOWS EtC";
     if (f.ownClock)   return "THE KIV RUNS ON ITS OWN CLOCK.  CHECK: CABLE INTO ITS MIDI IN  /  DISPLAY SHOWS EtC";
     return {};

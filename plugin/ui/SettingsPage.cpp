@@ -75,15 +75,16 @@ SettingsPage::SettingsPage (Controller& controller)
     : remote (controller)
 {
     for (auto* c : std::initializer_list<juce::Component*> { &outBox, &inBox, &rescanButton, &doneButton,
-                                                             &pluginClockButton, &liveClockButton, &cableButton,
+                                                             &pluginClockButton, &hostClockButton, &cableButton,
                                                              &offsetCell, &channelCell })
         addAndMakeVisible (*c);
 
     setKind (cableButton, plain);
     cableButton.setClickingTogglesState (true);
     cableButton.setToggleState (remote.cableCheckOn(), juce::dontSendNotification);
-    cableButton.setTooltip ("While Live plays, warns you if the KIV stops sending: a pulled cable or the KIV "
-                            "switched off. Saved for all projects.");
+    const auto& host = remote.hostTexts();
+    hostClockButton.setButtonText (host.hostSendsClock);
+    cableButton.setTooltip (host.cableTip);
 
     setKind (rescanButton, small);
     setKind (doneButton, plain);
@@ -100,13 +101,13 @@ SettingsPage::SettingsPage (Controller& controller)
             onClose();
     };
     pluginClockButton.onClick = [this] { setClockSource (0); };
-    liveClockButton.onClick = [this] { setClockSource (1); };
+    hostClockButton.onClick = [this] { setClockSource (1); };
     cableButton.onClick = [this] { cableCheckClicked(); };
 
     offsetCell.value = juce::jlimit (offsetCell.lo, offsetCell.hi, remote.clockOffset());
     offsetCell.format = offsetText;
     offsetCell.onChange = [this] (int v) { remote.setClockOffset (v); };
-    offsetCell.setTooltip ("Negative plays the KIV earlier, positive later. Use it to line the KIV up with Live.");
+    offsetCell.setTooltip (host.offsetTip);
 
     channelCell.attach (*remote.parameters().remoteCh);
     channelCell.onChange = [this] (int) { remote.saveAsDefaults(); };
@@ -148,7 +149,7 @@ void SettingsPage::showClockSource()
     // a click on the one that already was.
     const bool plugin = remote.clockSource() == kiv::ClockSource::Plugin;
     pluginClockButton.setToggleState (plugin, juce::dontSendNotification);
-    liveClockButton.setToggleState (! plugin, juce::dontSendNotification);
+    hostClockButton.setToggleState (! plugin, juce::dontSendNotification);
 }
 
 void SettingsPage::setClockSource (int source)
@@ -205,7 +206,7 @@ void SettingsPage::resized()
     inBox.setBounds (40, 220, 700, 30);
     rescanButton.setBounds (780, 130, 140, 34);
     pluginClockButton.setBounds (40, 312, 230, 34);
-    liveClockButton.setBounds (282, 312, 230, 34);
+    hostClockButton.setBounds (282, 312, 230, 34);
     offsetCell.setBounds (780, 280, 186, 70);
     channelCell.setBounds (980, 280, 186, 70);
     cableButton.setBounds (1200, 312, 230, 34);

@@ -2,6 +2,8 @@
 
 #include "ui/SettingsPage.h"
 
+#include "core/Controller.h"
+
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
 #include "ui/Painters.h"
@@ -15,17 +17,23 @@ struct Hint
     int baseline;
     bool square;
     const char* text;
+    std::string kiv::HostTexts::*hostText = nullptr;  ///< instead of text: the host's own advice
 };
 
 // The second line carries on from the first, so it has no square of its own.
 const Hint hints[] = {
-    { 462, true,  "In Live > Settings > Link, Tempo & MIDI, turn Sync OFF for the KIV's port." },
+    { 462, true,  nullptr, &kiv::HostTexts::syncHint },
     { 490, false, "With it on, the KIV gets two clocks and runs at double speed." },
     { 534, true,  "On the KIV, turn the tempo past the maximum until it shows EtC." },
     { 578, true,  "This track needs no MIDI routing. The plugin talks to the ports directly." },
-    { 622, true,  "KIV early or late against Live? CLOCK OFFSET: negative is earlier." },
+    { 622, true,  nullptr, &kiv::HostTexts::offsetHint },
     { 666, true,  "These settings are remembered for new projects." },
 };
+
+juce::String hintText (const Hint& hint, const kiv::HostTexts& host)
+{
+    return hint.hostText != nullptr ? juce::String (host.*hint.hostText) : juce::String (hint.text);
+}
 
 const char* const stepTitles[] = { "1   SEND PORT", "2   LISTEN PORT", "3   THE KIV ANSWERS",
                                    "4   THE KIV FOLLOWS THE CLOCK" };
@@ -98,7 +106,7 @@ void SettingsPage::paint (juce::Graphics& g)
             g.fillRect (800, hint.baseline - 11, 7, 7);
         }
         g.setColour (white);
-        text (g, hint.text, 820, hint.baseline);
+        text (g, hintText (hint, remote.hostTexts()), 820, hint.baseline);
     }
 
     // Under the hints: whether the clock thread got real-time scheduling.

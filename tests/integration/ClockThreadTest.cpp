@@ -187,9 +187,14 @@ TEST_F (ClockThreadTest, ConfigurationMessagesKeepTheirPaceBetweenClockBytes)
     for (const auto& a : midi->written())
     {
         if (a.bytes == controller)
+        {
             messageTimes.push_back (a.timeMs);
+        }
         else if (a.bytes == Bytes { 0xF8 })
-            EXPECT_GE (a.timeMs, base + tick++ * 2.0) << "tick " << tick - 1 << " early";
+        {
+            EXPECT_GE (a.timeMs, base + tick * 2.0) << "tick " << tick << " early";
+            ++tick;
+        }
     }
     EXPECT_EQ (tick, 250);
     ASSERT_EQ (messageTimes.size(), 30u);

@@ -2,8 +2,8 @@
 // thread allocates nothing and takes no lock: this binary replaces the global
 // allocation functions and the mutex and read-write lock entry points with versions
 // that count what a watched thread does, then plays the host through thousands of
-// blocks with starts, stops, loops, jumps and bypasses, and runs the clock thread with
-// the sender flooding and the port being swapped under it.
+// blocks with starts, stops, loops, jumps, bypasses and offline renders, and runs the
+// clock thread with the sender flooding and the port being swapped under it.
 
 #include "core/PluginProcessor.h"
 #include "support/FakePlayHead.h"
@@ -152,6 +152,7 @@ TEST (AudioThread, BlocksAllocateNothingAndTakeNoLock)
             if (phase == 250)
                 ppq += 3.0;         // relocation
             head.set (ppq, 140.0, playing);
+            p.setNonRealtime (phase >= 100 && phase < 120); // a bounce while playing
 
             if (phase >= 340 && phase < 350)
                 p.processBlockBypassed (buffer, midi);

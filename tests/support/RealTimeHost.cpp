@@ -30,6 +30,8 @@ void RealTimeHost::play (double bpm)
 
 void RealTimeHost::stop() { playing = false; }
 
+void RealTimeHost::renderOffline (bool on) { offline = on; }
+
 void RealTimeHost::halt()
 {
     quit = true;
@@ -59,14 +61,20 @@ void RealTimeHost::run()
         }
 
         const bool isPlaying = playing.load();
+        const bool rendering = offline.load();
         const double bpm = tempo.load();
         head.set (ppq, bpm, isPlaying);
+        if (rendering != processor.isNonRealtime())
+        {
+            processor.setNonRealtime (rendering);
+            next = clock::now(); // a new schedule in either direction
+        }
         processor.processBlock (buffer, midi);
 
         if (isPlaying)
             ppq += blockSize / sampleRate * bpm / 60.0;
 
-        next += period;
+        next += rendering ? period / 10 : period;
         const auto now = clock::now();
         if (now > next + 10 * period)
             next = now;

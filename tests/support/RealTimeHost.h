@@ -14,7 +14,9 @@ namespace kiv::test
 
     play() starts the transport from beat 0 at a tempo, stop() stops it while blocks
     keep coming, halt() stops calling processBlock altogether, as a host does when its
-    audio device goes away. Blocks follow an absolute schedule; a thread that falls far
+    audio device goes away. renderOffline (true) is a bounce: the host says it renders
+    offline (setNonRealtime, on its own thread as a wrapper does) and calls blocks ten
+    times faster than real time, the transport moving on; false goes back to real time. Blocks follow an absolute schedule; a thread that falls far
     behind (a busy machine) starts a new schedule instead of catching up in a burst.
 */
 class RealTimeHost
@@ -26,6 +28,7 @@ public:
     void play (double bpm);
     void stop();
     void halt();
+    void renderOffline (bool on);
 
     double blockMs() const { return blockSize * 1000.0 / sampleRate; }
 
@@ -38,6 +41,7 @@ private:
 
     FakePlayHead head; // only the host thread touches it once blocks run
     std::atomic<bool> playing { false };
+    std::atomic<bool> offline { false };
     std::atomic<double> tempo { 120.0 };
     std::atomic<int> restarts { 0 };
     std::atomic<bool> quit { false };

@@ -61,6 +61,9 @@ void heard (kiv::Tracker& t, int row, int kind)
 class EditorStates : public ::testing::Test, protected EditorFixtureBase
 {
 protected:
+    // The pictures show the texts in Live, the host the plug-in was first made for.
+    EditorStates() { proc.controller().setHost ("Ableton Live"); }
+
     ~EditorStates() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
@@ -511,8 +514,42 @@ INSTANTIATE_TEST_SUITE_P (Settings, SettingsStates, ::testing::Values (
                        EngineProbe::heard (p.engine()) = true; },
                    { goodFill, goodFill, goodFill, idle },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
-                     "Not checked while LIVE SENDS CLOCK." } }),
+                     "Not checked while LIVE SENDS CLOCK." } },
+    // In other hosts the lines name them, and a host JUCE does not know is "your DAW".
+    SettingsCase { "ardour-sends-clock", [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
+                       p.controller().setHost ("Ardour");
+                       p.clockSettings().source.store (1);
+                       EngineProbe::heard (p.engine()) = true; },
+                   { goodFill, goodFill, goodFill, idle },
+                   { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
+                     "Not checked while ARDOUR SENDS CLOCK." } },
+    SettingsCase { "unknown-host-locked", [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
+                       p.controller().setHost ("Unknown");
+                       EngineProbe::heard (p.engine()) = true;
+                       p.tracker().followVerdict.store (1); },
+                   { goodFill, goodFill, goodFill, goodFill },
+                   { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
+                     "Locked to your DAW's tempo." } }),
     byName);
+
+TEST_F (EditorStates, AnotherHostIsNamedOnTheClockButtonAndInTheTips)
+{
+    connect();
+    proc.controller().setHost ("Ardour");
+    proc.clockSettings().source.store (1);
+    auto& e = open();
+    e.face.toggleSettings();
+    ASSERT_TRUE (e.face.settings.isVisible());
+    render ("settings-in-ardour");
+    auto& page = e.face.settings;
+
+    EXPECT_EQ (page.hostClockButton.getButtonText(), "ARDOUR SENDS CLOCK");
+    EXPECT_TRUE (page.cableButton.getTooltip().startsWith ("While Ardour plays,"));
+    EXPECT_TRUE (page.offsetCell.getTooltip().endsWith ("line the KIV up with Ardour."));
+    EXPECT_TRUE (e.face.chainButtons[1].getTooltip().contains ("Restart Ardour's transport"));
+    EXPECT_EQ (e.face.chainButtons[0].getTooltip(), "Each row loops on its own.");
+    EXPECT_TRUE (e.face.status.contains ("CLOCK  ARDOUR")) << e.face.status;
+}
 
 TEST_F (EditorStates, SettingsControlsInTheirOtherStates)
 {
@@ -535,7 +572,7 @@ TEST_F (EditorStates, SettingsControlsInTheirOtherStates)
         const auto r = b.getBounds().toFloat().translated (16.0f, 128.0f);
         return near (at (img, r.getRight() - 4, r.getBottom() - 4), ui::white, 20);
     };
-    EXPECT_TRUE (lit (page.liveClockButton));
+    EXPECT_TRUE (lit (page.hostClockButton));
     EXPECT_FALSE (lit (page.pluginClockButton));
     EXPECT_FALSE (lit (page.cableButton));
     // The box's text stops before its caret.

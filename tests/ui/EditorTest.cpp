@@ -136,6 +136,9 @@ void clockAt (kiv::Tracker& t, int64_t tick)
 class EditorLooks : public ::testing::Test, protected EditorFixtureBase
 {
 protected:
+    // The pictures show the texts in Live, the host the plug-in was first made for.
+    EditorLooks() { proc.controller().setHost ("Ableton Live"); }
+
     /** Both ports chosen and open. */
     void connect()
     {

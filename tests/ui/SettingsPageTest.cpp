@@ -6,6 +6,8 @@
 #include "support/EngineProbe.h"
 #include "RepaintSpy.h"
 
+#include "device/HostTexts.h"
+#include "ui/Fonts.h"
 #include "ui/SettingsPage.h"
 
 #include <gtest/gtest.h>
@@ -140,7 +142,7 @@ TEST_F (SettingsPageTest, ClockButtonsAlwaysShowExactlyOneSource)
         int source;
     };
     const Step steps[] = { { &page.pluginClockButton, 0 }, { &page.pluginClockButton, 0 },
-                           { &page.liveClockButton, 1 },   { &page.liveClockButton, 1 },
+                           { &page.hostClockButton, 1 },   { &page.hostClockButton, 1 },
                            { &page.pluginClockButton, 0 } };
 
     for (const auto& s : steps)
@@ -149,7 +151,7 @@ TEST_F (SettingsPageTest, ClockButtonsAlwaysShowExactlyOneSource)
         SCOPED_TRACE (s.button->getButtonText());
         EXPECT_EQ (proc.clockSettings().source.load(), s.source);
         EXPECT_EQ (page.pluginClockButton.getToggleState(), s.source == 0);
-        EXPECT_EQ (page.liveClockButton.getToggleState(), s.source == 1);
+        EXPECT_EQ (page.hostClockButton.getToggleState(), s.source == 1);
         EXPECT_EQ (stored ("clockSource"), juce::String (s.source));
     }
 }
@@ -248,9 +250,31 @@ TEST (SettingsPageStart, OffsetRoundsAndClampsAndTheSourceShows)
         SCOPED_TRACE (c.offset);
         EXPECT_EQ (page.offsetCell.value, c.shown);
         EXPECT_EQ (page.pluginClockButton.getToggleState(), c.source == 0);
-        EXPECT_EQ (page.liveClockButton.getToggleState(), c.source == 1);
+        EXPECT_EQ (page.hostClockButton.getToggleState(), c.source == 1);
         EXPECT_EQ (page.channelCell.value, proc.parameters().remoteCh->get());
         EXPECT_FALSE (FreshDefaults::file().exists()) << "opening the page saves nothing";
     }
 }
 } // namespace
+
+TEST (HostTextsFit, EveryHostJuceCanNameFitsTheButtonTheChecklistAndTheHints)
+{
+    // The room each text has on the page: the clock button less its margins, a checklist
+    // line up to the hints' column, a hint up to the rule under the hints.
+    const float buttonRoom = 230.0f - 2 * 8.0f, lineRoom = 760.0f - 108.0f, hintRoom = 1528.0f - 820.0f;
+    const auto caption = ui::mono (13.0f, true), sentence = ui::chakra (18.0f);
+
+    for (int t = juce::PluginHostType::UnknownHost; t <= juce::PluginHostType::WaveBurner; ++t)
+    {
+        juce::PluginHostType host;
+        host.type = (juce::PluginHostType::HostType) t;
+        const auto texts = kiv::hostTexts (host.getHostDescription());
+        SCOPED_TRACE (host.getHostDescription());
+
+        EXPECT_LE (caption.getStringWidthFloat (texts.hostSendsClock), buttonRoom) << texts.hostSendsClock;
+        for (auto* line : { &texts.pressPlay, &texts.lockedToTempo, &texts.notChecked })
+            EXPECT_LE (sentence.getStringWidthFloat (*line), lineRoom) << *line;
+        for (auto* hint : { &texts.syncHint, &texts.offsetHint })
+            EXPECT_LE (sentence.getStringWidthFloat (*hint), hintRoom) << *hint;
+    }
+}

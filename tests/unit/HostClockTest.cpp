@@ -1,6 +1,7 @@
 // The audio thread's clock scheduling, driven with explicit times: statuses and due
 // times relative to the "now" each block used.
 
+#include "support/FakePlayHead.h"
 #include "support/LinkPeek.h"
 
 #include <gtest/gtest.h>
@@ -286,4 +287,64 @@ TEST_F (HostClock, EnormousBlockIsBoundedByTheFifo)
     EXPECT_EQ (p.link().clockFifo().numReady(), 4095);
     EXPECT_GT (p.hostClock().nextTickPpq(), p.hostClock().lastEndPpq());
     EXPECT_LT (p.hostClock().nextTickPpq() - p.hostClock().lastEndPpq(), 1.0 / 24.0 + 1e-9);
+}
+
+TEST_F (HostClock, OfflineRenderSendsNoClockAndRealTimeStartsAFreshRun)
+{
+    // Through the processor, as a host bounces: it says so with setNonRealtime and then
+    // calls the callback as fast as it can, with the transport playing.
+    kiv::test::FakePlayHead head;
+    p.setPlayHead (&head);
+    p.prepareToPlay (sr, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+
+    struct Case { const char* what; bool runningBefore; std::vector<uint8_t> whileOffline; };
+    const Case cases[] = {
+        { "a running clock gets one Stop", true, { 0xFC } },
+        { "a stopped clock stays silent", false, {} },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        double ppq = 0.0;
+        p.setNonRealtime (false);
+        p.processBlockBypassed (buffer, midi); // each case from a stopped clock
+        head.set (ppq, bpm, c.runningBefore);
+        p.processBlock (buffer, midi);
+        ASSERT_EQ (p.hostClock().running(), c.runningBefore);
+        takeClockEvents (p);
+
+        // Two seconds of song at 120 BPM, handed over in a moment.
+        p.setNonRealtime (true);
+        const double before = juce::Time::getMillisecondCounterHiRes();
+        for (int i = 0; i < 170; ++i)
+        {
+            head.set (ppq += beatsPerBlock, bpm, true);
+            p.processBlock (buffer, midi);
+        }
+        const auto offline = takeClockEvents (p);
+        std::vector<uint8_t> statuses;
+        for (auto& e : offline)
+        {
+            statuses.push_back (e.status);
+            EXPECT_GE (e.dueMs, before);
+            EXPECT_LE (e.dueMs, juce::Time::getMillisecondCounterHiRes()) << "a Stop while rendering is due at once";
+        }
+        EXPECT_EQ (statuses, c.whileOffline);
+        EXPECT_FALSE (p.hostClock().running());
+        EXPECT_TRUE (p.hostClock().published().offline.load());
+        EXPECT_FALSE (p.hostClock().published().playing.load()) << "a render counts as not playing";
+
+        // Back in real time, the transport still playing: a new run from where it is.
+        p.setNonRealtime (false);
+        head.set (ppq += beatsPerBlock, bpm, true);
+        p.processBlock (buffer, midi);
+        const auto resumed = takeClockEvents (p);
+        ASSERT_FALSE (resumed.empty());
+        EXPECT_EQ (resumed[0].status, 0xFA);
+        EXPECT_FALSE (p.hostClock().published().offline.load());
+        EXPECT_TRUE (p.hostClock().published().playing.load());
+    }
+    p.setPlayHead (nullptr);
 }

@@ -93,6 +93,15 @@ SetupInput wired()
     in.outOpen = true;
     in.inOpen = true;
     in.pluginClock = true;
+    in.host = "Ableton Live";
+    return in;
+}
+
+// Nothing chosen yet, in Live.
+SetupInput fresh()
+{
+    SetupInput in;
+    in.host = "Ableton Live";
     return in;
 }
 
@@ -127,15 +136,21 @@ TEST_P (CheckSetup, JudgesAllFourLines)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, CheckSetup, ::testing::Values (
-    CheckCase { "FreshInstall", [] { return SetupInput {}; },
+    CheckCase { "FreshInstall", [] { return fresh(); },
                 { Idle, false, pickOut }, { Idle, false, pickIn }, needsPorts, afterAnswer },
-    CheckCase { "FreshInstallHostClock", [] { SetupInput in; in.pluginClock = false; return in; },
+    CheckCase { "FreshInstallHostClock", [] { auto in = fresh(); in.pluginClock = false; return in; },
                 { Idle, false, pickOut }, { Idle, false, pickIn }, needsPorts, hostClock },
     // A stale "heard" must not pass step 3 while a port is down.
     CheckCase { "OutputUnplugged", [] { auto in = heard(); in.outMissing = true; in.outOpen = false; return in; },
                 { Unplugged, false, "KIV IN is unplugged. Plug it back in, it reconnects by itself." }, inOpen, needsPorts, afterAnswer },
     CheckCase { "OutputWontOpen", [] { auto in = heard(); in.outOpen = false; return in; },
                 { Warn, false, "Can't open KIV IN. Press RESCAN and pick it again." }, inOpen, needsPorts, afterAnswer },
+    // Another instance drives the port: waiting, not failing, so no RESCAN advice.
+    CheckCase { "OutputSentToByAnotherInstance", [] { auto in = heard(); in.outOpen = false; in.outBusy = true; return in; },
+                { Warn, false, "Another KIV Remote sends to KIV IN. This one waits its turn." }, inOpen, needsPorts, afterAnswer },
+    CheckCase { "UnpluggedBeatsAnotherInstance",
+                [] { auto in = heard(); in.outOpen = false; in.outBusy = true; in.outMissing = true; return in; },
+                { Unplugged, false, "KIV IN is unplugged. Plug it back in, it reconnects by itself." }, inOpen, needsPorts, afterAnswer },
     CheckCase { "InputNotChosen", [] { auto in = heard(); in.inName.clear(); return in; },
                 outOpen, { Idle, false, pickIn }, needsPorts, afterAnswer },
     CheckCase { "WiredHostStopped", [] { return wired(); },

@@ -258,3 +258,84 @@ TEST (TrackerForgetting, AskedOnTheMessageThreadDoneOnTheInputThread)
     EXPECT_EQ (t.stepValue[1][4].load(), -1.0f);
     EXPECT_FALSE (t.valueSeen[1].load());
 }
+
+namespace
+{
+// The engine reading a real host clock, so a test sees what the audio thread's view of
+// the host does to the cable check. One 10 ms block per tick, times passed in.
+struct EngineOnHostClock : ::testing::Test
+{
+    EngineOnHostClock()
+    {
+        hostClock.prepare (44100.0);
+        link.outOpen = link.inOpen = true;
+        // As in the cable check above: the longest expected gap is 8 s at 120 BPM.
+        for (int r = 1; r < 3; ++r)
+            kiv::setPlain (p.parameters().rows[r].on, 0);
+        for (int s = 2; s <= 16; ++s)
+            kiv::setPlain (p.parameters().rows[0].steps[s - 1], 0);
+    }
+
+    /** One block with the transport playing, then one heartbeat. */
+    void playFor (double ms, bool offline)
+    {
+        for (double t = 0; t < ms; t += 10.0)
+        {
+            now += 10.0;
+            if (offline)
+            {
+                hostClock.offlineBlock (now);
+            }
+            else
+            {
+                juce::AudioPlayHead::PositionInfo position;
+                position.setPpqPosition (ppq);
+                position.setBpm (120.0);
+                position.setIsPlaying (true);
+                hostClock.scheduleClock (position, 441, now);
+            }
+            ppq += 0.02;
+            engine.tick (now);
+
+            kiv::ClockEvent e; // the clock thread's part: take what was queued
+            while (fifo.front (e))
+                fifo.pop();
+        }
+    }
+
+    KIVRemoteProcessor p; // only for its parameters
+    kiv::test::FakeDeviceLink link;
+    kiv::Tracker tracker;
+    kiv::ClockSettings clock;
+    kiv::WindowSize window;
+    kiv::ClockFifo fifo;
+    kiv::HostClock hostClock { fifo, clock };
+    kiv::ProjectMailbox mailbox;
+    kiv::SyncEngine engine { p.parameters(), link, tracker, clock, window, hostClock.published(), mailbox };
+    double now = 1000.0;
+    double ppq = 0.0;
+};
+} // namespace
+
+TEST_F (EngineOnHostClock, AnOfflineRenderIsNoSilence)
+{
+    // A bounce sends the KIV no clock, so the KIV goes quiet for as long as the render
+    // takes. Played in real time, the same 20 s of silence is an alarm.
+    struct Case { bool offline; bool silent; };
+    for (auto c : { Case { false, true }, Case { true, false } })
+    {
+        engine.setCableCheck (false); // forget the previous case
+        engine.setCableCheck (true);
+        playFor (20000.0, c.offline);
+        EXPECT_EQ (engine.cable().isSilent(), c.silent) << "offline " << c.offline;
+        EXPECT_EQ (engine.cable().isArmed(), ! c.offline) << "offline " << c.offline;
+        EXPECT_TRUE (engine.audioAlive()) << "offline " << c.offline;
+    }
+
+    // The render over, playing on in real time arms the check afresh, with its grace.
+    const double backAt = now;
+    playFor (10.0, false);
+    EXPECT_TRUE (engine.cable().isArmed());
+    EXPECT_NEAR (engine.cable().armedAtMs(), backAt + 10.0, 1e-9);
+    EXPECT_FALSE (engine.cable().isSilent());
+}
