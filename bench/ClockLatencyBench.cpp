@@ -77,7 +77,10 @@ class ReferenceSleeper : public juce::Thread
 {
 public:
     ReferenceSleeper (std::atomic<double>& firstDue, double periodMs, int wakeUps)
-        : juce::Thread ("reference sleeper"), first (firstDue), period (periodMs), count (wakeUps)
+        : juce::Thread ("reference sleeper"),
+          first (firstDue),
+          period (periodMs),
+          count (wakeUps)
     {
         lateUs.reserve ((size_t) count);
     }
@@ -97,7 +100,8 @@ public:
             timespec at {};
             at.tv_sec = (time_t) (due / 1000.0);
             at.tv_nsec = (long) ((due - (double) at.tv_sec * 1000.0) * 1.0e6);
-            while (clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {}
+            while (clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0)
+            {}
             lateUs.push_back ((nowMs() - due) * 1000.0);
         }
     }
@@ -186,15 +190,13 @@ Figures measure (double bpm)
 
         std::atomic<bool> done { false };
 
-        std::thread busy ([&done]
-        {
+        std::thread busy ([&done] {
             volatile unsigned long spin = 0;
             while (! done.load (std::memory_order_relaxed))
                 spin = spin + 1;
         });
 
-        std::thread configuration ([&done, &processor]
-        {
+        std::thread configuration ([&done, &processor] {
             // A full send's worth of controller messages, topped up before it runs dry.
             const MessageList fullSend (200, { 0xB0, 0x10, 0x40 });
             while (! done.load())
@@ -205,8 +207,7 @@ Figures measure (double bpm)
             }
         });
 
-        std::thread editor ([&done, &processor]
-        {
+        std::thread editor ([&done, &processor] {
             // The editor's refresh: what the footer and the settings page read, every 33 ms.
             int seen = 0;
             while (! done.load())
@@ -219,8 +220,7 @@ Figures measure (double bpm)
         });
 
         std::atomic<bool> audioRealtime { false };
-        std::thread audio ([&]
-        {
+        std::thread audio ([&] {
             sched_param param {};
             param.sched_priority = audioPriority;
             audioRealtime = pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0;
@@ -236,7 +236,8 @@ Figures measure (double bpm)
 
             for (int k = 0; k <= blocks; ++k)
             {
-                std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockTime * k));
+                std::this_thread::sleep_until (
+                    start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockTime * k));
                 const double ppq = k * blockSize / sampleRate * bpm / 60.0;
                 head.set (ppq, bpm, k < blocks); // the last block stops the transport
                 processor.processBlock (buffer, midiBuffer);
@@ -313,16 +314,19 @@ void clockLatency (benchmark::State& state, double bpm)
         state.counters["ref_p99_us"] = r.p99;
         state.counters["ref_max_us"] = r.max;
 
-        std::printf ("clock at %.0f BPM: clock thread %s, audio thread %s; %zu clock bytes, %d configuration messages, early %d\n",
-                     bpm, f.clockRealtime ? "real-time" : "NOT real-time", f.audioRealtime ? "real-time" : "NOT real-time",
-                     c.n, f.configurationMessages, f.early);
+        std::printf (
+            "clock at %.0f BPM: clock thread %s, audio thread %s; %zu clock bytes, %d configuration messages, early %d\n",
+            bpm, f.clockRealtime ? "real-time" : "NOT real-time", f.audioRealtime ? "real-time" : "NOT real-time", c.n,
+            f.configurationMessages, f.early);
         std::printf ("  lateness us   %10s %10s %10s %10s\n", "p50", "p99", "p99.9", "max");
         std::printf ("  clock         %10.1f %10.1f %10.1f %10.1f\n", c.p50, c.p99, c.p999, c.max);
-        std::printf ("  reference     %10.1f %10.1f %10.1f %10.1f   (%zu wake-ups)\n", r.p50, r.p99, r.p999, r.max, r.n);
+        std::printf ("  reference     %10.1f %10.1f %10.1f %10.1f   (%zu wake-ups)\n", r.p50, r.p99, r.p999, r.max,
+                     r.n);
         std::printf ("  clock / ref   %10.2f %10.2f %10.2f %10.2f\n", ratio (c.p50, r.p50), ratio (c.p99, r.p99),
                      ratio (c.p999, r.p999), ratio (c.max, r.max));
-        std::printf ("  the latest clock byte was number %d of %d (0 is the Start, the last the Stop); page faults on the clock thread: %ld\n",
-                     f.worstByte, f.byteCount, f.clockPageFaults);
+        std::printf (
+            "  the latest clock byte was number %d of %d (0 is the Start, the last the Stop); page faults on the clock thread: %ld\n",
+            f.worstByte, f.byteCount, f.clockPageFaults);
         std::fflush (stdout);
     }
 }

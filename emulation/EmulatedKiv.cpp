@@ -7,36 +7,34 @@ namespace kiv::emulation
 {
 namespace
 {
-    // The controllers the device plays for its sounds 17..48, in the order of its sound list.
-    constexpr std::array<int, 32> deviceControllers { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                                      16, 17, 18, 19, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73,
-                                                      74, 84 };
+// The controllers the device plays for its sounds 17..48, in the order of its sound list.
+constexpr std::array<int, 32> deviceControllers { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                                  16, 17, 18, 19, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 84 };
 
-    constexpr int noteVelocity = 100;
-    constexpr int lowestNote = 36;
+constexpr int noteVelocity = 100;
+constexpr int lowestNote = 36;
 
-    // Directions, in the device's numbering.
-    constexpr int forward = 1, backward = 2, bounce = 3, randomStep = 4, bounceNoRepeat = 5, playOnce = 6,
-                  chained = 7, holdOne = 8, firstNoteStep = 9, lastNoteStep = 13;
+// Directions, in the device's numbering.
+constexpr int forward = 1, backward = 2, bounce = 3, randomStep = 4, bounceNoRepeat = 5, playOnce = 6, chained = 7,
+              holdOne = 8, firstNoteStep = 9, lastNoteStep = 13;
 
-    // Sounds, in the device's numbering (1..5 and 6..10 are the note ranges).
-    constexpr int lastNoteSound = 10, bendBoth = 11, bendUp = 12, bendDown = 13, programSound = 14,
-                  picksRow1Channel = 15, transposesRow1 = 16, firstControllerSound = 17, lastSound = 48;
+// Sounds, in the device's numbering (1..5 and 6..10 are the note ranges).
+constexpr int lastNoteSound = 10, bendBoth = 11, bendUp = 12, bendDown = 13, programSound = 14, picksRow1Channel = 15,
+              transposesRow1 = 16, firstControllerSound = 17, lastSound = 48;
 
-    bool validRow (int row) { return row >= 1 && row <= EmulatedKiv::numRows; }
-    bool validStep (int step) { return step >= 1 && step <= EmulatedKiv::numSteps; }
-    int lowEnd (const EmulatedKiv::RowSettings& s) { return std::min (s.first, s.last); }
-    int highEnd (const EmulatedKiv::RowSettings& s) { return std::max (s.first, s.last); }
-    bool steers (int sound) { return sound == picksRow1Channel || sound == transposesRow1; }
+bool validRow (int row) { return row >= 1 && row <= EmulatedKiv::numRows; }
+bool validStep (int step) { return step >= 1 && step <= EmulatedKiv::numSteps; }
+int lowEnd (const EmulatedKiv::RowSettings& s) { return std::min (s.first, s.last); }
+int highEnd (const EmulatedKiv::RowSettings& s) { return std::max (s.first, s.last); }
+bool steers (int sound) { return sound == picksRow1Channel || sound == transposesRow1; }
 
-    int scaled (int knob, int range) { return (int) std::lround (knob * (double) range / 127.0); }
+int scaled (int knob, int range) { return (int) std::lround (knob * (double) range / 127.0); }
 } // namespace
 
 bool EmulatedKiv::RowSettings::operator== (const RowSettings& o) const
 {
     return on == o.on && steps == o.steps && first == o.first && last == o.last && direction == o.direction
-        && sound == o.sound && channel == o.channel && synthSound == o.synthSound
-        && pulsesPerStep == o.pulsesPerStep;
+        && sound == o.sound && channel == o.channel && synthSound == o.synthSound && pulsesPerStep == o.pulsesPerStep;
 }
 
 EmulatedKiv::EmulatedKiv()
@@ -172,8 +170,7 @@ void EmulatedKiv::handleNoteStep (int channel, double nowMs, Outbox& out)
     {
         const RowSettings& s = rows[(size_t) (r - 1)];
 
-        if (s.direction < firstNoteStep || s.direction > lastNoteStep || s.channel != channel
-            || inList (chain, r))
+        if (s.direction < firstNoteStep || s.direction > lastNoteStep || s.channel != channel || inList (chain, r))
             continue;
 
         Walker& w = walkers[(size_t) (r - 1)];
@@ -204,9 +201,7 @@ void EmulatedKiv::handleRealtime (unsigned char status, double nowMs, Outbox& ou
             start();
             isRunning = true;
             break;
-        case 0xFB:
-            isRunning = true;
-            break;
+        case 0xFB: isRunning = true; break;
         case 0xFC:
             isRunning = false;
             for (auto& p : plays)
@@ -216,8 +211,7 @@ void EmulatedKiv::handleRealtime (unsigned char status, double nowMs, Outbox& ou
             if (isRunning)
                 pulse (nowMs, out);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -334,9 +328,7 @@ bool EmulatedKiv::moveWalker (Walker& w, int direction, int lo, int hi)
 
     switch (direction)
     {
-        case backward:
-            w.pos = (fresh || outside || w.pos == lo) ? hi : w.pos - 1;
-            break;
+        case backward: w.pos = (fresh || outside || w.pos == lo) ? hi : w.pos - 1; break;
 
         case bounce:
             if (fresh || outside)
@@ -366,9 +358,7 @@ bool EmulatedKiv::moveWalker (Walker& w, int direction, int lo, int hi)
             w.pos = std::clamp (w.pos + w.heading, lo, hi);
             break;
 
-        case randomStep:
-            w.pos = std::uniform_int_distribution<int> (lo, hi) (random);
-            break;
+        case randomStep: w.pos = std::uniform_int_distribution<int> (lo, hi) (random); break;
 
         case playOnce:
             if (w.finished)
@@ -384,23 +374,18 @@ bool EmulatedKiv::moveWalker (Walker& w, int direction, int lo, int hi)
                 ++w.pos;
             break;
 
-        case holdOne:
-            w.pos = lo;
-            break;
+        case holdOne: w.pos = lo; break;
 
         case forward:
         case chained: // a chain of one row loops on its own
-        default:
-            w.pos = (fresh || outside || w.pos == hi) ? lo : w.pos + 1;
-            break;
+        default: w.pos = (fresh || outside || w.pos == hi) ? lo : w.pos + 1; break;
     }
     return true;
 }
 
 void EmulatedKiv::resyncPlayers (const std::vector<int>& chain)
 {
-    auto alignedWalker = [this] (int row)
-    {
+    auto alignedWalker = [this] (int row) {
         Walker w;
         const int pulses = std::max (1, rows[(size_t) (row - 1)].pulsesPerStep);
         w.pulsesLeft = (int) ((pulses - pulseIndex % pulses) % pulses);
@@ -468,7 +453,7 @@ void EmulatedKiv::emitStep (int row, int step, double nowMs, Outbox& out)
     else if (s.sound >= bendBoth && s.sound <= bendDown)
     {
         int bend = s.sound == bendBoth ? scaled (k, 16383)
-                 : s.sound == bendUp   ? 8192 + scaled (k, 8191)
+            : s.sound == bendUp        ? 8192 + scaled (k, 8191)
                                        : 8192 - scaled (k, 8192);
         bend = std::clamp (bend, 0, 16383);
         bytes = { (unsigned char) (0xE0 | ch), (unsigned char) (bend & 0x7F), (unsigned char) (bend >> 7) };

@@ -115,12 +115,12 @@ public:
     /** Where a row's playhead is. */
     struct RowPlay
     {
-        int currentStep = 0;   ///< step the playhead is on (sounding or not); 0 before the
-                               ///< row's first step of the run and while another member of
-                               ///< its chain plays; kept on Stop and after "Play once" ends
-        int lastSounded = 0;   ///< step of the last message the row sent, 0 none since Start
-        bool playing = false;  ///< the clock runs and the row's playhead is live (not
-                               ///< finished "Play once", not waiting for its chain turn)
+        int currentStep = 0;     ///< step the playhead is on (sounding or not); 0 before the
+                                 ///< row's first step of the run and while another member of
+                                 ///< its chain plays; kept on Stop and after "Play once" ends
+        int lastSounded = 0;     ///< step of the last message the row sent, 0 none since Start
+        bool playing = false;    ///< the clock runs and the row's playhead is live (not
+                                 ///< finished "Play once", not waiting for its chain turn)
         int64_t stepsWalked = 0; ///< steps the playhead has moved since Start
     };
 
@@ -178,19 +178,19 @@ public:
     bool running() const;
     int64_t pulsesSinceStart() const;
     RowPlay play (int row) const;
-    int selectedRow() const;       ///< 1..3, 0 before any row select
-    int ignoredMessages() const;   ///< remote-channel messages it did not understand
-    int row1Channel() const;       ///< row 1's sounding channel, after any steering
-    int row1Transpose() const;     ///< semitones from a "Transposes row 1" row
+    int selectedRow() const;     ///< 1..3, 0 before any row select
+    int ignoredMessages() const; ///< remote-channel messages it did not understand
+    int row1Channel() const;     ///< row 1's sounding channel, after any steering
+    int row1Transpose() const;   ///< semitones from a "Transposes row 1" row
 
 private:
     struct Walker
     {
-        int pos = 0;          // 0: nothing played yet this run
+        int pos = 0; // 0: nothing played yet this run
         int heading = 1;
         bool finished = false;
-        int member = 0;       // chain: index into the member list
-        int pulsesLeft = 0;   // pulses until the next step
+        int member = 0;     // chain: index into the member list
+        int pulsesLeft = 0; // pulses until the next step
     };
 
     struct Outgoing
@@ -242,7 +242,7 @@ private:
     bool isPlugged = true;
     bool clockOut = false;
 
-    int steeredChannel = 0;  // 0: row 1 plays on its own channel
+    int steeredChannel = 0; // 0: row 1 plays on its own channel
     int transpose = 0;
     std::mt19937 random { 16u };
 };

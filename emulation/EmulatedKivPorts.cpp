@@ -7,20 +7,23 @@ namespace kiv::emulation
 {
 EmulatedKivPorts::EmulatedKivPorts (EmulatedKiv& device, VirtualMidiService& service, juce::String toDevice,
                                     juce::String fromDevice)
-    : toDeviceName (std::move (toDevice)), fromDeviceName (std::move (fromDevice)), kiv (device), midi (service)
+    : toDeviceName (std::move (toDevice)),
+      fromDeviceName (std::move (fromDevice)),
+      kiv (device),
+      midi (service)
 {
     // A DIN cable carries one byte every 0.32 ms: the device hears a clock pulse only once
     // its byte is in, and its answer arrives once the answer's last byte is out, after
     // whatever it sent before. The device calls onSend in order, one call at a time.
-    kiv.onSend = [this] (const unsigned char* data, int size, double nowMs)
-    {
+    kiv.onSend = [this] (const unsigned char* data, int size, double nowMs) {
         const double heard = nowMs + wireMsPerByte;
         wireFreeAt = std::max (wireFreeAt, heard) + size * wireMsPerByte;
         midi.sendToInput (fromDeviceName, juce::MidiMessage (data, size, nowMs), wireFreeAt);
     };
 
-    listenerId = midi.addOutputListener (toDeviceName, [this] (const unsigned char* data, int size, double timeMs)
-                                         { kiv.receive (data, size, timeMs); });
+    listenerId = midi.addOutputListener (toDeviceName, [this] (const unsigned char* data, int size, double timeMs) {
+        kiv.receive (data, size, timeMs);
+    });
     plug();
 }
 
@@ -56,8 +59,7 @@ void EmulatedKivPorts::runOwnClock (double bpm)
     stopClockThread();
     kiv.setOwnClock (bpm, juce::Time::getMillisecondCounterHiRes());
     clockRuns = true;
-    clockThread = std::thread ([this]
-    {
+    clockThread = std::thread ([this] {
         while (clockRuns)
         {
             kiv.advance (juce::Time::getMillisecondCounterHiRes());

@@ -31,8 +31,7 @@ namespace kiv::emulation
 class EmulatedKivPorts
 {
 public:
-    EmulatedKivPorts (EmulatedKiv& device, VirtualMidiService& service,
-                      juce::String toDevice = "KIV 16/3 MIDI In",
+    EmulatedKivPorts (EmulatedKiv& device, VirtualMidiService& service, juce::String toDevice = "KIV 16/3 MIDI In",
                       juce::String fromDevice = "KIV 16/3 MIDI Out");
     ~EmulatedKivPorts();
 

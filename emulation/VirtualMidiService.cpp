@@ -135,7 +135,9 @@ class VirtualOutputPort final : public MidiOutputPort
 {
 public:
     VirtualOutputPort (std::shared_ptr<VirtualMidiService::Core> c, std::shared_ptr<Device> d)
-        : core (std::move (c)), device (std::move (d)) {}
+        : core (std::move (c)),
+          device (std::move (d))
+    {}
 
     ~VirtualOutputPort() override
     {
@@ -162,8 +164,11 @@ private:
 class VirtualInputPort final : public MidiInputPort
 {
 public:
-    VirtualInputPort (std::shared_ptr<VirtualMidiService::Core> c, std::shared_ptr<Device> d, juce::MidiInputCallback* cb)
-        : core (std::move (c)), device (std::move (d)), callback (cb)
+    VirtualInputPort (std::shared_ptr<VirtualMidiService::Core> c, std::shared_ptr<Device> d,
+                      juce::MidiInputCallback* cb)
+        : core (std::move (c)),
+          device (std::move (d)),
+          callback (cb)
     {
         std::lock_guard<std::mutex> dl (core->deliveryLock);
         core->inputPorts.push_back (this);
@@ -280,7 +285,8 @@ std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (const juce::Stri
     return std::make_unique<VirtualOutputPort> (core, d);
 }
 
-std::unique_ptr<MidiInputPort> VirtualMidiService::openInput (const juce::String& identifier, juce::MidiInputCallback* callback)
+std::unique_ptr<MidiInputPort> VirtualMidiService::openInput (const juce::String& identifier,
+                                                              juce::MidiInputCallback* callback)
 {
     std::shared_ptr<Device> d;
     {
@@ -296,8 +302,14 @@ std::unique_ptr<MidiInputPort> VirtualMidiService::openInput (const juce::String
     return std::make_unique<VirtualInputPort> (core, d, callback);
 }
 
-VirtualMidiService::DeviceKey VirtualMidiService::plugOutput (const juce::String& name) { return core->plug (true, name); }
-VirtualMidiService::DeviceKey VirtualMidiService::plugInput (const juce::String& name) { return core->plug (false, name); }
+VirtualMidiService::DeviceKey VirtualMidiService::plugOutput (const juce::String& name)
+{
+    return core->plug (true, name);
+}
+VirtualMidiService::DeviceKey VirtualMidiService::plugInput (const juce::String& name)
+{
+    return core->plug (false, name);
+}
 
 void VirtualMidiService::unplug (DeviceKey device)
 {
@@ -372,10 +384,7 @@ std::vector<VirtualMidiService::Arrival> VirtualMidiService::writtenTo (const ju
     return result;
 }
 
-int VirtualMidiService::portsDestroyedWhileSending() const
-{
-    return core->destroyedWhileSending.load();
-}
+int VirtualMidiService::portsDestroyedWhileSending() const { return core->destroyedWhileSending.load(); }
 
 void VirtualMidiService::clearWritten()
 {

@@ -43,7 +43,7 @@ public:
     /** One message as it reached an output. */
     struct Arrival
     {
-        double timeMs = 0.0;       ///< juce::Time::getMillisecondCounterHiRes() on arrival
+        double timeMs = 0.0; ///< juce::Time::getMillisecondCounterHiRes() on arrival
         DeviceKey device = 0;
         std::vector<unsigned char> bytes;
     };
@@ -59,7 +59,8 @@ public:
     juce::Array<juce::MidiDeviceInfo> outputs() override;
     juce::Array<juce::MidiDeviceInfo> inputs() override;
     std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) override;
-    std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
+    std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier,
+                                              juce::MidiInputCallback* callback) override;
 
     //==============================================================================
     // Devices

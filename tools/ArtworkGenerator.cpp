@@ -101,12 +101,12 @@ juce::Image ballSheet()
 {
     juce::Image img (juce::Image::ARGB, frameW * frameCols, frameH * frameRows, true);
     const double radius = 94.0, cx = frameW * 0.5, cy = frameH * 0.5;
-    constexpr int ss = 4;  // supersampling per axis, for smooth edges
+    constexpr int ss = 4; // supersampling per axis, for smooth edges
 
     for (int f = 0; f < frameCount; ++f)
     {
         const int ox = (f % frameCols) * frameW, oy = (f / frameCols) * frameH;
-        const double turn = (double) f / frameCount;  // one revolution over the sheet, so it loops
+        const double turn = (double) f / frameCount; // one revolution over the sheet, so it loops
 
         for (int py = 0; py < frameH; ++py)
             for (int px = 0; px < frameW; ++px)
@@ -114,8 +114,8 @@ juce::Image ballSheet()
                 float sum = 0.0f;
                 for (int sy = 0; sy < ss; ++sy)
                     for (int sx = 0; sx < ss; ++sx)
-                        sum += ballCoverage ((px + (sx + 0.5) / ss - cx) / radius,
-                                             (py + (sy + 0.5) / ss - cy) / radius, turn);
+                        sum += ballCoverage ((px + (sx + 0.5) / ss - cx) / radius, (py + (sy + 0.5) / ss - cy) / radius,
+                                             turn);
                 const float a = sum / (ss * ss);
                 if (a > 0.0f)
                     img.setPixelAt (ox + px, oy + py, juce::Colours::white.withAlpha (a));
@@ -148,7 +148,7 @@ juce::Image brandMark()
                           .scaled (scale)
                           .translated (w * 0.5f + 20.0f, plateH * 0.5f + 10.0f));
     mark.addPath (k);
-    mark.setUsingNonZeroWinding (false);  // the letter's outline punches a hole in the plate
+    mark.setUsingNonZeroWinding (false); // the letter's outline punches a hole in the plate
     g.fillPath (mark);
 
     constexpr float barGap = 24.0f, barTop = plateH + 28.0f;

@@ -11,8 +11,8 @@ namespace kiv
     every block; each value is an atomic of its own and may be a block out of date. */
 struct ClockSettings
 {
-    std::atomic<int> source { (int) ClockSource::Plugin };  ///< a ClockSource
-    std::atomic<float> offsetMs { 0.0f };                     ///< negative makes the device earlier
+    std::atomic<int> source { (int) ClockSource::Plugin }; ///< a ClockSource
+    std::atomic<float> offsetMs { 0.0f };                  ///< negative makes the device earlier
 
     bool pluginSendsClock() const noexcept { return source.load() == (int) ClockSource::Plugin; }
 };

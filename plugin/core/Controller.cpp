@@ -7,8 +7,14 @@ namespace kiv
 Controller::Controller (Parameters& parametersToUse, SyncEngine& engineToUse, MidiLink& linkToUse,
                         Tracker& trackerToUse, ClockSettings& clockToUse, WindowSize& windowToUse,
                         StoredDefaults& defaultsToUse, const HostClock::Published& hostToUse)
-    : params (parametersToUse), engine (engineToUse), link (linkToUse), tracker (trackerToUse), clock (clockToUse),
-      windowSize (windowToUse), defaults (defaultsToUse), hostClock (hostToUse)
+    : params (parametersToUse),
+      engine (engineToUse),
+      link (linkToUse),
+      tracker (trackerToUse),
+      clock (clockToUse),
+      windowSize (windowToUse),
+      defaults (defaultsToUse),
+      hostClock (hostToUse)
 {
     setHost (juce::PluginHostType().getHostDescription());
 }
@@ -46,10 +52,7 @@ void Controller::setClockOffset (int ms)
     saveAsDefaults();
 }
 
-int Controller::clockOffset() const noexcept
-{
-    return (int) std::nearbyint (clock.offsetMs.load());
-}
+int Controller::clockOffset() const noexcept { return (int) std::nearbyint (clock.offsetMs.load()); }
 
 void Controller::setCableCheck (bool on)
 {
@@ -57,15 +60,9 @@ void Controller::setCableCheck (bool on)
     storeCableCheck();
 }
 
-void Controller::storeCableCheck()
-{
-    defaults.saveCableCheck (engine.cableCheckOn());
-}
+void Controller::storeCableCheck() { defaults.saveCableCheck (engine.cableCheckOn()); }
 
-void Controller::sendAll()
-{
-    engine.sendAll();
-}
+void Controller::sendAll() { engine.sendAll(); }
 
 void Controller::saveAsDefaults()
 {
@@ -79,10 +76,7 @@ void Controller::saveAsDefaults()
     defaults.saveAsDefaults (d);
 }
 
-ClockPriority Controller::clockPriority() const noexcept
-{
-    return link.clockPriority();
-}
+ClockPriority Controller::clockPriority() const noexcept { return link.clockPriority(); }
 
 FooterFacts Controller::footerFacts() const
 {

@@ -19,17 +19,17 @@ namespace kiv
 /** What a row panel shows of the device, read at one moment. */
 struct RowReadout
 {
-    int playhead = 0;                 ///< step 1..16 the row plays now, 0 when unknown
-    int generation = 0;               ///< changes whenever what the row shows starts over
-    std::array<float, 16> value {};   ///< knob 0..1, or < 0 when not heard yet
+    int playhead = 0;               ///< step 1..16 the row plays now, 0 when unknown
+    int generation = 0;             ///< changes whenever what the row shows starts over
+    std::array<float, 16> value {}; ///< knob 0..1, or < 0 when not heard yet
     std::array<int, 16> data1 {}, data2 {};
-    int lastKind = 0;                 ///< the kind of the row's last message (1 note .. 4 program)
+    int lastKind = 0; ///< the kind of the row's last message (1 note .. 4 program)
     bool valueSeen = false;
-    bool running = false;             ///< our clock is running
-    int channelKind = 0;              ///< the signature last heard on the row's channel
-    TrackerConfig pushed;             ///< the row settings the tracker works with
+    bool running = false; ///< our clock is running
+    int channelKind = 0;  ///< the signature last heard on the row's channel
+    TrackerConfig pushed; ///< the row settings the tracker works with
     bool inputOpen = false;
-    bool portMissing = false;         ///< a chosen port's device is not connected
+    bool portMissing = false; ///< a chosen port's device is not connected
 };
 
 /** The plug-in as the editor and the demo see it: the user's commands (ports, clock,
@@ -42,9 +42,8 @@ struct RowReadout
 class Controller
 {
 public:
-    Controller (Parameters& parameters, SyncEngine& engine, MidiLink& link, Tracker& tracker,
-                ClockSettings& clock, WindowSize& window, StoredDefaults& defaults,
-                const HostClock::Published& host);
+    Controller (Parameters& parameters, SyncEngine& engine, MidiLink& link, Tracker& tracker, ClockSettings& clock,
+                WindowSize& window, StoredDefaults& defaults, const HostClock::Published& host);
 
     // Commands ------------------------------------------------------------------------
     /** The user picked the port wired to the KIV's MIDI IN / OUT: opened now, remembered

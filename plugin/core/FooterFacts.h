@@ -8,17 +8,17 @@ namespace kiv
     free of any component so the texts and lights can be checked case by case. */
 struct FooterFacts
 {
-    juce::String openOut, openIn;          ///< names of the ports open now, empty when closed
-    int clockSource = 0;                   ///< 0 the plug-in sends clock, 1 the host
-    juce::String host;                     ///< the host as JUCE names it (see HostTexts)
-    int chain = 0;                         ///< index of the chain parameter
+    juce::String openOut, openIn; ///< names of the ports open now, empty when closed
+    int clockSource = 0;          ///< 0 the plug-in sends clock, 1 the host
+    juce::String host;            ///< the host as JUCE names it (see HostTexts)
+    int chain = 0;                ///< index of the chain parameter
     int first[3] { 1, 1, 1 }, last[3] { 16, 16, 16 };
-    int pending = 0;                       ///< messages still queued for the device
+    int pending = 0; ///< messages still queued for the device
 
-    juce::String outPortName, inPortName;  ///< the chosen ports
+    juce::String outPortName, inPortName; ///< the chosen ports
     bool outMissing = false, inMissing = false;
     bool outputOpen = false, inputOpen = false;
-    bool outBusy = false;                  ///< another KIV Remote in this process sends to the output
+    bool outBusy = false; ///< another KIV Remote in this process sends to the output
     bool silent = false, heard = false, ownClock = false;
 };
 } // namespace kiv

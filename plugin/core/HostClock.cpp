@@ -29,22 +29,19 @@ double firstTickAtOrAfter (double ppq) { return std::ceil (ppq * 24.0 - 0.000001
 } // namespace
 
 HostClock::HostClock (ClockFifo& fifoToUse, const ClockSettings& settingsToUse)
-    : fifo (fifoToUse), settings (settingsToUse)
-{
-}
+    : fifo (fifoToUse),
+      settings (settingsToUse)
+{}
 
-void HostClock::prepare (double sampleRate) noexcept
-{
-    rate = sampleRate;
-}
+void HostClock::prepare (double sampleRate) noexcept { rate = sampleRate; }
 
 void HostClock::push (uint8_t status, double dueMs, bool send) noexcept
 {
     fifo.push (ClockEvent { status, dueMs, send });
 }
 
-void HostClock::scheduleClock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
-                               int numSamples, double now) noexcept
+void HostClock::scheduleClock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples,
+                               double now) noexcept
 {
     out.offline.store (false);
 

@@ -23,8 +23,8 @@ public:
     {
         std::atomic<double> bpm { 120.0 };
         std::atomic<bool> playing { false };
-        std::atomic<double> lastBlockMs { 0.0 };  ///< when the last block ran, 0 before any
-        std::atomic<bool> offline { false };      ///< the last block was a bounce or export
+        std::atomic<double> lastBlockMs { 0.0 }; ///< when the last block ran, 0 before any
+        std::atomic<bool> offline { false };     ///< the last block was a bounce or export
     };
 
     HostClock (ClockFifo& fifo, const ClockSettings& settings);
@@ -32,8 +32,8 @@ public:
     void prepare (double sampleRate) noexcept;
 
     /** One block: `position` from the play head, `now` the high-resolution ms counter. */
-    void scheduleClock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
-                        int numSamples, double now) noexcept;
+    void scheduleClock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples,
+                        double now) noexcept;
 
     /** A bypassed block: a running clock gets its Stop. */
     void bypassed (double now) noexcept;

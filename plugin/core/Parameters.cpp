@@ -62,8 +62,9 @@ Parameters::Parameters (juce::AudioProcessor& processor)
                            ParameterID { "chain", 1 }, "Chain",
                            juce::StringArray { "Separate", "Chain 1>2", "Chain 2>3", "Chain all" }, 0),
                        0, Chain);
-        remoteCh = b.add (std::make_unique<juce::AudioParameterInt> (ParameterID { "remote_ch", 1 }, "Remote channel", 1, 16, 16),
-                          0, RemoteCh);
+        remoteCh = b.add (
+            std::make_unique<juce::AudioParameterInt> (ParameterID { "remote_ch", 1 }, "Remote channel", 1, 16, 16), 0,
+            RemoteCh);
         autoSend = b.add (std::make_unique<juce::AudioParameterBool> (ParameterID { "autosend", 1 }, "Auto-send", true),
                           0, AutoSend);
     }
@@ -75,23 +76,29 @@ Parameters::Parameters (juce::AudioProcessor& processor)
         const auto id = "r" + juce::String (n) + "_";
         const auto name = "Row " + juce::String (n) + " ";
 
-        auto group = std::make_unique<juce::AudioProcessorParameterGroup> ("row" + juce::String (n), "Row " + juce::String (n), " | ");
+        auto group = std::make_unique<juce::AudioProcessorParameterGroup> ("row" + juce::String (n),
+                                                                           "Row " + juce::String (n), " | ");
         Builder b { refs, *group };
 
         auto makeInt = [&] (const char* suffix, const char* label, int lo, int hi, int def) {
-            return std::make_unique<juce::AudioParameterInt> (ParameterID { id + suffix, 1 }, name + label, lo, hi, def);
+            return std::make_unique<juce::AudioParameterInt> (ParameterID { id + suffix, 1 }, name + label, lo, hi,
+                                                              def);
         };
 
-        row.on = b.add (std::make_unique<juce::AudioParameterBool> (ParameterID { id + "on", 1 }, name + "on", true), n, On);
+        row.on =
+            b.add (std::make_unique<juce::AudioParameterBool> (ParameterID { id + "on", 1 }, name + "on", true), n, On);
         for (int k = 1; k <= 16; ++k)
-            row.steps[k - 1] = b.add (std::make_unique<juce::AudioParameterBool> (
-                                          ParameterID { id + "s" + juce::String (k), 1 }, name + "step " + juce::String (k), true),
-                                      n, Step, k);
+            row.steps[k - 1] =
+                b.add (std::make_unique<juce::AudioParameterBool> (ParameterID { id + "s" + juce::String (k), 1 },
+                                                                   name + "step " + juce::String (k), true),
+                       n, Step, k);
 
-        row.mode = b.add (std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "mode", 1 }, name + "direction", directions, 1),
+        row.mode = b.add (std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "mode", 1 },
+                                                                        name + "direction", directions, 1),
                           n, Mode);
-        row.event = b.add (std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "event", 1 }, name + "sound", events, 1),
-                           n, Event);
+        row.event = b.add (
+            std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "event", 1 }, name + "sound", events, 1),
+            n, Event);
         row.first = b.add (makeInt ("first", "start step", 1, 16, 1), n, First);
         row.last = b.add (makeInt ("last", "end step", 1, 16, 16), n, Last);
         row.chan = b.add (makeInt ("chan", "MIDI channel", 0, 16, n), n, Chan);

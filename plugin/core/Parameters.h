@@ -21,8 +21,19 @@ struct Parameters
     /** What a parameter controls on the device. */
     enum Key
     {
-        Chain = 0, RemoteCh = 1, AutoSend = 2, On = 3, Step = 4, Mode = 5, Event = 6,
-        First = 7, Last = 8, Chan = 9, Prog = 10, Hits = 11, Rot = 12
+        Chain = 0,
+        RemoteCh = 1,
+        AutoSend = 2,
+        On = 3,
+        Step = 4,
+        Mode = 5,
+        Event = 6,
+        First = 7,
+        Last = 8,
+        Chan = 9,
+        Prog = 10,
+        Hits = 11,
+        Rot = 12
     };
 
     /** One parameter in host order with what it stands for. */
@@ -30,9 +41,9 @@ struct Parameters
     {
         juce::RangedAudioParameter* param = nullptr;
         ParameterKind kind = ParameterKind::Int;
-        int row = 0;    ///< 0 for the globals, 1..3 for row parameters
+        int row = 0; ///< 0 for the globals, 1..3 for row parameters
         Key key = Chain;
-        int step = 0;   ///< 1..16 for steps, else 0
+        int step = 0; ///< 1..16 for steps, else 0
     };
 
     /** One row's parameters. */

@@ -35,8 +35,7 @@ int parseLeadingInt (const juce::String& text) noexcept
 
     if (negative)
         return static_cast<int> (value);
-    return value < -static_cast<long long> (std::numeric_limits<int>::max())
-               ? std::numeric_limits<int>::max()
-               : static_cast<int> (-value);
+    return value < -static_cast<long long> (std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                             : static_cast<int> (-value);
 }
 } // namespace kiv

@@ -30,17 +30,11 @@ KIVRemoteProcessor::KIVRemoteProcessor()
     startTimer (10);
 }
 
-KIVRemoteProcessor::~KIVRemoteProcessor()
-{
-    stopTimer();
-}
+KIVRemoteProcessor::~KIVRemoteProcessor() { stopTimer(); }
 
 const juce::String KIVRemoteProcessor::getName() const { return "KIV Remote"; }
 
-void KIVRemoteProcessor::prepareToPlay (double sampleRate, int)
-{
-    host.prepare (sampleRate);
-}
+void KIVRemoteProcessor::prepareToPlay (double sampleRate, int) { host.prepare (sampleRate); }
 
 void KIVRemoteProcessor::releaseResources() {}
 
@@ -81,10 +75,7 @@ const juce::String KIVRemoteProcessor::getProgramName (int) { return {}; }
 void KIVRemoteProcessor::changeProgramName (int, const juce::String&) {}
 bool KIVRemoteProcessor::isBusesLayoutSupported (const BusesLayout&) const { return true; }
 
-void KIVRemoteProcessor::timerCallback()
-{
-    sync.tick (nowMs());
-}
+void KIVRemoteProcessor::timerCallback() { sync.tick (nowMs()); }
 
 //==============================================================================
 // Hosts save and restore on whatever thread they like. The parameters are the host's
@@ -147,7 +138,4 @@ void KIVRemoteProcessor::setStateInformation (const void* data, int sizeInBytes)
 }
 } // namespace kiv
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new kiv::KIVRemoteProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new kiv::KIVRemoteProcessor(); }

@@ -30,8 +30,7 @@ namespace kiv
     Declaration order is destruction order reversed: the link's threads stop before the
     tracker they write goes, and the engine and controller go before the link.
 */
-class KIVRemoteProcessor : public juce::AudioProcessor,
-                           private juce::Timer
+class KIVRemoteProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
     KIVRemoteProcessor();

@@ -9,15 +9,9 @@ void PortWatch::choose (const juce::String& outName, const juce::String& inName)
     scanSoon();
 }
 
-void PortWatch::chooseOutput (const juce::String& name)
-{
-    out = name;
-}
+void PortWatch::chooseOutput (const juce::String& name) { out = name; }
 
-void PortWatch::chooseInput (const juce::String& name)
-{
-    in = name;
-}
+void PortWatch::chooseInput (const juce::String& name) { in = name; }
 
 void PortWatch::run (DeviceLink& link, double now)
 {

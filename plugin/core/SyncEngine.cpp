@@ -17,8 +17,13 @@ constexpr double bannerMs = 4000.0;
 SyncEngine::SyncEngine (Parameters& parametersToUse, DeviceLink& linkToUse, Tracker& trackerToUse,
                         ClockSettings& clockToUse, WindowSize& windowToUse, const HostClock::Published& hostToUse,
                         ProjectMailbox& mailboxToUse)
-    : params (parametersToUse), link (linkToUse), tracker (trackerToUse), clock (clockToUse), window (windowToUse),
-      host (hostToUse), mailbox (mailboxToUse)
+    : params (parametersToUse),
+      link (linkToUse),
+      tracker (trackerToUse),
+      clock (clockToUse),
+      window (windowToUse),
+      host (hostToUse),
+      mailbox (mailboxToUse)
 {
     snapshotLastSeen();
     pushTrackerConfig();
@@ -30,10 +35,7 @@ void SyncEngine::enqueue (const MessageList& list)
         link.queue (list);
 }
 
-void SyncEngine::snapshotLastSeen()
-{
-    lastSeen = plainValues (params);
-}
+void SyncEngine::snapshotLastSeen() { lastSeen = plainValues (params); }
 
 void SyncEngine::watchParameters()
 {
@@ -202,8 +204,8 @@ void SyncEngine::publishExtras()
     if (published.outPort == ports.outName() && published.inPort == ports.inName()
         && std::equal (published.beforeChain.begin(), published.beforeChain.end(), before.begin(),
                        [] (const BeforeChain& a, const BeforeChain& b) {
-                           return a.saved == b.saved && a.chan == b.chan && a.event == b.event;
-                       }))
+        return a.saved == b.saved && a.chan == b.chan && a.event == b.event;
+           }))
         return;
 
     published = { ports.outName(), ports.inName(), before };

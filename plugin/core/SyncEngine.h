@@ -31,8 +31,8 @@ namespace kiv
 class SyncEngine
 {
 public:
-    SyncEngine (Parameters& parameters, DeviceLink& link, Tracker& tracker, ClockSettings& clock,
-                WindowSize& window, const HostClock::Published& host, ProjectMailbox& mailbox);
+    SyncEngine (Parameters& parameters, DeviceLink& link, Tracker& tracker, ClockSettings& clock, WindowSize& window,
+                const HostClock::Published& host, ProjectMailbox& mailbox);
 
     /** One heartbeat at `now` (ms of the high-resolution counter). */
     void tick (double now);

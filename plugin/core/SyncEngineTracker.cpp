@@ -37,8 +37,8 @@ void SyncEngine::pushTrackerConfig()
         {
             const int i = r - 1;
             const bool rowChanged = c.chan[i] != tracker.config.chan[i] || c.event[i] != tracker.config.event[i]
-                                    || c.first[i] != tracker.config.first[i] || c.last[i] != tracker.config.last[i]
-                                    || c.mode[i] != tracker.config.mode[i] || c.chain != tracker.config.chain;
+                || c.first[i] != tracker.config.first[i] || c.last[i] != tracker.config.last[i]
+                || c.mode[i] != tracker.config.mode[i] || c.chain != tracker.config.chain;
             if (rowChanged)
                 tracker.requestForget (r);
         }

@@ -8,7 +8,7 @@ namespace kiv
     load on the message thread, read by a save on any thread. */
 struct WindowSize
 {
-    std::atomic<int> width { 0 };           ///< 0: never sized in this project
-    std::atomic<int> widthBeforeFit { 0 };  ///< the width FIT goes back to, 0 when not fitted
+    std::atomic<int> width { 0 };          ///< 0: never sized in this project
+    std::atomic<int> widthBeforeFit { 0 }; ///< the width FIT goes back to, 0 when not fitted
 };
 } // namespace kiv

@@ -11,10 +11,7 @@ void CableCheck::clear()
     armedAt = 0.0;
 }
 
-double CableCheck::silenceSinceMs() const noexcept
-{
-    return std::max (armedAt + armGraceMs, lastSeenIn);
-}
+double CableCheck::silenceSinceMs() const noexcept { return std::max (armedAt + armGraceMs, lastSeenIn); }
 
 double CableCheck::silenceLimitMs (double expectedGapMs)
 {

@@ -16,18 +16,18 @@ class CableCheck
 public:
     struct Input
     {
-        bool checking = false;        ///< the check is on and both ports are open
-        double expectedGapMs = -1.0;  ///< longest silence the rows allow, < 0 when unknown
-        bool expecting = false;       ///< the host plays and its audio callback runs
+        bool checking = false;                          ///< the check is on and both ports are open
+        double expectedGapMs = -1.0;                    ///< longest silence the rows allow, < 0 when unknown
+        bool expecting = false;                         ///< the host plays and its audio callback runs
         FollowVerdict verdict = FollowVerdict::Unknown; ///< Unknown while the host sends clock
-        double lastIncomingMs = 0.0;  ///< last sign of life, 0 when none yet
+        double lastIncomingMs = 0.0;                    ///< last sign of life, 0 when none yet
     };
 
     /** What the owner must do after an update. */
     enum class Outcome
     {
         Nothing,
-        AnsweringAgain  ///< the device came back: tell the user and send it everything
+        AnsweringAgain ///< the device came back: tell the user and send it everything
     };
 
     Outcome update (const Input& in, double now);
@@ -39,8 +39,8 @@ public:
     bool hasHeard() const noexcept { return heard; }
     bool onOwnClock() const noexcept { return ownClock; }
     bool isArmed() const noexcept { return armed; }
-    double armedAtMs() const noexcept { return armedAt; }       ///< when the host last started playing
-    double lastHeardMs() const noexcept { return lastSeenIn; }  ///< the newest sign of life taken in
+    double armedAtMs() const noexcept { return armedAt; }      ///< when the host last started playing
+    double lastHeardMs() const noexcept { return lastSeenIn; } ///< the newest sign of life taken in
 
     /** The moment from which silence counts, and how long it may last. */
     double silenceSinceMs() const noexcept;

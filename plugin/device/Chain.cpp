@@ -9,10 +9,8 @@ const std::vector<int>& chainRows (int chain)
 {
     // Built once under the function-local static guard, then only read, so the clock,
     // input and message threads may all call this.
-    static const std::array<std::vector<int>, 4> table { std::vector<int> {},
-                                                         std::vector<int> { 1, 2 },
-                                                         std::vector<int> { 2, 3 },
-                                                         std::vector<int> { 1, 2, 3 } };
+    static const std::array<std::vector<int>, 4> table { std::vector<int> {}, std::vector<int> { 1, 2 },
+                                                         std::vector<int> { 2, 3 }, std::vector<int> { 1, 2, 3 } };
     static const std::vector<int> none;
 
     if (chain < 0 || chain >= static_cast<int> (table.size()))
@@ -55,8 +53,7 @@ EuclidPattern euclidPattern (int hits, int rot, int first, int last)
     return p;
 }
 
-std::array<ChainRowSettings, 3> chainReaction (int chain,
-                                               const std::array<ChainRowSettings, 3>& current,
+std::array<ChainRowSettings, 3> chainReaction (int chain, const std::array<ChainRowSettings, 3>& current,
                                                std::array<BeforeChain, 3>& before)
 {
     const auto& rows = chainRows (chain);

@@ -40,7 +40,6 @@ struct ChainRowSettings
 /** The chain reaction to a new "chain" index: forces modes, saves or restores the
     followers' own channel and sound in `before`, and copies the leader's onto the
     followers. Returns the new settings of the three rows. */
-std::array<ChainRowSettings, 3> chainReaction (int chain,
-                                               const std::array<ChainRowSettings, 3>& current,
+std::array<ChainRowSettings, 3> chainReaction (int chain, const std::array<ChainRowSettings, 3>& current,
                                                std::array<BeforeChain, 3>& before);
 } // namespace kiv

@@ -21,7 +21,7 @@ enum Direction : int
     PlayOnce = 6,
     ChainDirection = 7,
     HoldStep = 8,
-    NoteStepForward = 9,      ///< 9..13: the row moves one step per incoming note
+    NoteStepForward = 9, ///< 9..13: the row moves one step per incoming note
     NoteStepLast = 13
 };
 
@@ -69,9 +69,9 @@ constexpr ClockSource clockSourceFromStored (int stored) noexcept
 /** What the phase of the device's messages against our clock says. */
 enum class FollowVerdict : int
 {
-    Unknown = 0,  ///< not enough evidence yet
-    Follows = 1,  ///< plays on our clock
-    OwnClock = 2  ///< plays on a clock of its own
+    Unknown = 0, ///< not enough evidence yet
+    Follows = 1, ///< plays on our clock
+    OwnClock = 2 ///< plays on a clock of its own
 };
 
 /** How a host parameter stores its plain value. */

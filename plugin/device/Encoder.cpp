@@ -6,10 +6,7 @@ namespace kiv
 {
 namespace
 {
-unsigned char dataByte (int value)
-{
-    return static_cast<unsigned char> (std::clamp (value, 0, 127));
-}
+unsigned char dataByte (int value) { return static_cast<unsigned char> (std::clamp (value, 0, 127)); }
 
 // A row far outside 1..3 can't come from a real parameter; its controller number
 // is simply wrapped to a byte (unsigned arithmetic, so nothing overflows).
@@ -20,26 +17,14 @@ unsigned char rowController (int row, int base)
 
 // Keeps the sum with a command offset inside int; dataByte() then limits it to 0..127
 // exactly as an unbounded sum would be.
-int clampedStep (int stepNumber)
-{
-    return std::clamp (stepNumber, -1000, 1000);
-}
+int clampedStep (int stepNumber) { return std::clamp (stepNumber, -1000, 1000); }
 
-int remoteIndex (int remote)
-{
-    return std::clamp (remote, 1, 16) - 1;
-}
+int remoteIndex (int remote) { return std::clamp (remote, 1, 16) - 1; }
 } // namespace
 
-unsigned char Encoder::programStatus() const
-{
-    return static_cast<unsigned char> (0xC0 + remoteIndex (remote));
-}
+unsigned char Encoder::programStatus() const { return static_cast<unsigned char> (0xC0 + remoteIndex (remote)); }
 
-unsigned char Encoder::controlStatus() const
-{
-    return static_cast<unsigned char> (0xB0 + remoteIndex (remote));
-}
+unsigned char Encoder::controlStatus() const { return static_cast<unsigned char> (0xB0 + remoteIndex (remote)); }
 
 // The device takes a row command as two program changes: the row number (0-based)
 // selects the row, the second program number says what to set on it.
@@ -54,10 +39,7 @@ static MessageList controlChange (const Encoder& e, int row, int controllerBase,
     return { { e.controlStatus(), rowController (row, controllerBase), dataByte (value) } };
 }
 
-MessageList Encoder::rowOn (int row, bool on) const
-{
-    return rowCommand (*this, row, on ? 3 : 4);
-}
+MessageList Encoder::rowOn (int row, bool on) const { return rowCommand (*this, row, on ? 3 : 4); }
 
 MessageList Encoder::step (int row, int stepNumber, bool on) const
 {

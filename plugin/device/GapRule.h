@@ -9,7 +9,7 @@ namespace kiv
 struct GapRow
 {
     bool on = true;
-    std::array<bool, 16> steps {};  ///< which steps play
+    std::array<bool, 16> steps {}; ///< which steps play
     int mode = 1, event = 1, first = 1, last = 16;
 };
 

@@ -6,10 +6,7 @@ namespace kiv
 {
 namespace
 {
-bool startsWith (const std::string& s, const char* prefix)
-{
-    return s.rfind (prefix, 0) == 0;
-}
+bool startsWith (const std::string& s, const char* prefix) { return s.rfind (prefix, 0) == 0; }
 
 std::string upper (std::string s)
 {
@@ -33,8 +30,9 @@ HostTexts hostTexts (const std::string& description)
     t.lockedToTempo = "Locked to " + t.name + "'s tempo.";
     t.notChecked = "Not checked while " + t.hostSendsClock + ".";
 
-    t.cableTip = "While " + t.name + " plays, warns you if the KIV stops sending: a pulled cable or the KIV "
-                 "switched off. Saved for all projects.";
+    t.cableTip = "While " + t.name
+        + " plays, warns you if the KIV stops sending: a pulled cable or the KIV "
+          "switched off. Saved for all projects.";
     t.offsetTip = "Negative plays the KIV earlier, positive later. Use it to line the KIV up with " + t.name + ".";
     t.chainTip = "Joins rows end to end into one sequence. Restart " + t.name + "'s transport after changing it.";
 

@@ -19,15 +19,15 @@ struct HostTexts
     std::string hostSendsClock; ///< the clock button: "LIVE SENDS CLOCK"
 
     // The setup check
-    std::string pressPlay;      ///< "Press play in Live to check."
-    std::string lockedToTempo;  ///< "Locked to Live's tempo."
-    std::string notChecked;     ///< "Not checked while LIVE SENDS CLOCK."
+    std::string pressPlay;     ///< "Press play in Live to check."
+    std::string lockedToTempo; ///< "Locked to Live's tempo."
+    std::string notChecked;    ///< "Not checked while LIVE SENDS CLOCK."
 
     // Tooltips and hints of the settings page and the front panel
     std::string cableTip;
     std::string offsetTip;
     std::string chainTip;
-    std::string syncHint;       ///< where to stop the host sending its own clock to the KIV
+    std::string syncHint; ///< where to stop the host sending its own clock to the KIV
     std::string offsetHint;
 };
 

@@ -46,9 +46,8 @@ const std::array<const char*, 14>& modeHelp()
 
 const std::array<int, 32>& ccList()
 {
-    static const std::array<int, 32> list { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
-                                            11, 12, 13, 14, 15, 16, 17, 18, 19, 64, 65,
-                                            66, 67, 68, 69, 70, 71, 72, 73, 74, 84 };
+    static const std::array<int, 32> list { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                            16, 17, 18, 19, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 84 };
     return list;
 }
 
@@ -56,14 +55,14 @@ const char* ccName (int cc)
 {
     switch (cc)
     {
-        case 0:  return "Bank select";
-        case 1:  return "Mod wheel";
-        case 2:  return "Breath";
-        case 4:  return "Foot pedal";
-        case 5:  return "Portamento time";
-        case 6:  return "Data entry";
-        case 7:  return "Volume";
-        case 8:  return "Balance";
+        case 0: return "Bank select";
+        case 1: return "Mod wheel";
+        case 2: return "Breath";
+        case 4: return "Foot pedal";
+        case 5: return "Portamento time";
+        case 6: return "Data entry";
+        case 7: return "Volume";
+        case 8: return "Balance";
         case 10: return "Pan";
         case 11: return "Expression";
         case 12: return "Effect 1";

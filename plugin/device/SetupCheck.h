@@ -7,18 +7,18 @@ namespace kiv
 /** The state of one checklist or footer light. */
 enum class SetupLight
 {
-    Idle = 0,      // not decided yet, waiting, or not applicable
-    Good = 1,      // this step is fine
-    Warn = 2,      // the user must act
-    Bad = 3,       // the KIV runs on its own clock
-    Unplugged = 4  // the chosen port's device is not connected
+    Idle = 0,     // not decided yet, waiting, or not applicable
+    Good = 1,     // this step is fine
+    Warn = 2,     // the user must act
+    Bad = 3,      // the KIV runs on its own clock
+    Unplugged = 4 // the chosen port's device is not connected
 };
 
 /** One line of the setup checklist: a light and a sentence (UTF-8). */
 struct SetupLine
 {
     SetupLight light = SetupLight::Idle;
-    bool dim = false;  // the step does not apply yet; drawn faded
+    bool dim = false; // the step does not apply yet; drawn faded
     std::string text;
 
     bool operator== (const SetupLine& other) const
@@ -35,8 +35,8 @@ struct SetupCheck
 
     bool operator== (const SetupCheck& other) const
     {
-        return sendPort == other.sendPort && listenPort == other.listenPort
-            && answers == other.answers && followsClock == other.followsClock;
+        return sendPort == other.sendPort && listenPort == other.listenPort && answers == other.answers
+            && followsClock == other.followsClock;
     }
     bool operator!= (const SetupCheck& other) const { return ! (*this == other); }
 };
@@ -44,21 +44,21 @@ struct SetupCheck
 /** A snapshot of everything the checklist is judged from, gathered on the message thread. */
 struct SetupInput
 {
-    std::string outName;      // chosen output port name, empty when none
-    std::string inName;       // chosen input port name, empty when none
-    bool outMissing = false;  // the output's device is not connected
+    std::string outName;     // chosen output port name, empty when none
+    std::string inName;      // chosen input port name, empty when none
+    bool outMissing = false; // the output's device is not connected
     bool outOpen = false;
-    bool outBusy = false;     // another KIV Remote in this process sends to the output
+    bool outBusy = false; // another KIV Remote in this process sends to the output
     bool inMissing = false;
     bool inOpen = false;
-    bool playing = false;     // the host plays and the audio callback is alive
-    bool answered = false;    // the KIV has been heard
-    bool arriving = false;    // ... and its last message is recent
-    bool silent = false;      // the cable check found nothing arriving
-    bool ownClock = false;    // the cable check found the KIV on its own clock
-    int followVerdict = 0;    // 0 unknown, 1 follows, 2 own clock
-    bool pluginClock = true;  // the plug-in (not the host) sends the clock
-    std::string host;         // the host as JUCE names it (see HostTexts), empty when unknown
+    bool playing = false;    // the host plays and the audio callback is alive
+    bool answered = false;   // the KIV has been heard
+    bool arriving = false;   // ... and its last message is recent
+    bool silent = false;     // the cable check found nothing arriving
+    bool ownClock = false;   // the cable check found the KIV on its own clock
+    int followVerdict = 0;   // 0 unknown, 1 follows, 2 own clock
+    bool pluginClock = true; // the plug-in (not the host) sends the clock
+    std::string host;        // the host as JUCE names it (see HostTexts), empty when unknown
 };
 
 /** The line for one port; whenEmpty is shown while no port is chosen. */

@@ -80,12 +80,12 @@ struct Tracker
     std::atomic<int32_t> runId { 0 };
     int64_t tickCounter = 0;
     std::atomic<bool> running { false };
-    std::atomic<int> clockChanges { 0 };  ///< one more at every Start and Stop
+    std::atomic<int> clockChanges { 0 }; ///< one more at every Start and Stop
 
     //==============================================================================
     // Message thread
     mutable std::mutex configLock;
-    TrackerConfig config;                  ///< under configLock
+    TrackerConfig config; ///< under configLock
 
     /** Asks the input thread to forget what it learned of row r (1..3) and the chain.
         Caller holds configLock. */

@@ -11,27 +11,24 @@
 #include <thread>
 
 #if JUCE_LINUX
- #include <pthread.h>
- #include <sys/prctl.h>
+# include <pthread.h>
+# include <sys/prctl.h>
 #endif
 
 namespace kiv
 {
 namespace
 {
-constexpr double spinWindowMs = 0.8;   // closer than this to the due time: spin
-constexpr double wakeEarlyMs = 0.4;    // sleep until this much before the due time
-constexpr long maxSleepUs = 5000;      // long waits are cut into slices
-constexpr long idlePollUs = 500;       // poll interval while nothing is queued
+constexpr double spinWindowMs = 0.8; // closer than this to the due time: spin
+constexpr double wakeEarlyMs = 0.4;  // sleep until this much before the due time
+constexpr long maxSleepUs = 5000;    // long waits are cut into slices
+constexpr long idlePollUs = 500;     // poll interval while nothing is queued
 constexpr long minSleepUs = 50;
 // A configuration message goes out only when the next clock byte is further away than
 // this, so that writing it can never hold a clock byte back.
 constexpr double pacedClearanceMs = 1.0;
 
-void sleepMicroseconds (long us)
-{
-    std::this_thread::sleep_for (std::chrono::microseconds (us));
-}
+void sleepMicroseconds (long us) { std::this_thread::sleep_for (std::chrono::microseconds (us)); }
 
 double nowMs() noexcept { return juce::Time::getMillisecondCounterHiRes(); }
 } // namespace
@@ -41,7 +38,9 @@ MidiLink::Clock::Clock (MidiLink& owner) : juce::Thread ("KIV clock"), link (own
 void MidiLink::Clock::book (const ClockEvent& event, double t) noexcept
 {
     auto& tracker = link.tracker;
-    const auto slot = [&tracker] { return (size_t) (tracker.ringCount.load (std::memory_order_relaxed) % Tracker::ringSize); };
+    const auto slot = [&tracker] {
+        return (size_t) (tracker.ringCount.load (std::memory_order_relaxed) % Tracker::ringSize);
+    };
 
     switch (event.status)
     {
@@ -70,8 +69,7 @@ void MidiLink::Clock::book (const ClockEvent& event, double t) noexcept
             tracker.clockChanges.fetch_add (1);
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -79,25 +77,25 @@ void MidiLink::Clock::noteScheduling() noexcept
 {
     auto got = link.clockAskedRealtime.load() ? ClockPriority::realtime : ClockPriority::normal;
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     // What the kernel says, not what was asked for: a thread can be started and still
     // end up time-shared (a container that ignores the request, for one).
     int policy = 0;
     sched_param param {};
     if (pthread_getschedparam (pthread_self(), &policy, &param) == 0)
         got = (policy == SCHED_RR || policy == SCHED_FIFO) ? ClockPriority::realtime : ClockPriority::normal;
-   #endif
+#endif
 
     link.clockScheduling = got;
 }
 
 void MidiLink::Clock::run()
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     // The kernel may otherwise let a short sleep overrun by its default 50 µs of slack,
     // which eats into the 0.4 ms the thread wakes early.
     prctl (PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-   #endif
+#endif
 
     noteScheduling();
 

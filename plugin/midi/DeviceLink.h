@@ -18,10 +18,10 @@ struct LinkStatus
 {
     juce::String outputName, inputName; ///< the devices actually open, empty when closed
     bool outputOpen = false, inputOpen = false;
-    int pending = 0;                    ///< configuration messages still queued
-    double lastIncomingMs = 0.0;        ///< last sign of life from the device, 0 if none
+    int pending = 0;             ///< configuration messages still queued
+    double lastIncomingMs = 0.0; ///< last sign of life from the device, 0 if none
     ClockPriority clock = ClockPriority::normal;
-    bool outputBusy = false;            ///< the last open found another instance sending there
+    bool outputBusy = false; ///< the last open found another instance sending there
 };
 
 /** What the sync engine needs of the way to the device: queue messages, open and close

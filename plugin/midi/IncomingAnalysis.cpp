@@ -53,7 +53,7 @@ int kindOf (int status, int data2)
         case 0xB: return Control;
         case 0xE: return PitchBend;
         case 0xC: return Program;
-        default:  return NoKind;
+        default: return NoKind;
     }
 }
 
@@ -128,8 +128,7 @@ void followClock (Tracker& tr, int32_t run, int64_t count, double t)
     // A: the newest tick of this run sent at or before the message.
     int64_t aIndex = -1;
     ClockStamp a;
-    walkRun (tr, run, count, [&] (int64_t i, const ClockStamp& s)
-    {
+    walkRun (tr, run, count, [&] (int64_t i, const ClockStamp& s) {
         if (s.timeMs > t || s.tick < 0)
             return false;
 
@@ -182,10 +181,7 @@ void followClock (Tracker& tr, int32_t run, int64_t count, double t)
 //==============================================================================
 // Which row played it, on which step, with which knob value.
 
-bool inList (const std::vector<int>& rows, int row)
-{
-    return std::find (rows.begin(), rows.end(), row) != rows.end();
-}
+bool inList (const std::vector<int>& rows, int row) { return std::find (rows.begin(), rows.end(), row) != rows.end(); }
 
 /** Whether a message can be the sound of a row with this event; a row that keeps the
     device's own sound accepts whatever it has been found to send (keep 0: anything). */
@@ -226,15 +222,13 @@ float knobValue (int event, const Incoming& m)
     {
         case Note:
         {
-            const int octaves = (event >= 1 && event <= 5)  ? event
-                              : (event >= 6 && event <= 10) ? event - 5
-                                                            : 5;
+            const int octaves = (event >= 1 && event <= 5) ? event : (event >= 6 && event <= 10) ? event - 5 : 5;
             v = (m.data1 - 36) / (12.0 * octaves);
             break;
         }
-        case Control:   v = m.data2 / 127.0; break;
+        case Control: v = m.data2 / 127.0; break;
         case PitchBend: v = (m.data2 * 128 + m.data1) / 16383.0; break;
-        case Program:   v = m.data1 / 127.0; break;
+        case Program: v = m.data1 / 127.0; break;
         default: break;
     }
 
@@ -374,8 +368,7 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
 
     // The tick the message was played on.
     int64_t tickW = -1;
-    walkRun (tr, run, count, [&] (int64_t, const ClockStamp& s)
-    {
+    walkRun (tr, run, count, [&] (int64_t, const ClockStamp& s) {
         if (s.timeMs > t - tickGuardMs)
             return false;
 
@@ -418,10 +411,7 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
 } // namespace
 
 //==============================================================================
-bool isSignOfLife (const uint8_t* data, int size) noexcept
-{
-    return data != nullptr && size > 0 && data[0] != 0xFE;
-}
+bool isSignOfLife (const uint8_t* data, int size) noexcept { return data != nullptr && size > 0 && data[0] != 0xFE; }
 
 void analyseIncoming (Tracker& tr, const uint8_t* data, int size, double nowMs)
 {

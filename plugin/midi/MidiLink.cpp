@@ -45,7 +45,9 @@ bool MidiLink::startRealtime (juce::Thread& thread)
 }
 
 MidiLink::MidiLink (Tracker& trackerToUse, const RealtimeStart& realtimeStart)
-    : tracker (trackerToUse), sender (*this), clock (*this)
+    : tracker (trackerToUse),
+      sender (*this),
+      clock (*this)
 {
     sender.startThread (juce::Thread::Priority::normal);
 
@@ -75,15 +77,9 @@ MidiLink::~MidiLink()
     closeOutput();
 }
 
-juce::StringArray MidiLink::outputNames()
-{
-    return namesOf (MidiService::get().outputs());
-}
+juce::StringArray MidiLink::outputNames() { return namesOf (MidiService::get().outputs()); }
 
-juce::StringArray MidiLink::inputNames()
-{
-    return namesOf (MidiService::get().inputs());
-}
+juce::StringArray MidiLink::inputNames() { return namesOf (MidiService::get().inputs()); }
 
 void MidiLink::openOutput (const juce::String& name)
 {
@@ -213,7 +209,7 @@ int MidiLink::pendingCount() const noexcept
 LinkStatus MidiLink::status() const
 {
     // The names are only ever written on the message thread, which is the caller here.
-    return { outputName, inputName, outputIsOpen.load(), inputIsOpen.load(), pendingCount(), lastIncoming.load(),
-             clockScheduling.load(), outputIsBusy.load() };
+    return { outputName,     inputName,           outputIsOpen.load(),    inputIsOpen.load(),
+             pendingCount(), lastIncoming.load(), clockScheduling.load(), outputIsBusy.load() };
 }
 } // namespace kiv

@@ -38,8 +38,7 @@ namespace kiv
     Ports are found by device name only. Enumeration and opening happen outside every
     lock.
 */
-class MidiLink : public DeviceLink,
-                 private juce::MidiInputCallback
+class MidiLink : public DeviceLink, private juce::MidiInputCallback
 {
 public:
     /** How the clock thread is started as a real-time thread: true when the system
@@ -85,7 +84,6 @@ public:
     /** The scheduling the clock thread got from the system; known from the end of the
         constructor on. */
     ClockPriority clockPriority() const noexcept { return clockScheduling.load(); }
-
 
     // Audio thread ------------------------------------------------------------------
     /** The audio thread's end of the clock FIFO: push only. */
@@ -158,8 +156,8 @@ private:
     std::atomic<bool> outputIsBusy { false }; // the last open was refused its claim
 
     juce::CriticalSection inLock;
-    std::unique_ptr<MidiInputPort> input;     // guarded by inLock
-    juce::String inputName;                   // message thread
+    std::unique_ptr<MidiInputPort> input; // guarded by inLock
+    juce::String inputName;               // message thread
     std::atomic<bool> inputIsOpen { false };
 
     std::atomic<double> lastIncoming { 0.0 };

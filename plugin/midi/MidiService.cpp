@@ -54,7 +54,8 @@ public:
         return {};
     }
 
-    std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override
+    std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier,
+                                              juce::MidiInputCallback* callback) override
     {
         if (auto device = juce::MidiInput::openDevice (identifier, callback))
             return std::make_unique<SystemInputPort> (std::move (device));
@@ -74,8 +75,5 @@ MidiService& MidiService::get()
     return system;
 }
 
-void MidiService::install (MidiService* service)
-{
-    installedService.store (service, std::memory_order_release);
-}
+void MidiService::install (MidiService* service) { installedService.store (service, std::memory_order_release); }
 } // namespace kiv

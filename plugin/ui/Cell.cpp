@@ -6,15 +6,14 @@
 
 namespace kiv::ui
 {
-juce::String twoDigits (int v)
-{
-    return juce::String (v).paddedLeft ('0', 2);
-}
+juce::String twoDigits (int v) { return juce::String (v).paddedLeft ('0', 2); }
 
 Cell::Cell (const juce::String& labelText, int lowest, int highest)
-    : label (labelText), lo (lowest), hi (highest), value (lowest)
-{
-}
+    : label (labelText),
+      lo (lowest),
+      hi (highest),
+      value (lowest)
+{}
 
 Cell::~Cell() = default;
 
@@ -22,8 +21,7 @@ void Cell::attach (juce::RangedAudioParameter& parameter)
 {
     // Host-side changes (automation, undo, project load) are shown as they are, not
     // limited to lo..hi and not passed to onChange: the host already knows about them.
-    attachment = std::make_unique<juce::ParameterAttachment> (parameter, [this] (float v)
-    {
+    attachment = std::make_unique<juce::ParameterAttachment> (parameter, [this] (float v) {
         value = juce::roundToInt (v);
         repaint();
     });
@@ -111,10 +109,7 @@ void Cell::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetail
     }
 }
 
-juce::String Cell::textFor (int v) const
-{
-    return format ? format (v) : twoDigits (v);
-}
+juce::String Cell::textFor (int v) const { return format ? format (v) : twoDigits (v); }
 
 void Cell::paint (juce::Graphics& g)
 {

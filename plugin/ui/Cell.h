@@ -17,8 +17,7 @@ namespace kiv::ui
     to mouse-up, an arrow click or a wheel step is a complete gesture of its own. Host
     changes are shown, never echoed through onChange.
 */
-class Cell : public juce::Component,
-             public juce::SettableTooltipClient
+class Cell : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     Cell (const juce::String& label, int lo, int hi);

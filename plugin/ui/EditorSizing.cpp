@@ -13,10 +13,7 @@ double fitScale (juce::Rectangle<int> userArea)
 }
 } // namespace
 
-int heightFor (int w)
-{
-    return juce::roundToInt ((double) w * designH / designW);
-}
+int heightFor (int w) { return juce::roundToInt ((double) w * designH / designW); }
 
 int openingWidth (int projectWidth, double scale)
 {

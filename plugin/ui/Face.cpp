@@ -31,23 +31,18 @@ const ChainChoice chainChoices[4] = {
     { "ALL 48", 92, nullptr },
 };
 
-juce::Image picture (const char* data, int size)
-{
-    return juce::ImageCache::getFromMemory (data, size);
-}
+juce::Image picture (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 
 /** A footer line starting at x fits when it ends clearly apart from "TO KIV". */
 LineFits footerLineFits (int x)
 {
-    return [x] (const juce::String& line)
-    {
+    return [x] (const juce::String& line) {
         return (float) x + mono (11.0f, true).getStringWidthFloat (line) <= (float) (Face::lightsX - 40);
     };
 }
 } // namespace
 
-Face::Face (Controller& controller)
-    : remote (controller), settings (controller)
+Face::Face (Controller& controller) : remote (controller), settings (controller)
 {
     still = picture (BinaryData::wordmark_strip_png, BinaryData::wordmark_strip_pngSize);
     frames = picture (BinaryData::ball_frames_png, BinaryData::ball_frames_pngSize);
@@ -66,8 +61,7 @@ Face::Face (Controller& controller)
         setKind (b, plain);
         // The buttons never toggle themselves: the attachment lights the one that
         // matches the parameter, so automation moves the light too.
-        b.onClick = [this, k]
-        {
+        b.onClick = [this, k] {
             if (chainAttachment != nullptr)
                 chainAttachment->setValueAsCompleteGesture ((float) k);
         };
@@ -76,8 +70,7 @@ Face::Face (Controller& controller)
         addAndMakeVisible (b);
     }
 
-    chainAttachment = std::make_unique<juce::ParameterAttachment> (*remote.parameters().chain, [this] (float v)
-    {
+    chainAttachment = std::make_unique<juce::ParameterAttachment> (*remote.parameters().chain, [this] (float v) {
         const int r = juce::roundToInt (v);
         for (int k = 0; k < 4; ++k)
             chainButtons[k].setToggleState (r == k, juce::dontSendNotification);
@@ -85,7 +78,8 @@ Face::Face (Controller& controller)
     chainAttachment->sendInitialUpdate();
 
     autoSendButton.setClickingTogglesState (true);
-    autoSendAttachment = std::make_unique<juce::ButtonParameterAttachment> (*remote.parameters().autoSend, autoSendButton);
+    autoSendAttachment =
+        std::make_unique<juce::ButtonParameterAttachment> (*remote.parameters().autoSend, autoSendButton);
 
     for (auto* b : { &sendAllButton, &autoSendButton, &settingsButton, &fitButton })
     {
@@ -100,8 +94,7 @@ Face::Face (Controller& controller)
 
     sendAllButton.onClick = [this] { remote.sendAll(); };
     settingsButton.onClick = [this] { toggleSettings(); };
-    fitButton.onClick = [this]
-    {
+    fitButton.onClick = [this] {
         if (onFit)
             onFit();
     };
@@ -114,8 +107,7 @@ Face::Face (Controller& controller)
 
     // Added after the rows so that it lies above them.
     addChildComponent (settings);
-    settings.onClose = [this]
-    {
+    settings.onClose = [this] {
         settings.setVisible (false);
         repaint();
     };
@@ -182,10 +174,7 @@ juce::Rectangle<int> Face::ballRepaintArea() const
     return ballArea.getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
 }
 
-FooterFacts Face::footerFacts() const
-{
-    return remote.footerFacts();
-}
+FooterFacts Face::footerFacts() const { return remote.footerFacts(); }
 
 void Face::refresh (double nowMs)
 {

@@ -11,7 +11,8 @@ namespace kiv::ui
 {
 namespace
 {
-void fillQuad (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Point<float> c, juce::Point<float> d)
+void fillQuad (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Point<float> c,
+               juce::Point<float> d)
 {
     juce::Path p;
     p.startNewSubPath (a);
@@ -34,15 +35,13 @@ void drawTinted (juce::Graphics& g, const juce::Image& img, juce::Rectangle<floa
     g.drawImageTransformed (img, t, true);
 }
 
-void text (juce::Graphics& g, const juce::String& s, int x, int y)
-{
-    textLine (g, s, x, y);
-}
+void text (juce::Graphics& g, const juce::String& s, int x, int y) { textLine (g, s, x, y); }
 } // namespace
 
 void Face::paint (juce::Graphics& g)
 {
-    juce::ColourGradient ground (juce::Colour (0xFFFF461Au), 0.0f, 0.0f, juce::Colour (0xFFFF6A2Cu), 480.0f, 952.0f, false);
+    juce::ColourGradient ground (juce::Colour (0xFFFF461Au), 0.0f, 0.0f, juce::Colour (0xFFFF6A2Cu), 480.0f, 952.0f,
+                                 false);
     ground.addColour (0.6, juce::Colour (0xFFFF5523u));
     g.setGradientFill (ground);
     g.fillAll();
@@ -51,8 +50,8 @@ void Face::paint (juce::Graphics& g)
         // A soft warm ellipse: a round glow squeezed vertically about y = 571.2.
         juce::Graphics::ScopedSaveState state (g);
         g.addTransform (juce::AffineTransform (1.0f, 0.0f, 0.0f, 0.0f, 0.595f, 231.336f));
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0x73FF8040u), 480.0f, 571.2f,
-                                                 juce::Colour (0x00FF8040u), 1520.0f, 571.2f, true));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x73FF8040u), 480.0f, 571.2f, juce::Colour (0x00FF8040u),
+                                                 1520.0f, 571.2f, true));
         g.fillRect (-1600.0f, -952.0f, 4800.0f, 2856.0f);
     }
 
@@ -79,8 +78,8 @@ void Face::paintHeader (juce::Graphics& g)
     drawTinted (g, still, wordArea);
 
     const int col = frame % frameCols, sheetRow = frame / frameCols;
-    const auto source = juce::Rectangle<int> (col * frameW, sheetRow * frameH, frameW, frameH)
-                            .getIntersection (frames.getBounds());
+    const auto source =
+        juce::Rectangle<int> (col * frameW, sheetRow * frameH, frameW, frameH).getIntersection (frames.getBounds());
     if (! source.isEmpty())
         drawTinted (g, frames.getClippedImage (source), ballArea);
 

@@ -40,7 +40,8 @@ juce::Font mono (float pointHeight, bool bold)
 
 juce::Font chakra (float pointHeight)
 {
-    static const juce::Typeface::Ptr t = load (BinaryData::ChakraPetchMedium_ttf, BinaryData::ChakraPetchMedium_ttfSize);
+    static const juce::Typeface::Ptr t =
+        load (BinaryData::ChakraPetchMedium_ttf, BinaryData::ChakraPetchMedium_ttfSize);
     return withPointHeight (t, pointHeight);
 }
 

@@ -18,10 +18,7 @@ juce::String portOrDashes (const juce::String& name)
     return name.isEmpty() ? juce::String ("--") : name.toUpperCase();
 }
 
-int steps (const FooterFacts& f, int row)
-{
-    return std::abs (f.last[row - 1] - f.first[row - 1]) + 1;
-}
+int steps (const FooterFacts& f, int row) { return std::abs (f.last[row - 1] - f.first[row - 1]) + 1; }
 
 juce::String unplugged (const juce::String& name)
 {
@@ -35,14 +32,13 @@ juce::String busy (const juce::String& name)
 
 // An ellipsis: one character of the monospaced face, which has the glyph.
 const juce::String cut = juce::String::charToString ((juce::juce_wchar) 0x2026);
-constexpr int shortestCut = 8;  // characters of a name kept, besides the ellipsis
+constexpr int shortestCut = 8; // characters of a name kept, besides the ellipsis
 
 /** Cuts one more character off the name that shows longer (or else the other), ending
     it in an ellipsis; false when neither can get shorter and keep `shortestCut` characters. */
 bool cutOneMore (juce::String& a, juce::String& b, const juce::String& fullA, const juce::String& fullB)
 {
-    const auto cutDown = [] (juce::String& now, const juce::String& full)
-    {
+    const auto cutDown = [] (juce::String& now, const juce::String& full) {
         // One character shorter than shown now, the ellipsis included.
         const int keep = now.length() - 1 - cut.length();
         if (keep < shortestCut)
@@ -67,10 +63,10 @@ juce::String withNamesThatFit (const std::function<juce::String (const juce::Str
 
 juce::String statusWith (const FooterFacts& f, const juce::String& out, const juce::String& in)
 {
-    juce::String line = "OUT  " + portOrDashes (out) + separator + "IN  " + portOrDashes (in)
-                      + separator + "CLOCK  "
-                      + (f.clockSource == (int) kiv::ClockSource::Plugin ? juce::String ("PLUGIN")
-                                                                         : juce::String (kiv::hostTexts (f.host.toStdString()).caption));
+    juce::String line = "OUT  " + portOrDashes (out) + separator + "IN  " + portOrDashes (in) + separator + "CLOCK  "
+        + (f.clockSource == (int) kiv::ClockSource::Plugin
+               ? juce::String ("PLUGIN")
+               : juce::String (kiv::hostTexts (f.host.toStdString()).caption));
 
     const auto& joined = kiv::chainRows (f.chain);
     juce::StringArray entries;
@@ -113,17 +109,21 @@ juce::String statusLine (const FooterFacts& f, const LineFits& fits)
 
 juce::String alertLine (const FooterFacts& f, const LineFits& fits)
 {
-    const auto withName = [&fits] (juce::String (*make) (const juce::String&), const juce::String& name)
-    {
-        return withNamesThatFit ([make] (const juce::String& n, const juce::String&) { return make (n); },
-                                 name, {}, fits);
+    const auto withName = [&fits] (juce::String (*make) (const juce::String&), const juce::String& name) {
+        return withNamesThatFit ([make] (const juce::String& n, const juce::String&) { return make (n); }, name, {},
+                                 fits);
     };
 
-    if (f.outMissing) return withName (unplugged, f.outPortName);
-    if (f.inMissing)  return withName (unplugged, f.inPortName);
-    if (f.outBusy && ! f.outputOpen) return withName (busy, f.outPortName);
-    if (f.silent)     return "THE KIV IS SILENT.  CHECK: POWER ON  /  BOTH CABLES IN  /  DISPLAY SHOWS EtC";
-    if (f.ownClock)   return "THE KIV RUNS ON ITS OWN CLOCK.  CHECK: CABLE INTO ITS MIDI IN  /  DISPLAY SHOWS EtC";
+    if (f.outMissing)
+        return withName (unplugged, f.outPortName);
+    if (f.inMissing)
+        return withName (unplugged, f.inPortName);
+    if (f.outBusy && ! f.outputOpen)
+        return withName (busy, f.outPortName);
+    if (f.silent)
+        return "THE KIV IS SILENT.  CHECK: POWER ON  /  BOTH CABLES IN  /  DISPLAY SHOWS EtC";
+    if (f.ownClock)
+        return "THE KIV RUNS ON ITS OWN CLOCK.  CHECK: CABLE INTO ITS MIDI IN  /  DISPLAY SHOWS EtC";
     return {};
 }
 
@@ -131,8 +131,10 @@ int toLightState (const FooterFacts& f)
 {
     if (f.outPortName.isEmpty() || f.outMissing || ! f.outputOpen)
         return 3;
-    if (f.silent)   return 2;
-    if (f.ownClock) return 4;
+    if (f.silent)
+        return 2;
+    if (f.ownClock)
+        return 4;
     return f.heard ? 1 : 0;
 }
 
@@ -140,7 +142,8 @@ int fromLightState (const FooterFacts& f)
 {
     if (f.inPortName.isEmpty() || f.inMissing || ! f.inputOpen)
         return 3;
-    if (f.silent) return 2;
+    if (f.silent)
+        return 2;
     return f.heard ? 1 : 0;
 }
 

@@ -33,10 +33,7 @@ juce::TextLayout tooltipLayout (const juce::String& text, float maxWidth)
 constexpr float gripSize = 9.0f;
 } // namespace
 
-void setKind (juce::Button& button, Kind kind)
-{
-    button.getProperties().set (kindKey, (int) kind);
-}
+void setKind (juce::Button& button, Kind kind) { button.getProperties().set (kindKey, (int) kind); }
 
 Kind kindOf (const juce::Component& component)
 {
@@ -59,8 +56,8 @@ Look::Look()
 Look::~Look() = default;
 
 //==============================================================================
-void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                 bool highlighted, bool down)
+void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted,
+                                 bool down)
 {
     const auto w = (float) button.getWidth();
     const auto h = (float) button.getHeight();
@@ -105,8 +102,7 @@ void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bo
 
     g.setFont (mono (size, true));
     g.setColour (on ? (kind == toggle ? deep : orange) : white);
-    g.drawSingleLineText (button.getButtonText(),
-                          juce::roundToInt (button.getWidth() * 0.5f),
+    g.drawSingleLineText (button.getButtonText(), juce::roundToInt (button.getWidth() * 0.5f),
                           juce::roundToInt (button.getHeight() * 0.5f + size * 0.36f),
                           juce::Justification::horizontallyCentred);
 }
@@ -120,9 +116,8 @@ void Look::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
     juce::ignoreUnused (height);
 }
 
-void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
-                              bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool,
-                              const juce::String& text, const juce::String&,
+void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                              bool isHighlighted, bool isTicked, bool, const juce::String& text, const juce::String&,
                               const juce::Drawable*, const juce::Colour*)
 {
     if (isSeparator)
@@ -159,10 +154,7 @@ void Look::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<
                           juce::Justification::left);
 }
 
-juce::Font Look::getPopupMenuFont()
-{
-    return chakra (19.0f);
-}
+juce::Font Look::getPopupMenuFont() { return chakra (19.0f); }
 
 //==============================================================================
 void Look::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
@@ -189,10 +181,7 @@ void Look::drawComboBox (juce::Graphics& g, int width, int height, bool, int, in
     g.fillPath (caret);
 }
 
-juce::Font Look::getComboBoxFont (juce::ComboBox&)
-{
-    return chakra (21.0f);
-}
+juce::Font Look::getComboBoxFont (juce::ComboBox&) { return chakra (21.0f); }
 
 void Look::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
@@ -235,8 +224,8 @@ void Look::drawTooltip (juce::Graphics& g, const juce::String& text, int width, 
     g.setColour (orange);
     g.fillRect (0, 0, 3, height);
 
-    const auto room = juce::Rectangle<float> (14.0f, 8.0f, (float) juce::jmax (0, width - 28),
-                                              (float) juce::jmax (0, height - 16));
+    const auto room =
+        juce::Rectangle<float> (14.0f, 8.0f, (float) juce::jmax (0, width - 28), (float) juce::jmax (0, height - 16));
 
     // The same lines the box was sized for; only a box squeezed into a small parent
     // area gets its text broken again to its own width.
@@ -259,8 +248,8 @@ void Look::drawCornerResizer (juce::Graphics& g, int w, int h, bool, bool)
     for (float d = size / 3.0f; d <= size + 0.01f; d += size / 3.0f)
     {
         juce::Path stroke;
-        stroke.addQuadrilateral (right - d, bottom, right, bottom - d, right, bottom - d + 1.6f,
-                                 right - d + 1.6f, bottom);
+        stroke.addQuadrilateral (right - d, bottom, right, bottom - d, right, bottom - d + 1.6f, right - d + 1.6f,
+                                 bottom);
         g.fillPath (stroke);
     }
 }

@@ -5,10 +5,7 @@
 
 namespace kiv::ui
 {
-Pad::Pad (const juce::String& name) : juce::Button (name)
-{
-    setButtonText (name);
-}
+Pad::Pad (const juce::String& name) : juce::Button (name) { setButtonText (name); }
 
 void Pad::paintButton (juce::Graphics& g, bool highlighted, bool)
 {

@@ -35,8 +35,7 @@ void vrule (juce::Graphics& g, float x, float top, float bottom, float thick, fl
     g.fillPath (p);
 }
 
-void paintLight (juce::Graphics& g, juce::Rectangle<float> area, kiv::SetupLight light,
-                 juce::Colour idle, bool ring)
+void paintLight (juce::Graphics& g, juce::Rectangle<float> area, kiv::SetupLight light, juce::Colour idle, bool ring)
 {
     switch (light)
     {
@@ -67,8 +66,7 @@ void paintLight (juce::Graphics& g, juce::Rectangle<float> area, kiv::SetupLight
             g.fillRect (area);
             return;
 
-        case kiv::SetupLight::Idle:
-            break;
+        case kiv::SetupLight::Idle: break;
     }
 
     // Idle, and any value a newer or corrupted caller might pass.
@@ -80,16 +78,15 @@ void paintPanel (juce::Graphics& g, const juce::Path& outline, juce::Point<float
 {
     const auto bounds = outline.getBounds();
 
-    auto base = juce::ColourGradient::vertical (juce::Colour (0xFFA296D8u), bounds.getY(),
-                                                juce::Colour (0xFF8174BFu), bounds.getBottom());
+    auto base = juce::ColourGradient::vertical (juce::Colour (0xFFA296D8u), bounds.getY(), juce::Colour (0xFF8174BFu),
+                                                bounds.getBottom());
     base.addColour (0.5, juce::Colour (0xFF9184CCu));
     g.setGradientFill (base);
     g.fillPath (outline);
 
     // The sheen is laid out in front-panel coordinates so neighbouring panels share it.
     const auto clear = white.withAlpha ((juce::uint8) 0);
-    juce::ColourGradient sheen (clear, -origin.x, -origin.y,
-                                clear, 1600.0f - origin.x, 333.2f - origin.y, false);
+    juce::ColourGradient sheen (clear, -origin.x, -origin.y, clear, 1600.0f - origin.x, 333.2f - origin.y, false);
     sheen.addColour (0.18, clear);
     sheen.addColour (0.30, white.withAlpha ((juce::uint8) 0x29));
     sheen.addColour (0.42, clear);
@@ -125,8 +122,7 @@ struct SharpShape
           gapY (juce::jmax (2.0f * px, ink.getHeight() * 0.34f)),
           overhangX (juce::jmax (0.75f * px, ink.getWidth() * 0.12f)),
           overhangY (juce::jmax (0.5f * px, ink.getHeight() * 0.12f))
-    {
-    }
+    {}
 
     float width() const { return 2.0f * (stroke + overhangX) + gapX; }
     float height() const { return 2.0f * (stroke + overhangY) + gapY; }

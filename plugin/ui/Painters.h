@@ -17,8 +17,7 @@ void vrule (juce::Graphics& g, float x, float top, float bottom, float thick, fl
 
 /** A status light filling exactly `area`. Idle (and anything unknown) is a 1.5 outline in
     `idle`; a Warn light gets a white ring only when `ring` is set, a Bad light always. */
-void paintLight (juce::Graphics& g, juce::Rectangle<float> area, kiv::SetupLight light,
-                 juce::Colour idle, bool ring);
+void paintLight (juce::Graphics& g, juce::Rectangle<float> area, kiv::SetupLight light, juce::Colour idle, bool ring);
 
 /** Fills a lavender panel: a vertical gradient, a diagonal sheen and faint scan lines.
 

@@ -15,8 +15,7 @@ constexpr int smallestStoredWidth = 100;
 
 KIVRemoteEditor::KIVRemoteEditor (KIVRemoteProcessor& processorToShow)
     : KIVRemoteEditor (processorToShow, processorToShow.controller())
-{
-}
+{}
 
 KIVRemoteEditor::KIVRemoteEditor (juce::AudioProcessor& processorToShow, Controller& controller)
     : juce::AudioProcessorEditor (processorToShow),
@@ -52,10 +51,7 @@ KIVRemoteEditor::~KIVRemoteEditor()
     setLookAndFeel (nullptr);
 }
 
-void KIVRemoteEditor::paint (juce::Graphics& g)
-{
-    g.fillAll (ui::orange);
-}
+void KIVRemoteEditor::paint (juce::Graphics& g) { g.fillAll (ui::orange); }
 
 void KIVRemoteEditor::resized()
 {
@@ -92,16 +88,10 @@ void KIVRemoteEditor::fillScreen (juce::Rectangle<int> userArea)
     setBounds (getX(), getY(), filled.getWidth(), filled.getHeight());
 }
 
-void KIVRemoteEditor::timerCallback()
-{
-    face.refresh (juce::Time::getMillisecondCounterHiRes());
-}
+void KIVRemoteEditor::timerCallback() { face.refresh (juce::Time::getMillisecondCounterHiRes()); }
 
 namespace ui
 {
-juce::AudioProcessorEditor* createEditor (KIVRemoteProcessor& processor)
-{
-    return new KIVRemoteEditor (processor);
-}
+juce::AudioProcessorEditor* createEditor (KIVRemoteProcessor& processor) { return new KIVRemoteEditor (processor); }
 } // namespace ui
 } // namespace kiv

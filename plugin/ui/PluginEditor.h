@@ -14,8 +14,7 @@ class KIVRemoteProcessor;
     1600 x 952 design to the window's width, keeps the window proportional within
     800..4800 units wide, remembers the width in the project and per user, fills the
     screen on FIT, and drives every display refresh from one 33 ms timer. */
-class KIVRemoteEditor : public juce::AudioProcessorEditor,
-                        private juce::Timer
+class KIVRemoteEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     KIVRemoteEditor (juce::AudioProcessor& processorToShow, Controller& controller);

@@ -11,7 +11,9 @@
 namespace kiv::ui
 {
 RowPanel::RowPanel (Controller& controller, int rowNumber)
-    : remote (controller), row (rowNumber), params (controller.parameters().rows[rowNumber - 1]),
+    : remote (controller),
+      row (rowNumber),
+      params (controller.parameters().rows[rowNumber - 1]),
       chain (*controller.parameters().chain)
 {
     addAndMakeVisible (onButton);
@@ -47,8 +49,8 @@ RowPanel::RowPanel (Controller& controller, int rowNumber)
     {
         switch (i)
         {
-            case 1:  eventBox.addSectionHeading ("NOTES"); break;
-            case 6:  eventBox.addSectionHeading ("NOTES, TRANSPOSABLE"); break;
+            case 1: eventBox.addSectionHeading ("NOTES"); break;
+            case 6: eventBox.addSectionHeading ("NOTES, TRANSPOSABLE"); break;
             case 11: eventBox.addSectionHeading ("OTHER"); break;
             case 17: eventBox.addSectionHeading ("CONTROLLERS"); break;
             default: break;
@@ -97,8 +99,8 @@ void RowPanel::clear()
     // Hits go first: with the Euclidean generator off, muting the steps sticks.
     for (const auto& w : clearWrites (plainValue (params.hits), plays))
     {
-        juce::RangedAudioParameter* p = w.hits ? static_cast<juce::RangedAudioParameter*> (params.hits)
-                                               : params.steps[w.step - 1];
+        juce::RangedAudioParameter* p =
+            w.hits ? static_cast<juce::RangedAudioParameter*> (params.hits) : params.steps[w.step - 1];
         p->beginChangeGesture();
         p->setValueNotifyingHost (p->convertTo0to1 (0.0f));
         p->endChangeGesture();
@@ -111,10 +113,7 @@ juce::Rectangle<int> RowPanel::padBounds (int step)
     return { 166 + 58 * i + 10 * (i / 4), 168, 54, 62 };
 }
 
-float RowPanel::padCentreX (int step)
-{
-    return (float) padBounds (step).getX() + 27.0f;
-}
+float RowPanel::padCentreX (int step) { return (float) padBounds (step).getX() + 27.0f; }
 
 void RowPanel::resized()
 {

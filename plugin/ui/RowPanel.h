@@ -57,8 +57,8 @@ public:
 
     Controller& remote;
     const int row;
-    const Parameters::Row& params;            ///< this row's parameters
-    const juce::AudioParameterChoice& chain;  ///< the one global the row's look depends on
+    const Parameters::Row& params;           ///< this row's parameters
+    const juce::AudioParameterChoice& chain; ///< the one global the row's look depends on
 
     juce::TextButton onButton { "ON" };
     juce::TextButton clearButton { "CLEAR" };
@@ -77,8 +77,8 @@ public:
     std::unique_ptr<juce::ComboBoxParameterAttachment> modeAttachment;
     std::unique_ptr<juce::ComboBoxParameterAttachment> eventAttachment;
 
-    int lastGeneration = -1, lastMode = -1, lastEvent = -1, lastChain = -1,
-        lastPlayhead = -1, lastChan = -1, lastLength = -1;
+    int lastGeneration = -1, lastMode = -1, lastEvent = -1, lastChain = -1, lastPlayhead = -1, lastChan = -1,
+        lastLength = -1;
     juce::String lastOverlay;
     int lastOffMask = 0;
 

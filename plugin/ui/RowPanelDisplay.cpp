@@ -17,24 +17,19 @@ namespace kiv::ui
 {
 namespace
 {
-int plain (const juce::RangedAudioParameter* p)
-{
-    return kiv::plainValue (p);
-}
+int plain (const juce::RangedAudioParameter* p) { return kiv::plainValue (p); }
 
-int plain (const juce::RangedAudioParameter& p)
-{
-    return kiv::plainValue (&p);
-}
+int plain (const juce::RangedAudioParameter& p) { return kiv::plainValue (&p); }
 
-constexpr float dialStart = 3.926991f;  // 5π/4: the dial's zero, down-left
-constexpr float dialSweep = 4.712389f;  // 3π/2
+constexpr float dialStart = 3.926991f; // 5π/4: the dial's zero, down-left
+constexpr float dialSweep = 4.712389f; // 3π/2
 constexpr float dialY = 108.0f;
 } // namespace
 
 juce::Rectangle<int> RowPanel::dialArea() const
 {
-    return juce::Rectangle<int>::leftTopRightBottom (148, 70, juce::jmin (getWidth(), 1128), juce::jmin (getHeight(), 162));
+    return juce::Rectangle<int>::leftTopRightBottom (148, 70, juce::jmin (getWidth(), 1128),
+                                                     juce::jmin (getHeight(), 162));
 }
 
 juce::Rectangle<int> RowPanel::headerArea() const
@@ -42,10 +37,7 @@ juce::Rectangle<int> RowPanel::headerArea() const
     return { 0, 0, juce::jmin (getWidth(), 140), juce::jmin (getHeight(), 110) };
 }
 
-bool RowPanel::chained() const
-{
-    return kiv::inChain (plain (chain), row);
-}
+bool RowPanel::chained() const { return kiv::inChain (plain (chain), row); }
 
 int RowPanel::offMask() const
 {
@@ -56,10 +48,7 @@ int RowPanel::offMask() const
     return mask;
 }
 
-int RowPanel::length() const
-{
-    return std::abs (plain (params.first) - plain (params.last)) + 1;
-}
+int RowPanel::length() const { return std::abs (plain (params.first) - plain (params.last)) + 1; }
 
 juce::String RowPanel::overlayText() const
 {

@@ -8,30 +8,33 @@ namespace kiv::ui
 {
 EventClass eventClass (int e)
 {
-    if (e == 0)  return EventClass::keep;
-    if (e <= 10) return EventClass::notes;
-    if (e <= 13) return EventClass::bend;
-    if (e == 14) return EventClass::program;
-    if (e <= 16) return EventClass::none;
-    if (e <= 48) return EventClass::control;
+    if (e == 0)
+        return EventClass::keep;
+    if (e <= 10)
+        return EventClass::notes;
+    if (e <= 13)
+        return EventClass::bend;
+    if (e == 14)
+        return EventClass::program;
+    if (e <= 16)
+        return EventClass::none;
+    if (e <= 48)
+        return EventClass::control;
     return EventClass::none;
 }
 
-int eventController (int e)
-{
-    return eventClass (e) == EventClass::control ? kiv::ccList()[(size_t) (e - 17)] : -1;
-}
+int eventController (int e) { return eventClass (e) == EventClass::control ? kiv::ccList()[(size_t) (e - 17)] : -1; }
 
 int expectedSignature (int e)
 {
     switch (eventClass (e))
     {
-        case EventClass::notes:   return 0x100;
+        case EventClass::notes: return 0x100;
         case EventClass::control: return 0x200 + eventController (e);
-        case EventClass::bend:    return 0x300;
+        case EventClass::bend: return 0x300;
         case EventClass::program: return 0x400;
         case EventClass::keep:
-        case EventClass::none:    break;
+        case EventClass::none: break;
     }
     return 0;
 }
@@ -42,10 +45,10 @@ juce::String eventHelp (int e)
         return "Leaves the row's sound as set on the KIV.";
     if (e >= 1 && e <= 5)
         return "Knobs pick notes over " + juce::String (e) + " octave" + (e == 1 ? "" : "s")
-             + ", from low C (MIDI 36). CV follows 1V/oct.";
+            + ", from low C (MIDI 36). CV follows 1V/oct.";
     if (e >= 6 && e <= 10)
         return "Like Notes, " + juce::String (e - 5)
-             + " oct, but notes sent to the KIV on this row's channel transpose the row.";
+            + " oct, but notes sent to the KIV on this row's channel transpose the row.";
 
     switch (e)
     {
@@ -72,13 +75,10 @@ juce::String eventHelp (int e)
     return text;
 }
 
-static juce::String padded (int v)
-{
-    return juce::String (v).paddedLeft ('0', 2);
-}
+static juce::String padded (int v) { return juce::String (v).paddedLeft ('0', 2); }
 
 juce::String channelText (int v) { return v == 0 ? juce::String ("KEEP") : padded (v); }
-juce::String offText (int v)     { return v == 0 ? juce::String ("OFF") : padded (v); }
+juce::String offText (int v) { return v == 0 ? juce::String ("OFF") : padded (v); }
 
 juce::String noteName (int note)
 {
@@ -177,7 +177,7 @@ juce::String overlayFor (const OverlayFacts& f)
         for (int i : clashes)
             rows.add (juce::String (i));
         return "SAME MIDI CH AND SOUND AS ROW " + rows.joinIntoString (" AND ")
-             + " / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS";
+            + " / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS";
     }
 
     if (f.valueSeen)
@@ -200,10 +200,14 @@ juce::String overlayFor (const OverlayFacts& f)
     if (k != expectedSignature (f.event))
     {
         juce::String what;
-        if (k >= 0x200 && k <= 0x2FF)      what = "CC " + juce::String (k % 256);
-        else if (k >= 0x100 && k <= 0x1FF) what = "NOTES";
-        else if (k >= 0x300 && k <= 0x3FF) what = "PITCH BEND";
-        else                               what = "PROGRAM CHANGES";
+        if (k >= 0x200 && k <= 0x2FF)
+            what = "CC " + juce::String (k % 256);
+        else if (k >= 0x100 && k <= 0x1FF)
+            what = "NOTES";
+        else if (k >= 0x300 && k <= 0x3FF)
+            what = "PITCH BEND";
+        else
+            what = "PROGRAM CHANGES";
         return "RECEIVING " + what + " ON CH " + juce::String (f.chan) + " / SET SOUND TO MATCH";
     }
 
@@ -224,10 +228,7 @@ juce::String channelLine (int chan, int length)
     return "CH " + (chan == 0 ? juce::String ("--") : padded (chan)) + " / " + juce::String (length) + " ST";
 }
 
-juce::String padTooltip (int step)
-{
-    return "Step " + juce::String (step) + ": white plays, outlined is muted.";
-}
+juce::String padTooltip (int step) { return "Step " + juce::String (step) + ": white plays, outlined is muted."; }
 
 std::vector<ClearWrite> clearWrites (int hits, const std::array<bool, 16>& stepPlays)
 {

@@ -14,12 +14,12 @@ namespace kiv::ui
 /** What a row's sound (event index) sends, as far as matching incoming messages goes. */
 enum class EventClass
 {
-    keep,      // 0: the device's own setting, matches anything
-    notes,     // 1..10
-    bend,      // 11..13
-    program,   // 14
-    none,      // 15, 16: the row steers row 1 and sends no values of its own
-    control    // 17..48
+    keep,    // 0: the device's own setting, matches anything
+    notes,   // 1..10
+    bend,    // 11..13
+    program, // 14
+    none,    // 15, 16: the row steers row 1 and sends no values of its own
+    control  // 17..48
 };
 
 EventClass eventClass (int event);
@@ -51,14 +51,14 @@ juce::String valueLabelFor (float v, int kind, int data1, int data2);
     they are now; `pushed` is what the tracker was last given. */
 struct OverlayFacts
 {
-    int row = 1;     // 1..3
+    int row = 1; // 1..3
     int mode = 1, event = 1, chan = 1, chain = 0;
     kiv::TrackerConfig pushed;
     bool valueSeen = false;
-    bool portMissing = false;  // a chosen port's device is unplugged (the footer's alarm)
+    bool portMissing = false; // a chosen port's device is unplugged (the footer's alarm)
     bool inputOpen = false;
     bool running = false;
-    int channelKind = 0;  // the signature last heard on the row's channel (chan 1..16)
+    int channelKind = 0; // the signature last heard on the row's channel (chan 1..16)
 };
 
 /** Rows (1..3, ascending) whose settings make their messages indistinguishable from

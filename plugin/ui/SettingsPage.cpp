@@ -57,26 +57,20 @@ juce::String clockPriorityText (kiv::ClockPriority priority)
 {
     switch (priority)
     {
-        case kiv::ClockPriority::realtime:
-            return "Clock timing: real-time. Other programs can't make the KIV late.";
-        case kiv::ClockPriority::normal:
-            break;
+        case kiv::ClockPriority::realtime: return "Clock timing: real-time. Other programs can't make the KIV late.";
+        case kiv::ClockPriority::normal: break;
     }
     return "Clock timing: NOT real-time. Linux: join the audio group (see README).";
 }
 
-juce::String offsetText (int ms)
-{
-    return ms > 0 ? "+" + juce::String (ms) : juce::String (ms);
-}
+juce::String offsetText (int ms) { return ms > 0 ? "+" + juce::String (ms) : juce::String (ms); }
 
 //==============================================================================
-SettingsPage::SettingsPage (Controller& controller)
-    : remote (controller)
+SettingsPage::SettingsPage (Controller& controller) : remote (controller)
 {
-    for (auto* c : std::initializer_list<juce::Component*> { &outBox, &inBox, &rescanButton, &doneButton,
-                                                             &pluginClockButton, &hostClockButton, &cableButton,
-                                                             &offsetCell, &channelCell })
+    for (auto* c :
+         std::initializer_list<juce::Component*> { &outBox, &inBox, &rescanButton, &doneButton, &pluginClockButton,
+                                                   &hostClockButton, &cableButton, &offsetCell, &channelCell })
         addAndMakeVisible (*c);
 
     setKind (cableButton, plain);
@@ -93,8 +87,7 @@ SettingsPage::SettingsPage (Controller& controller)
     outBox.onChange = [this] { portPicked (outBox, outChoices, true); };
     inBox.onChange = [this] { portPicked (inBox, inChoices, false); };
     rescanButton.onClick = [this] { rescan(); };
-    doneButton.onClick = [this]
-    {
+    doneButton.onClick = [this] {
         // Clicking a button that is on would otherwise leave it off.
         doneButton.setToggleState (true, juce::dontSendNotification);
         if (onClose)
@@ -165,10 +158,7 @@ void SettingsPage::cableCheckClicked()
 }
 
 //==============================================================================
-kiv::SetupInput SettingsPage::setupInput (double nowMs) const
-{
-    return remote.setupInput (nowMs);
-}
+kiv::SetupInput SettingsPage::setupInput (double nowMs) const { return remote.setupInput (nowMs); }
 
 juce::Rectangle<int> SettingsPage::checklistArea() const
 {

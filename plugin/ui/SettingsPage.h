@@ -60,7 +60,7 @@ public:
     juce::TextButton rescanButton { "RESCAN" };
     juce::TextButton doneButton { "DONE" };
     juce::TextButton pluginClockButton { "PLUGIN SENDS CLOCK" };
-    juce::TextButton hostClockButton;  ///< "LIVE SENDS CLOCK", or the name of the user's host
+    juce::TextButton hostClockButton; ///< "LIVE SENDS CLOCK", or the name of the user's host
     juce::TextButton cableButton { "CHECK MIDI CABLES" };
     Cell offsetCell { "CLOCK OFFSET MS", -30, 100 };
     Cell channelCell { "REMOTE CHANNEL", 1, 16 };

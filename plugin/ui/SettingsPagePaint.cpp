@@ -17,17 +17,17 @@ struct Hint
     int baseline;
     bool square;
     const char* text;
-    std::string kiv::HostTexts::*hostText = nullptr;  ///< instead of text: the host's own advice
+    std::string kiv::HostTexts::*hostText = nullptr; ///< instead of text: the host's own advice
 };
 
 // The second line carries on from the first, so it has no square of its own.
 const Hint hints[] = {
-    { 462, true,  nullptr, &kiv::HostTexts::syncHint },
+    { 462, true, nullptr, &kiv::HostTexts::syncHint },
     { 490, false, "With it on, the KIV gets two clocks and runs at double speed." },
-    { 534, true,  "On the KIV, turn the tempo past the maximum until it shows EtC." },
-    { 578, true,  "This track needs no MIDI routing. The plugin talks to the ports directly." },
-    { 622, true,  nullptr, &kiv::HostTexts::offsetHint },
-    { 666, true,  "These settings are remembered for new projects." },
+    { 534, true, "On the KIV, turn the tempo past the maximum until it shows EtC." },
+    { 578, true, "This track needs no MIDI routing. The plugin talks to the ports directly." },
+    { 622, true, nullptr, &kiv::HostTexts::offsetHint },
+    { 666, true, "These settings are remembered for new projects." },
 };
 
 juce::String hintText (const Hint& hint, const kiv::HostTexts& host)
@@ -38,10 +38,7 @@ juce::String hintText (const Hint& hint, const kiv::HostTexts& host)
 const char* const stepTitles[] = { "1   SEND PORT", "2   LISTEN PORT", "3   THE KIV ANSWERS",
                                    "4   THE KIV FOLLOWS THE CLOCK" };
 
-void text (juce::Graphics& g, const juce::String& s, int x, int y)
-{
-    g.drawSingleLineText (s, x, y);
-}
+void text (juce::Graphics& g, const juce::String& s, int x, int y) { g.drawSingleLineText (s, x, y); }
 } // namespace
 
 void SettingsPage::paint (juce::Graphics& g)

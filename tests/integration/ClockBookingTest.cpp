@@ -13,7 +13,8 @@ using namespace kiv::emulation;
 
 namespace
 {
-class ClockBookingTest : public LinkFixture {};
+class ClockBookingTest : public LinkFixture
+{};
 } // namespace
 
 TEST_F (ClockBookingTest, EachByteIsInTheRingWhenItReachesTheDevice)
@@ -29,8 +30,7 @@ TEST_F (ClockBookingTest, EachByteIsInTheRingWhenItReachesTheDevice)
     };
     std::mutex lock;
     std::vector<Seen> seen;
-    const int listener = midi->addOutputListener (outName, [&] (const unsigned char* data, int, double)
-    {
+    const int listener = midi->addOutputListener (outName, [&] (const unsigned char* data, int, double) {
         kiv::ClockStamp newest;
         const bool any = tracker.newestStamp (newest);
         std::lock_guard<std::mutex> l (lock);
@@ -45,7 +45,10 @@ TEST_F (ClockBookingTest, EachByteIsInTheRingWhenItReachesTheDevice)
     pushClock (0xFC, base + 5.0);
     // Waits on what it reads: the port records a byte before it calls its listeners, so
     // a count of bytes written can run ahead of what the listener has seen.
-    ASSERT_TRUE (waitUntil ([&] { std::lock_guard<std::mutex> l (lock); return seen.size() >= 5; }));
+    ASSERT_TRUE (waitUntil ([&] {
+        std::lock_guard<std::mutex> l (lock);
+        return seen.size() >= 5;
+    }));
     midi->removeOutputListener (listener);
 
     std::lock_guard<std::mutex> l (lock);

@@ -22,7 +22,10 @@ protected:
             generationBefore[i] = tracker.displayGeneration (i);
     }
 
-    bool waitForRing (int64_t count) { return waitUntil ([&] { return tracker.ringCount.load() >= count; }); }
+    bool waitForRing (int64_t count)
+    {
+        return waitUntil ([&] { return tracker.ringCount.load() >= count; });
+    }
 
     void expectGenerationsMovedBy (int n)
     {
@@ -68,8 +71,8 @@ TEST_F (ClockThreadTest, EachByteIsBookedBeforeTheDeviceHearsIt)
     // The device hears a byte on the clock thread, inside the send: what it answers
     // must be able to find that byte in the ring, however long the thread stalls after.
     std::vector<int64_t> bookedWhenHeard;
-    const int listener = midi->addOutputListener (outName, [&] (const unsigned char*, int, double)
-                                                  { bookedWhenHeard.push_back (tracker.ringCount.load()); });
+    const int listener = midi->addOutputListener (
+        outName, [&] (const unsigned char*, int, double) { bookedWhenHeard.push_back (tracker.ringCount.load()); });
     const double base = now();
     ASSERT_TRUE (pushClock (0xFA, base + 1.0));
     for (int i = 0; i < 4; ++i)
@@ -212,13 +215,16 @@ bool systemGrantsRealtime()
     pthread_attr_t attr;
     pthread_attr_init (&attr);
     sched_param param {};
-    const int low = std::max (0, sched_get_priority_min (SCHED_RR)), high = std::max (1, sched_get_priority_max (SCHED_RR));
+    const int low = std::max (0, sched_get_priority_min (SCHED_RR)),
+              high = std::max (1, sched_get_priority_max (SCHED_RR));
     param.sched_priority = juce::jmap (8, 0, 10, low, high);
     pthread_attr_setinheritsched (&attr, PTHREAD_EXPLICIT_SCHED);
     pthread_attr_setschedpolicy (&attr, SCHED_RR);
     pthread_attr_setschedparam (&attr, &param);
     pthread_t thread {};
-    const bool granted = pthread_create (&thread, &attr, [] (void*) -> void* { return nullptr; }, nullptr) == 0;
+    const bool granted = pthread_create (
+                             &thread, &attr, [] (void*) -> void* { return nullptr; }, nullptr)
+        == 0;
     if (granted)
         pthread_join (thread, nullptr);
     pthread_attr_destroy (&attr);
@@ -229,12 +235,13 @@ bool systemGrantsRealtime()
 struct SchedulingCase
 {
     const char* what;
-    bool refuse;            // the real-time request fails, as without the user's rights
+    bool refuse; // the real-time request fails, as without the user's rights
 };
 
 void PrintTo (const SchedulingCase& c, std::ostream* os) { *os << c.what; }
 
-class ClockScheduling : public ::testing::TestWithParam<SchedulingCase> {};
+class ClockScheduling : public ::testing::TestWithParam<SchedulingCase>
+{};
 
 TEST_P (ClockScheduling, TheLinkKnowsWhatItGotAndTheClockRunsEitherWay)
 {
@@ -243,12 +250,16 @@ TEST_P (ClockScheduling, TheLinkKnowsWhatItGotAndTheClockRunsEitherWay)
     kiv::Tracker tracker;
 
     bool asked = false;
-    const auto start = [&] (juce::Thread& t) { asked = true; return GetParam().refuse ? false : MidiLink::startRealtime (t); };
+    const auto start = [&] (juce::Thread& t) {
+        asked = true;
+        return GetParam().refuse ? false : MidiLink::startRealtime (t);
+    };
     MidiLink link (tracker, start);
     link.openOutput ("KIV out");
     ASSERT_TRUE (waitUntil ([&] { return link.clockThreadSettled(); }));
 
-    const auto expected = ! GetParam().refuse && systemGrantsRealtime() ? ClockPriority::realtime : ClockPriority::normal;
+    const auto expected =
+        ! GetParam().refuse && systemGrantsRealtime() ? ClockPriority::realtime : ClockPriority::normal;
     EXPECT_TRUE (asked);
     EXPECT_EQ (link.clockPriority(), expected);
     EXPECT_EQ (link.status().clock, expected);
@@ -260,7 +271,9 @@ TEST_P (ClockScheduling, TheLinkKnowsWhatItGotAndTheClockRunsEitherWay)
     EXPECT_GE (midi->written()[1].timeMs, due + 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Link, ClockScheduling, ::testing::Values (
-    SchedulingCase { "real time asked for", false },
-    SchedulingCase { "real time refused", true }),
-    [] (const auto& info) { return info.param.refuse ? std::string ("Refused") : std::string ("Asked"); });
+INSTANTIATE_TEST_SUITE_P (Link, ClockScheduling,
+                          ::testing::Values (SchedulingCase { "real time asked for", false },
+                                             SchedulingCase { "real time refused", true }),
+                          [] (const auto& info) {
+    return info.param.refuse ? std::string ("Refused") : std::string ("Asked");
+});

@@ -98,8 +98,16 @@ TEST_F (EmulatedKivPortsTest, UnplugTakesBothDevicesAwayAndPlugBringsThemBack)
 TEST_F (EmulatedKivPortsTest, OwnClockPlaysInRealTimeWithoutAnyClockSent)
 {
     openBothEnds();
-    kiv.setRow (2, [&] { auto s = kiv.row (2); s.on = false; return s; }());
-    kiv.setRow (3, [&] { auto s = kiv.row (3); s.on = false; return s; }());
+    kiv.setRow (2, [&] {
+        auto s = kiv.row (2);
+        s.on = false;
+        return s;
+    }());
+    kiv.setRow (3, [&] {
+        auto s = kiv.row (3);
+        s.on = false;
+        return s;
+    }());
     ports.runOwnClock (600.0); // a step every 25 ms
 
     EXPECT_TRUE (waitUntil ([&] { return heard().size() >= 4; }));

@@ -24,15 +24,9 @@ protected:
         EXPECT_EQ (processor->engine().fullSendDueMs(), at + 500.0) << "Auto-send is on";
     }
 
-    juce::String openOutputName() const
-    {
-        return processor->link().status().outputName;
-    }
+    juce::String openOutputName() const { return processor->link().status().outputName; }
 
-    juce::String openInputName() const
-    {
-        return processor->link().status().inputName;
-    }
+    juce::String openInputName() const { return processor->link().status().inputName; }
 };
 } // namespace
 
@@ -75,14 +69,16 @@ TEST_F (CableEndToEnd, SwitchedOffDeviceIsSilentAfterTheWorkedExampleLimit)
     ASSERT_NO_FATAL_FAILURE (connect());
 
     host->play (120.0);
-    ASSERT_TRUE (pumpUntil ([&] { return p.engine().cable().hasHeard() && p.engine().cable().isArmed(); }, 5000)); // step 1 answered the Start
+    ASSERT_TRUE (pumpUntil ([&] { return p.engine().cable().hasHeard() && p.engine().cable().isArmed(); },
+                            5000)); // step 1 answered the Start
     kiv.setPowered (false);
 
     // From here the test thread is the audio thread too, and time runs as fast as the
     // code does: blocks and ticks with explicit times, continuing the host's transport.
     host->halt();
     EXPECT_NEAR (p.engine().expectedGapMs(), 8000.0, 0.5);
-    const double since = std::max (p.engine().cable().armedAtMs() + kiv::CableCheck::armGraceMs, p.engine().cable().lastHeardMs());
+    const double since =
+        std::max (p.engine().cable().armedAtMs() + kiv::CableCheck::armGraceMs, p.engine().cable().lastHeardMs());
 
     const double blockMs = 512.0 / 48000.0 * 1000.0;
     double ppq = p.hostClock().lastEndPpq();
@@ -155,7 +151,8 @@ TEST_F (CableEndToEnd, UnpluggedDeviceIsClosedAndReopenedUnderItsNames)
     for (double t = t0; t <= t0 + 3000.0 && closedAt == 0.0; t += 10.0)
     {
         p.engine().tick (t);
-        if (! link.outputOpen() && ! link.inputOpen() && p.engine().portWatch().outMissing() && p.engine().portWatch().inMissing())
+        if (! link.outputOpen() && ! link.inputOpen() && p.engine().portWatch().outMissing()
+            && p.engine().portWatch().inMissing())
             closedAt = t;
     }
     ASSERT_GT (closedAt, 0.0);

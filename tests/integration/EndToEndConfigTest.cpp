@@ -144,7 +144,8 @@ TEST_F (ConfigEndToEnd, SendButtonMakesTheDeviceEqualToTheParametersAgain)
     ASSERT_NO_FATAL_FAILURE (connect());
     randomiseRows (*processor, 7);
     // Every change goes out as a single send first; the device follows them all.
-    ASSERT_TRUE (pumpUntil ([this] { return deviceMismatch().empty() && processor->link().pendingCount() == 0; }, 15000))
+    ASSERT_TRUE (
+        pumpUntil ([this] { return deviceMismatch().empty() && processor->link().pendingCount() == 0; }, 15000))
         << deviceMismatch();
 
     scrambleDevice (11);
@@ -189,8 +190,7 @@ TEST_F (ConfigEndToEnd, OpeningTheOutputSendsEverythingOnceHalfASecondLater)
         ASSERT_FALSE (processor->link().outputOpen());
 
         double openedAt = 0.0;
-        const auto sends = fullSendTicks (t0 + 2010.0, 3000.0, [&] (double t)
-        {
+        const auto sends = fullSendTicks (t0 + 2010.0, 3000.0, [&] (double t) {
             if (t == t0 + 2010.0)
                 choosePorts();
             if (openedAt == 0.0 && processor->link().outputOpen())
@@ -239,8 +239,7 @@ TEST_F (ConfigEndToEnd, ProjectLoadSendsEverythingOnceAfterOneAndAHalfSeconds)
     processor->setStateInformation (project.getData(), (int) project.getSize());
     ASSERT_NE (deviceMismatch(), "") << "the project differs from what the device holds";
 
-    const auto sends = fullSendTicks (t0, 3000.0, [&] (double t)
-    {
+    const auto sends = fullSendTicks (t0, 3000.0, [&] (double t) {
         if (t < t0 + 1500.0)
         {
             EXPECT_TRUE (configWritten().empty()) << "nothing goes out before the full send";

@@ -59,7 +59,8 @@ std::string outOfRange (kiv::Tracker& t)
     return {};
 }
 
-class HostileInputEndToEnd : public LiveRig {};
+class HostileInputEndToEnd : public LiveRig
+{};
 } // namespace
 
 TEST_F (HostileInputEndToEnd, AFloodOfBadMessagesKeepsWhatTheEditorReadsInRange)
@@ -69,14 +70,14 @@ TEST_F (HostileInputEndToEnd, AFloodOfBadMessagesKeepsWhatTheEditorReadsInRange)
     ASSERT_NO_FATAL_FAILURE (connect());
     host->play (120.0);
     auto& tracker = processor->tracker();
-    ASSERT_TRUE (pumpUntil ([&] { return tracker.period[0] == 3 && tracker.period[1] == 3 && tracker.period[2] == 3; }, 10000));
+    ASSERT_TRUE (
+        pumpUntil ([&] { return tracker.period[0] == 3 && tracker.period[1] == 3 && tracker.period[2] == 3; }, 10000));
 
     // The editor's view, read continuously from a thread of its own while the flood runs.
     std::atomic<bool> reading { true };
     std::mutex badLock;
     std::string firstBad;
-    std::thread editor ([&]
-    {
+    std::thread editor ([&] {
         while (reading)
         {
             if (auto bad = outOfRange (tracker); ! bad.empty())
@@ -91,16 +92,36 @@ TEST_F (HostileInputEndToEnd, AFloodOfBadMessagesKeepsWhatTheEditorReadsInRange)
 
     using Bytes = std::vector<unsigned char>;
     const std::vector<Bytes> junk {
-        { 0x90 }, { 0x90, 60 }, { 0xB0, 7 },                             // cut short
-        { 0x90, 0xFF, 0xFF }, { 0xB0, 0xC8, 0xFF }, { 0xE2, 0xFF, 0xFF }, // data bytes with the top bit set
-        { 0xC1, 0xFF }, { 0x91, 0x80, 0x64 },
-        { 0x3C, 0x40 }, { 0x7F },                                         // data without a status
-        { 0xF0, 0x7D, 0x01, 0xF7 }, { 0xF0 }, { 0xF1, 0x7F }, { 0xF2, 0x10, 0x20 },
-        { 0xF8 }, { 0xFA }, { 0xFC }, { 0xFF }, { 0xFE },                 // the device's own real-time bytes
-        { 0x95, 60, 100 }, { 0xBF, 74, 10 }, { 0xCA, 3 },                 // channels no row listens to
-        { 0x80, 60, 0 }, { 0x90, 60, 0 }, { 0xA0, 60, 10 }, { 0xD0, 5 },  // no kind
-        { 0x90, 48, 100 }, { 0xB1, 74, 64 }, { 0xE2, 0, 64 },             // plausible, at an absurd rate
-        { 0x92, 0x7F, 0x7F, 0x7F, 0x7F },                                 // too long
+        { 0x90 },
+        { 0x90, 60 },
+        { 0xB0, 7 }, // cut short
+        { 0x90, 0xFF, 0xFF },
+        { 0xB0, 0xC8, 0xFF },
+        { 0xE2, 0xFF, 0xFF }, // data bytes with the top bit set
+        { 0xC1, 0xFF },
+        { 0x91, 0x80, 0x64 },
+        { 0x3C, 0x40 },
+        { 0x7F }, // data without a status
+        { 0xF0, 0x7D, 0x01, 0xF7 },
+        { 0xF0 },
+        { 0xF1, 0x7F },
+        { 0xF2, 0x10, 0x20 },
+        { 0xF8 },
+        { 0xFA },
+        { 0xFC },
+        { 0xFF },
+        { 0xFE }, // the device's own real-time bytes
+        { 0x95, 60, 100 },
+        { 0xBF, 74, 10 },
+        { 0xCA, 3 }, // channels no row listens to
+        { 0x80, 60, 0 },
+        { 0x90, 60, 0 },
+        { 0xA0, 60, 10 },
+        { 0xD0, 5 }, // no kind
+        { 0x90, 48, 100 },
+        { 0xB1, 74, 64 },
+        { 0xE2, 0, 64 },                  // plausible, at an absurd rate
+        { 0x92, 0x7F, 0x7F, 0x7F, 0x7F }, // too long
     };
 
     for (int i = 0; i < 10000; ++i)
@@ -120,8 +141,7 @@ TEST_F (HostileInputEndToEnd, AFloodOfBadMessagesKeepsWhatTheEditorReadsInRange)
 
     // The input thread is still there and the plug-in finds its way again in a new run.
     ASSERT_NO_FATAL_FAILURE (restartHost (120.0));
-    const auto learnedInThisRun = [&]
-    {
+    const auto learnedInThisRun = [&] {
         std::lock_guard<std::mutex> l (tracker.configLock);
         return tracker.learnRunId == tracker.runId.load() && tracker.learn[0].samples >= 2;
     };

@@ -87,8 +87,8 @@ protected:
             kiv::ClockStamp newest;
             const bool any = tracker.newestStamp (newest);
 
-            if (any && count == tracker.ringCount.load() && pulses == kiv.pulsesSinceStart()
-                && pulses > 0 && newest.tick + 1 == pulses)
+            if (any && count == tracker.ringCount.load() && pulses == kiv.pulsesSinceStart() && pulses > 0
+                && newest.tick + 1 == pulses)
                 return Seen { device, plugin };
 
             std::this_thread::sleep_for (std::chrono::microseconds (300));
@@ -109,8 +109,11 @@ protected:
     std::string watchOneRun (const ClockRun& run)
     {
         auto& t = processor->tracker();
-        if (! pumpUntil ([&] { return learnedInThisRun (slotOf (1)) && learnedInThisRun (slotOf (2))
-                                      && learnedInThisRun (slotOf (3)); }, 10000))
+        if (! pumpUntil (
+                [&] {
+            return learnedInThisRun (slotOf (1)) && learnedInThisRun (slotOf (2)) && learnedInThisRun (slotOf (3));
+                },
+                10000))
             return "the step lengths were not learned";
 
         for (int r = 1; r <= 3; ++r)
@@ -118,7 +121,7 @@ protected:
             const auto period = t.period[slotOf (r)].load(), anchor = t.anchor[slotOf (r)].load();
             if (period != run.rows[(size_t) (r - 1)].pulses || anchor != 0)
                 return "row " + std::to_string (r) + " learned " + std::to_string (period) + " pulses from "
-                       + std::to_string (anchor);
+                    + std::to_string (anchor);
         }
 
         std::array<int, 3> matched {};
@@ -132,8 +135,8 @@ protected:
                 {
                     if (seen->plugin != seen->device)
                         return "row " + std::to_string (r) + " after " + std::to_string (kiv.pulsesSinceStart())
-                               + " pulses: plug-in " + std::to_string (seen->plugin) + ", device "
-                               + std::to_string (seen->device);
+                            + " pulses: plug-in " + std::to_string (seen->plugin) + ", device "
+                            + std::to_string (seen->device);
                     ++matched[(size_t) (r - 1)];
                     stepsSeen[(size_t) (r - 1)].insert (seen->device);
                 }
@@ -178,14 +181,9 @@ protected:
                     EXPECT_EQ (d1, kiv::ccList()[(size_t) (ccSound - 17)]);
                     EXPECT_EQ (d2, knob);
                     break;
-                case programSound:
-                    EXPECT_EQ (d1, knob);
-                    break;
-                case bendSound:
-                    EXPECT_EQ ((int) std::lround ((d2 * 128 + d1) * 127.0 / 16383.0), knob);
-                    break;
-                default:
-                    FAIL() << "no check for sound " << event;
+                case programSound: EXPECT_EQ (d1, knob); break;
+                case bendSound: EXPECT_EQ ((int) std::lround ((d2 * 128 + d1) * 127.0 / 16383.0), knob); break;
+                default: FAIL() << "no check for sound " << event;
             }
         }
     }
@@ -221,21 +219,26 @@ TEST_P (ListeningEndToEnd, PlayheadsAndKnobsMatchTheDevice)
 
     const int leaderEvent = run.rows[0].event;
     for (int r = 1; r <= 3; ++r)
-        expectKnobsRecorded (r, run.rows[(size_t) (r - 1)], slotOf (r) == 3 ? leaderEvent : run.rows[(size_t) (r - 1)].event);
+        expectKnobsRecorded (r, run.rows[(size_t) (r - 1)],
+                             slotOf (r) == 3 ? leaderEvent : run.rows[(size_t) (r - 1)].event);
 
     EXPECT_TRUE (pumpUntil ([this] { return processor->tracker().followVerdict.load() == 1; }, 15000));
     EXPECT_FALSE (processor->engine().cable().onOwnClock());
     EXPECT_FALSE (processor->engine().cable().isSilent());
 }
 
-INSTANTIATE_TEST_SUITE_P (Directions, ListeningEndToEnd, ::testing::Values (
-    ClockRun { "ForwardBackwardOverAReversedWindowBounce", 0,
-          { RowPlan { 1, 3, 10, ccSound, 3, 0 }, RowPlan { 2, 12, 5, programSound, 4, 0 },
-            RowPlan { 3, 1, 4, bendSound, 6, 0 } } },
-    ClockRun { "BounceWithoutRepeatPlayOnceHold", 0,
-          { RowPlan { 5, 2, 6, ccSound, 3, 0 }, RowPlan { 6, 1, 8, programSound, 4, 2 },
-            RowPlan { 8, 9, 12, bendSound, 6, 0 } } },
-    ClockRun { "ChainOneTwoBesideAForwardRow", 1,
-          { RowPlan { 7, 1, 4, ccSound, 3, 0 }, RowPlan { 7, 5, 7, ccSound, 3, 0 },
-            RowPlan { 1, 1, 8, bendSound, 5, 0 } } }),
+INSTANTIATE_TEST_SUITE_P (
+    Directions, ListeningEndToEnd,
+    ::testing::Values (ClockRun { "ForwardBackwardOverAReversedWindowBounce",
+                                  0,
+                                  { RowPlan { 1, 3, 10, ccSound, 3, 0 }, RowPlan { 2, 12, 5, programSound, 4, 0 },
+                                    RowPlan { 3, 1, 4, bendSound, 6, 0 } } },
+                       ClockRun { "BounceWithoutRepeatPlayOnceHold",
+                                  0,
+                                  { RowPlan { 5, 2, 6, ccSound, 3, 0 }, RowPlan { 6, 1, 8, programSound, 4, 2 },
+                                    RowPlan { 8, 9, 12, bendSound, 6, 0 } } },
+                       ClockRun { "ChainOneTwoBesideAForwardRow",
+                                  1,
+                                  { RowPlan { 7, 1, 4, ccSound, 3, 0 }, RowPlan { 7, 5, 7, ccSound, 3, 0 },
+                                    RowPlan { 1, 1, 8, bendSound, 5, 0 } } }),
     [] (const ::testing::TestParamInfo<ClockRun>& info) { return std::string (info.param.name); });

@@ -61,8 +61,7 @@ TEST_F (OfflineRender, TheKivIsStoppedWhileTheHostRendersAndStartsAfreshAfter)
 
     // Afterwards the clock runs at the song's tempo again: 48 a second at 120 BPM, where
     // the render would have handed over ten times as many.
-    const auto ticks = std::count_if (start, bytes.end(), [&] (auto& a)
-    {
+    const auto ticks = std::count_if (start, bytes.end(), [&] (auto& a) {
         return a.bytes[0] == 0xF8 && a.timeMs >= startSeenAt && a.timeMs < startSeenAt + 1000.0;
     });
     EXPECT_GE (ticks, 24);

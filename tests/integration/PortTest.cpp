@@ -21,15 +21,11 @@ struct Direction
 };
 
 const Direction directions[] {
-    { "output",
-      [] (VirtualMidiService& s, const juce::String& n) { return s.plugOutput (n); },
-      [] (MidiLink& l, const juce::String& n) { l.openOutput (n); },
-      [] (MidiLink& l) { return l.outputOpen(); },
+    { "output", [] (VirtualMidiService& s, const juce::String& n) { return s.plugOutput (n); },
+      [] (MidiLink& l, const juce::String& n) { l.openOutput (n); }, [] (MidiLink& l) { return l.outputOpen(); },
       [] (MidiLink& l) { return l.status().outputName; } },
-    { "input",
-      [] (VirtualMidiService& s, const juce::String& n) { return s.plugInput (n); },
-      [] (MidiLink& l, const juce::String& n) { l.openInput (n); },
-      [] (MidiLink& l) { return l.inputOpen(); },
+    { "input", [] (VirtualMidiService& s, const juce::String& n) { return s.plugInput (n); },
+      [] (MidiLink& l, const juce::String& n) { l.openInput (n); }, [] (MidiLink& l) { return l.inputOpen(); },
       [] (MidiLink& l) { return l.status().inputName; } },
 };
 
@@ -140,8 +136,9 @@ TEST (Ports, ThreadsNeverSendOnAPortBeingDestroyed)
     ScopedVirtualMidi midi;
     midi->plugOutput ("KIV");
     // A slow port widens the window in which a send and a close could overlap.
-    midi->addOutputListener ("KIV", [] (const unsigned char*, int, double)
-                             { std::this_thread::sleep_for (std::chrono::microseconds (300)); });
+    midi->addOutputListener ("KIV", [] (const unsigned char*, int, double) {
+        std::this_thread::sleep_for (std::chrono::microseconds (300));
+    });
 
     kiv::Tracker tracker;
     auto link = std::make_unique<MidiLink> (tracker);

@@ -21,10 +21,7 @@ protected:
 
     void TearDown() override { processor.reset(); }
 
-    juce::String outputName() const
-    {
-        return processor->link().status().outputName;
-    }
+    juce::String outputName() const { return processor->link().status().outputName; }
 
     ScopedVirtualMidi midi;
     std::unique_ptr<KIVRemoteProcessor> processor;

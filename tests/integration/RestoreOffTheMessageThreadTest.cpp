@@ -11,7 +11,8 @@ using namespace kiv::test;
 
 namespace
 {
-class RestoreOffTheMessageThread : public LiveRig {};
+class RestoreOffTheMessageThread : public LiveRig
+{};
 
 /** A project as another instance of the plug-in saves it. */
 juce::MemoryBlock projectWith (int seed, const juce::String& outPort, const juce::String& inPort)
@@ -43,8 +44,7 @@ TEST_F (RestoreOffTheMessageThread, TheTickAppliesWhatABackgroundRestoreRead)
     // The host restores and saves on its own thread, again and again, while the message
     // thread ticks and the audio thread plays.
     std::atomic<bool> done { false };
-    std::thread hostThread ([&]
-    {
+    std::thread hostThread ([&] {
         juce::MemoryBlock saved;
         for (int i = 0; i < 200; ++i)
         {

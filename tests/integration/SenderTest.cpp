@@ -51,7 +51,8 @@ struct RowSelectCase
 // Names the case in test listings and failure output instead of dumping its bytes.
 void PrintTo (const RowSelectCase& c, std::ostream* os) { *os << c.what; }
 
-class RowSelect : public LinkFixture, public ::testing::WithParamInterface<RowSelectCase> {};
+class RowSelect : public LinkFixture, public ::testing::WithParamInterface<RowSelectCase>
+{};
 
 TEST_P (RowSelect, RepeatedRowSelectIsLeftOut)
 {
@@ -66,33 +67,34 @@ TEST_P (RowSelect, RepeatedRowSelectIsLeftOut)
     EXPECT_EQ (wire(), c.expectedOnWire);
 }
 
-INSTANTIATE_TEST_SUITE_P (Sender, RowSelect, ::testing::Values (
-    RowSelectCase { "same row twice",
-                    { { 0xC0, 1 }, { 0xC0, 40 }, { 0xC0, 1 }, { 0xC0, 41 } },
-                    { { 0xC0, 1 }, { 0xC0, 40 }, { 0xC0, 41 } } },
-    RowSelectCase { "another row",
-                    { { 0xC0, 1 }, { 0xC0, 40 }, { 0xC0, 2 }, { 0xC0, 41 } },
-                    { { 0xC0, 1 }, { 0xC0, 40 }, { 0xC0, 2 }, { 0xC0, 41 } } },
-    RowSelectCase { "same number on another channel",
-                    { { 0xC0, 1 }, { 0xC0, 40 }, { 0xC1, 1 }, { 0xC1, 41 } },
-                    { { 0xC0, 1 }, { 0xC0, 40 }, { 0xC1, 1 }, { 0xC1, 41 } } },
-    RowSelectCase { "program 3 is a command and leaves the memory alone",
-                    { { 0xC0, 0 }, { 0xC0, 3 }, { 0xC0, 0 }, { 0xC0, 3 } },
-                    { { 0xC0, 0 }, { 0xC0, 3 }, { 0xC0, 3 } } },
-    RowSelectCase { "a controller between keeps the memory",
-                    { { 0xC0, 2 }, { 0xB0, 20, 5 }, { 0xC0, 2 }, { 0xB0, 21, 6 } },
-                    { { 0xC0, 2 }, { 0xB0, 20, 5 }, { 0xB0, 21, 6 } } },
-    RowSelectCase { "three bytes are never a row select",
-                    { { 0xC0, 1 }, { 0xC0, 1, 0 }, { 0xC0, 1 } },
-                    { { 0xC0, 1 }, { 0xC0, 1, 0 } } },
-    RowSelectCase { "empty messages are skipped",
-                    { {}, { 0xC0, 1 }, {}, { 0xC0, 1 }, { 0xC0, 42 } },
-                    { { 0xC0, 1 }, { 0xC0, 42 } } }),
-    [] (const auto& info)
-    {
-        auto name = juce::String (info.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
-        return name.replaceCharacter (' ', '_').toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P (Sender, RowSelect,
+                          ::testing::Values (RowSelectCase { "same row twice",
+                                                             { { 0xC0, 1 }, { 0xC0, 40 }, { 0xC0, 1 }, { 0xC0, 41 } },
+                                                             { { 0xC0, 1 }, { 0xC0, 40 }, { 0xC0, 41 } } },
+                                             RowSelectCase { "another row",
+                                                             { { 0xC0, 1 }, { 0xC0, 40 }, { 0xC0, 2 }, { 0xC0, 41 } },
+                                                             { { 0xC0, 1 }, { 0xC0, 40 }, { 0xC0, 2 }, { 0xC0, 41 } } },
+                                             RowSelectCase { "same number on another channel",
+                                                             { { 0xC0, 1 }, { 0xC0, 40 }, { 0xC1, 1 }, { 0xC1, 41 } },
+                                                             { { 0xC0, 1 }, { 0xC0, 40 }, { 0xC1, 1 }, { 0xC1, 41 } } },
+                                             RowSelectCase { "program 3 is a command and leaves the memory alone",
+                                                             { { 0xC0, 0 }, { 0xC0, 3 }, { 0xC0, 0 }, { 0xC0, 3 } },
+                                                             { { 0xC0, 0 }, { 0xC0, 3 }, { 0xC0, 3 } } },
+                                             RowSelectCase {
+                                                 "a controller between keeps the memory",
+                                                 { { 0xC0, 2 }, { 0xB0, 20, 5 }, { 0xC0, 2 }, { 0xB0, 21, 6 } },
+                                                 { { 0xC0, 2 }, { 0xB0, 20, 5 }, { 0xB0, 21, 6 } } },
+                                             RowSelectCase { "three bytes are never a row select",
+                                                             { { 0xC0, 1 }, { 0xC0, 1, 0 }, { 0xC0, 1 } },
+                                                             { { 0xC0, 1 }, { 0xC0, 1, 0 } } },
+                                             RowSelectCase { "empty messages are skipped",
+                                                             { {}, { 0xC0, 1 }, {}, { 0xC0, 1 }, { 0xC0, 42 } },
+                                                             { { 0xC0, 1 }, { 0xC0, 42 } } }),
+                          [] (const auto& info) {
+    auto name = juce::String (info.param.what)
+                    .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+    return name.replaceCharacter (' ', '_').toStdString();
+});
 
 TEST_F (SenderTest, DroppedRowSelectCostsNoPause)
 {

@@ -115,7 +115,12 @@ TEST_F (TwoInstances, OnlyTheFirstSendsAndTheSecondSaysWhy)
 
 TEST_F (TwoInstances, TheSecondTakesOverWhenTheFirstLetsGo)
 {
-    struct Case { const char* what; std::function<void()> letGo; bool firstRemains; };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> letGo;
+        bool firstRemains;
+    };
     const Case cases[] = {
         { "the first is removed", [this] { first.reset(); }, false },
         { "the first picks no port", [this] { first->controller().chooseOutput ({}); }, true },

@@ -9,8 +9,6 @@
 #include <string>
 #include <unistd.h>
 
-
-
 int main (int argc, char** argv)
 {
     std::string base = std::getenv ("KIV_TEST_TMP") != nullptr ? std::getenv ("KIV_TEST_TMP") : "/tmp";

@@ -10,15 +10,24 @@ using kiv::KIVRemoteProcessor;
 
 namespace
 {
-std::unique_ptr<juce::AudioProcessor> makeProcessor()
-{
-    return std::make_unique<KIVRemoteProcessor>();
-}
+std::unique_ptr<juce::AudioProcessor> makeProcessor() { return std::make_unique<KIVRemoteProcessor>(); }
 } // namespace
 
-TEST (InProcessValidator, InstancesInARowAndSideBySide) { kiv::validator::instancesInARowAndSideBySide (makeProcessor); }
-TEST (InProcessValidator, EditorOpenedAndClosedRepeatedly) { kiv::validator::editorOpenedAndClosedRepeatedly (makeProcessor); }
+TEST (InProcessValidator, InstancesInARowAndSideBySide)
+{
+    kiv::validator::instancesInARowAndSideBySide (makeProcessor);
+}
+TEST (InProcessValidator, EditorOpenedAndClosedRepeatedly)
+{
+    kiv::validator::editorOpenedAndClosedRepeatedly (makeProcessor);
+}
 TEST (InProcessValidator, EveryRateAndBlockSize) { kiv::validator::everyRateAndBlockSize (makeProcessor); }
 TEST (InProcessValidator, ReleasedAndPreparedAgain) { kiv::validator::releasedAndPreparedAgain (makeProcessor); }
-TEST (InProcessValidator, StateRestoredFromABackgroundThread) { kiv::validator::stateRestoredFromABackgroundThread (makeProcessor); }
-TEST (InProcessValidator, ParametersAndBypassFromTwoThreads) { kiv::validator::parametersAndBypassFromTwoThreads (makeProcessor); }
+TEST (InProcessValidator, StateRestoredFromABackgroundThread)
+{
+    kiv::validator::stateRestoredFromABackgroundThread (makeProcessor);
+}
+TEST (InProcessValidator, ParametersAndBypassFromTwoThreads)
+{
+    kiv::validator::parametersAndBypassFromTwoThreads (makeProcessor);
+}

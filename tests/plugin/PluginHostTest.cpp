@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 
-
-
 namespace
 {
 struct ExpectedParameter
@@ -51,7 +49,7 @@ struct Format
 {
     const char* label;
     std::function<std::unique_ptr<juce::AudioPluginFormat>()> make;
-    juce::String path;     // the bundle
+    juce::String path;                                        // the bundle
     std::function<juce::String (const juce::String&)> hostId; // how the format names a parameter ID
 };
 
@@ -68,7 +66,8 @@ juce::String bundle (const char* variable, const juce::File& built)
 
 std::vector<Format> formats()
 {
-    const auto vst3Bundle = bundle ("KIV_VST3_BUNDLE", juce::File (KIV_VST3_FILE).getParentDirectory().getParentDirectory().getParentDirectory());
+    const auto vst3Bundle = bundle (
+        "KIV_VST3_BUNDLE", juce::File (KIV_VST3_FILE).getParentDirectory().getParentDirectory().getParentDirectory());
     const auto lv2Bundle = bundle ("KIV_LV2_BUNDLE", juce::File (KIV_LV2_FILE).getParentDirectory());
     return {
         { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3Bundle, vst3Id },
@@ -102,7 +101,8 @@ protected:
         if (juce::String (format.label) == "LV2")
         {
             // LV2 plug-ins are found by URI among the bundles on a search path.
-            const auto uris = f->searchPathsForPlugins (juce::FileSearchPath (juce::File (format.path).getParentDirectory().getFullPathName()), false, false);
+            const auto uris = f->searchPathsForPlugins (
+                juce::FileSearchPath (juce::File (format.path).getParentDirectory().getFullPathName()), false, false);
             ASSERT_TRUE (uris.contains (KIV_LV2_URI)) << uris.joinIntoString (", ");
             identifier = KIV_LV2_URI;
         }
@@ -216,11 +216,21 @@ TEST_P (HostedPlugin, ValidatorInstancesInARowAndSideBySide)
     kiv::validator::instancesInARowAndSideBySide (factory());
 }
 
-TEST_P (HostedPlugin, ValidatorEditorOpenedAndClosedRepeatedly) { kiv::validator::editorOpenedAndClosedRepeatedly (factory()); }
+TEST_P (HostedPlugin, ValidatorEditorOpenedAndClosedRepeatedly)
+{
+    kiv::validator::editorOpenedAndClosedRepeatedly (factory());
+}
 TEST_P (HostedPlugin, ValidatorEveryRateAndBlockSize) { kiv::validator::everyRateAndBlockSize (factory()); }
 TEST_P (HostedPlugin, ValidatorReleasedAndPreparedAgain) { kiv::validator::releasedAndPreparedAgain (factory()); }
-TEST_P (HostedPlugin, ValidatorStateRestoredFromABackgroundThread) { kiv::validator::stateRestoredFromABackgroundThread (factory()); }
-TEST_P (HostedPlugin, ValidatorParametersAndBypassFromTwoThreads) { kiv::validator::parametersAndBypassFromTwoThreads (factory()); }
+TEST_P (HostedPlugin, ValidatorStateRestoredFromABackgroundThread)
+{
+    kiv::validator::stateRestoredFromABackgroundThread (factory());
+}
+TEST_P (HostedPlugin, ValidatorParametersAndBypassFromTwoThreads)
+{
+    kiv::validator::parametersAndBypassFromTwoThreads (factory());
+}
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (0, 1),
-                          [] (const auto& info) { return juce::String (formats()[(size_t) info.param].label).toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (0, 1), [] (const auto& info) {
+    return juce::String (formats()[(size_t) info.param].label).toStdString();
+});

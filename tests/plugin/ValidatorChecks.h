@@ -110,7 +110,10 @@ class AudioThread
 {
 public:
     AudioThread (juce::AudioProcessor& p, double rate, int block, std::function<bool (int blockIndex)> before = {})
-        : beforeEachBlock (std::move (before)), processor (p), sampleRate (rate), blockSize (block)
+        : beforeEachBlock (std::move (before)),
+          processor (p),
+          sampleRate (rate),
+          blockSize (block)
     {
         processor.setPlayHead (&head);
         processor.prepareToPlay (sampleRate, blockSize);

@@ -120,7 +120,11 @@ namespace
 {
 struct Counted
 {
-    Counted() { allocations = locks = 0; counting = true; }
+    Counted()
+    {
+        allocations = locks = 0;
+        counting = true;
+    }
     ~Counted() { counting = false; }
 };
 } // namespace
@@ -146,11 +150,11 @@ TEST (AudioThread, BlocksAllocateNothingAndTakeNoLock)
             const int phase = i % 400;
             bool playing = phase < 300;
             if (phase == 150)
-                ppq = 0.0;          // loop back
+                ppq = 0.0; // loop back
             if (phase == 200)
-                ppq += 0.2;         // small jump: skipped ticks due at once
+                ppq += 0.2; // small jump: skipped ticks due at once
             if (phase == 250)
-                ppq += 3.0;         // relocation
+                ppq += 3.0; // relocation
             head.set (ppq, 140.0, playing);
             p.setNonRealtime (phase >= 100 && phase < 120); // a bounce while playing
 
@@ -241,10 +245,16 @@ struct OneOutputService : kiv::MidiService
 {
     juce::Array<juce::MidiDeviceInfo> outputs() override { return { juce::MidiDeviceInfo ("RT", "rt-1") }; }
     juce::Array<juce::MidiDeviceInfo> inputs() override { return {}; }
-    std::unique_ptr<kiv::MidiOutputPort> openOutput (const juce::String&) override { return std::make_unique<CountingOutput> (bytes, messages); }
-    std::unique_ptr<kiv::MidiInputPort> openInput (const juce::String&, juce::MidiInputCallback*) override { return {}; }
-    std::atomic<int> bytes { 0 };      // every write
-    std::atomic<int> messages { 0 };   // writes of the sender's messages
+    std::unique_ptr<kiv::MidiOutputPort> openOutput (const juce::String&) override
+    {
+        return std::make_unique<CountingOutput> (bytes, messages);
+    }
+    std::unique_ptr<kiv::MidiInputPort> openInput (const juce::String&, juce::MidiInputCallback*) override
+    {
+        return {};
+    }
+    std::atomic<int> bytes { 0 };    // every write
+    std::atomic<int> messages { 0 }; // writes of the sender's messages
 };
 } // namespace
 
@@ -284,7 +294,7 @@ TEST (ClockThread, SendsAndBooksWithoutAllocating)
 
         watchedThread = nullptr;
         EXPECT_EQ (p.link().clockFifo().numReady(), 0);
-        EXPECT_GT (service.bytes.load(), 40);           // Start, a few dozen ticks, Stop
+        EXPECT_GT (service.bytes.load(), 40); // Start, a few dozen ticks, Stop
         EXPECT_FALSE (p.tracker().running.load());
         EXPECT_EQ (watchedAllocations.load(), 0);
         p.setPlayHead (nullptr);
@@ -338,7 +348,7 @@ TEST (ClockThread, TakesNoLockWhileTheSenderFloodsAndThePortIsSwapped)
         EXPECT_GT (statusReads, 0);
         EXPECT_EQ (p.link().clockFifo().numReady(), 0);
         EXPECT_GT (service.bytes.load() - service.messages.load(), 40); // the clock kept going
-        EXPECT_GT (service.messages.load(), 20);                         // and so did the sender
+        EXPECT_GT (service.messages.load(), 20);                        // and so did the sender
         EXPECT_EQ (watchedLocks.load(), 0);
         EXPECT_EQ (watchedAllocations.load(), 0);
         p.setPlayHead (nullptr);
@@ -356,12 +366,12 @@ struct BlockShape
 
 void PrintTo (const BlockShape& shape, std::ostream* os)
 {
-    *os << shape.rate << " Hz, " << (shape.size == 0 ? std::string ("varying") : std::to_string (shape.size)) << " samples";
+    *os << shape.rate << " Hz, " << (shape.size == 0 ? std::string ("varying") : std::to_string (shape.size))
+        << " samples";
 }
 
 class EveryBlockShape : public ::testing::TestWithParam<BlockShape>
-{
-};
+{};
 } // namespace
 
 // The proof above at every rate and block size a validator tries, with the host writing
@@ -424,8 +434,7 @@ TEST_P (EveryBlockShape, AllocatesNothingAndTakesNoLock)
     p.setPlayHead (nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P (RatesAndSizes, EveryBlockShape,
-                          ::testing::ValuesIn ([] {
+INSTANTIATE_TEST_SUITE_P (RatesAndSizes, EveryBlockShape, ::testing::ValuesIn ([] {
                               std::vector<BlockShape> shapes;
                               for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
                                   for (int size : { 1, 7, 64, 512, 4096, 0 })
@@ -433,6 +442,6 @@ INSTANTIATE_TEST_SUITE_P (RatesAndSizes, EveryBlockShape,
                               return shapes;
                           }()),
                           [] (const auto& info) {
-                              return std::to_string ((int) info.param.rate) + "Hz_"
-                                   + (info.param.size == 0 ? std::string ("varying") : std::to_string (info.param.size));
-                          });
+    return std::to_string ((int) info.param.rate) + "Hz_"
+        + (info.param.size == 0 ? std::string ("varying") : std::to_string (info.param.size));
+});

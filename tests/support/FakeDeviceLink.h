@@ -8,22 +8,45 @@ namespace kiv::test
     and opens, and reports whatever the test sets. */
 struct FakeDeviceLink final : DeviceLink
 {
-    void queue (const MessageList& messages) override { queued.insert (queued.end(), messages.begin(), messages.end()); }
+    void queue (const MessageList& messages) override
+    {
+        queued.insert (queued.end(), messages.begin(), messages.end());
+    }
 
     juce::StringArray listOutputs() const override { return outputs; }
     juce::StringArray listInputs() const override { return inputs; }
-    void openOutput (const juce::String& name) override { outName = name; outOpen = name.isNotEmpty() && outputs.contains (name); }
-    void openInput (const juce::String& name) override { inName = name; inOpen = name.isNotEmpty() && inputs.contains (name); }
-    void closeOutput() override { outName = {}; outOpen = false; }
-    void closeInput() override { inName = {}; inOpen = false; }
+    void openOutput (const juce::String& name) override
+    {
+        outName = name;
+        outOpen = name.isNotEmpty() && outputs.contains (name);
+    }
+    void openInput (const juce::String& name) override
+    {
+        inName = name;
+        inOpen = name.isNotEmpty() && inputs.contains (name);
+    }
+    void closeOutput() override
+    {
+        outName = {};
+        outOpen = false;
+    }
+    void closeInput() override
+    {
+        inName = {};
+        inOpen = false;
+    }
 
     bool outputOpen() const noexcept override { return outOpen; }
     bool inputOpen() const noexcept override { return inOpen; }
     double lastIncomingMs() const noexcept override { return lastIncoming; }
     LinkStatus status() const override
     {
-        return { outOpen ? outName : juce::String(), inOpen ? inName : juce::String(), outOpen, inOpen,
-                 (int) queued.size(), lastIncoming };
+        return { outOpen ? outName : juce::String(),
+                 inOpen ? inName : juce::String(),
+                 outOpen,
+                 inOpen,
+                 (int) queued.size(),
+                 lastIncoming };
     }
 
     MessageList queued;

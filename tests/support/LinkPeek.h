@@ -55,10 +55,7 @@ struct LinkProbe
 namespace kiv::test
 {
 /** Stops the processor's clock thread so a test can read the clock FIFO itself. */
-inline void holdClockThread (KIVRemoteProcessor& p)
-{
-    LinkProbe::holdClockThread (p.link());
-}
+inline void holdClockThread (KIVRemoteProcessor& p) { LinkProbe::holdClockThread (p.link()); }
 
 /** Takes every pending record out of the clock FIFO, oldest first. */
 inline std::vector<ClockEvent> takeClockEvents (KIVRemoteProcessor& p)
@@ -75,14 +72,8 @@ inline std::vector<ClockEvent> takeClockEvents (KIVRemoteProcessor& p)
 }
 
 /** Stops the sender thread so a test can read what the sync engine queued. */
-inline void holdSenderThread (KIVRemoteProcessor& p)
-{
-    LinkProbe::holdSenderThread (p.link());
-}
+inline void holdSenderThread (KIVRemoteProcessor& p) { LinkProbe::holdSenderThread (p.link()); }
 
 /** Takes every queued configuration message, oldest first. */
-inline MessageList takeQueued (KIVRemoteProcessor& p)
-{
-    return LinkProbe::takeQueued (p.link());
-}
+inline MessageList takeQueued (KIVRemoteProcessor& p) { return LinkProbe::takeQueued (p.link()); }
 } // namespace kiv::test

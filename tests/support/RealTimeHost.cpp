@@ -7,7 +7,9 @@ using namespace kiv;
 namespace kiv::test
 {
 RealTimeHost::RealTimeHost (juce::AudioProcessor& p, double rate, int samples)
-    : processor (p), sampleRate (rate), blockSize (samples)
+    : processor (p),
+      sampleRate (rate),
+      blockSize (samples)
 {
     head.set (0.0, tempo.load(), false);
     processor.setPlayHead (&head);
@@ -42,7 +44,8 @@ void RealTimeHost::halt()
 void RealTimeHost::run()
 {
     using clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<clock::duration> (std::chrono::duration<double, std::milli> (blockMs()));
+    const auto period =
+        std::chrono::duration_cast<clock::duration> (std::chrono::duration<double, std::milli> (blockMs()));
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

@@ -60,23 +60,24 @@ TEST_F (CellGestures, ADragIsOneGestureFollowingTheDistanceFromItsStart)
 {
     ASSERT_EQ (cell.value, 3);
     press (20.0f);
-    dragTo (40.0f - 200.0f);   // 25 steps up from 3, limited to 16
+    dragTo (40.0f - 200.0f); // 25 steps up from 3, limited to 16
     EXPECT_EQ (cell.value, 16);
-    dragTo (40.0f - 16.0f);    // back down: the value is measured from the start, not summed
+    dragTo (40.0f - 16.0f); // back down: the value is measured from the start, not summed
     EXPECT_EQ (cell.value, 5);
     dragTo (40.0f);
     release (40.0f);
 
     EXPECT_EQ (cell.value, 3);
     EXPECT_EQ (param(), 3);
-    EXPECT_EQ (log.events, (Events { "begin r1_first", "set r1_first 16", "set r1_first 5", "set r1_first 3", "end r1_first" }));
+    EXPECT_EQ (log.events,
+               (Events { "begin r1_first", "set r1_first 16", "set r1_first 5", "set r1_first 3", "end r1_first" }));
     EXPECT_EQ (changes, (std::vector<int> { 16, 5, 3 }));
 }
 
 TEST_F (CellGestures, AClickWithoutMovingIsAnEmptyGesture)
 {
     press (20.0f);
-    dragTo (43.0f);            // less than half a step
+    dragTo (43.0f); // less than half a step
     release (43.0f);
 
     EXPECT_EQ (log.events, (Events { "begin r1_first", "end r1_first" }));
@@ -86,16 +87,15 @@ TEST_F (CellGestures, AClickWithoutMovingIsAnEmptyGesture)
 
 TEST_F (CellGestures, ArrowsAndWheelStepsAreCompleteGestures)
 {
-    press (186.0f - 40.0f);    // left arrow
-    press (186.0f - 10.0f);    // right arrow
+    press (186.0f - 40.0f); // left arrow
+    press (186.0f - 10.0f); // right arrow
     press (186.0f - 10.0f);
     cell.mouseWheelMove (mouse (cell, { 20, 20 }, { 20, 20 }), wheel (-0.3f)); // two steps down, -0.4 left over
 
-    EXPECT_EQ (log.events, (Events { "begin r1_first", "set r1_first 2", "end r1_first",
-                                     "begin r1_first", "set r1_first 3", "end r1_first",
-                                     "begin r1_first", "set r1_first 4", "end r1_first",
-                                     "begin r1_first", "set r1_first 3", "end r1_first",
-                                     "begin r1_first", "set r1_first 2", "end r1_first" }));
+    EXPECT_EQ (log.events,
+               (Events { "begin r1_first", "set r1_first 2", "end r1_first", "begin r1_first", "set r1_first 3",
+                         "end r1_first", "begin r1_first", "set r1_first 4", "end r1_first", "begin r1_first",
+                         "set r1_first 3", "end r1_first", "begin r1_first", "set r1_first 2", "end r1_first" }));
     EXPECT_EQ (changes, (std::vector<int> { 2, 3, 4, 3, 2 }));
     EXPECT_NEAR (cell.wheelAccum, -0.4f, 1e-5f);
 
@@ -125,7 +125,7 @@ TEST_F (CellGestures, NothingHappensAtTheLimits)
 
 TEST_F (CellGestures, HostChangesShowWithoutEcho)
 {
-    auto* chan = proc.parameters().rows[0].chan;     // 0..16, wider than the cell below
+    auto* chan = proc.parameters().rows[0].chan; // 0..16, wider than the cell below
     ui::Cell narrow ("MIDI CH", 1, 8);
     narrow.setBounds (0, 0, 186, 70);
     narrow.attach (*chan);
@@ -137,7 +137,7 @@ TEST_F (CellGestures, HostChangesShowWithoutEcho)
     EXPECT_EQ (echoes, 0);
 
     log.events.clear();
-    narrow.mouseDown (mouse (narrow, { 180, 40 }, { 180, 40 }));  // one up from 12, limited to 8
+    narrow.mouseDown (mouse (narrow, { 180, 40 }, { 180, 40 })); // one up from 12, limited to 8
     EXPECT_EQ (narrow.value, 8);
     EXPECT_EQ (log.events, (Events { "begin r1_chan", "set r1_chan 8", "end r1_chan" }));
     EXPECT_EQ (echoes, 1);
@@ -191,12 +191,13 @@ TEST (PadLook, StatesTable)
     {
         const char* name;
         bool on, playhead, over;
-        juce::Colour centre;   // transparent for none
+        juce::Colour centre; // transparent for none
         juce::Colour edge;
     } cases[] = {
         { "on-playhead", true, true, false, ui::orange, ui::orange },
         { "on", true, false, false, ui::white, ui::white },
-        { "on-hover", true, false, true, ui::white.withAlpha ((juce::uint8) 0xD9), ui::white.withAlpha ((juce::uint8) 0xD9) },
+        { "on-hover", true, false, true, ui::white.withAlpha ((juce::uint8) 0xD9),
+          ui::white.withAlpha ((juce::uint8) 0xD9) },
         { "off-playhead", false, true, false, juce::Colours::transparentBlack, ui::orange },
         { "off", false, false, false, juce::Colours::transparentBlack, ui::white.withAlpha ((juce::uint8) 0x99) },
         { "off-hover", false, false, true, ui::white.withAlpha ((juce::uint8) 0x1F), ui::white },
@@ -214,10 +215,12 @@ TEST (PadLook, StatesTable)
         const auto img = pad.createComponentSnapshot (pad.getLocalBounds(), true, 1.0f);
         saveSnapshot (img, juce::String ("pad-") + c.name);
 
-        EXPECT_TRUE (near (img.getPixelAt (40, 45), c.centre, 4)) << c.name << " centre " << img.getPixelAt (40, 45).toString();
+        EXPECT_TRUE (near (img.getPixelAt (40, 45), c.centre, 4))
+            << c.name << " centre " << img.getPixelAt (40, 45).toString();
         if (! c.over || c.on)
         {
-            EXPECT_TRUE (near (img.getPixelAt (0, 45), c.edge, 4)) << c.name << " edge " << img.getPixelAt (0, 45).toString();
+            EXPECT_TRUE (near (img.getPixelAt (0, 45), c.edge, 4))
+                << c.name << " edge " << img.getPixelAt (0, 45).toString();
         }
     }
 }

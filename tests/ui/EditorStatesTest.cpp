@@ -29,8 +29,7 @@ const juce::Colour goodFill { 0xFF1FBF5Bu }, badFill { 0xFFE62E2Du }, unpluggedF
 void set (juce::RangedAudioParameter* p, int v) { kiv::setPlain (p, v); }
 
 /** The tables of cases below name their tests by their `name`. */
-const auto byName = [] (const auto& info)
-{
+const auto byName = [] (const auto& info) {
     return juce::String (info.param.name).replaceCharacter ('-', '_').toStdString();
 };
 
@@ -136,7 +135,8 @@ juce::Component* openMenu (juce::ComboBox& box, juce::Component& parent)
 
     const int before = parent.getNumChildComponents();
     menu.setLookAndFeel (&box.getLookAndFeel());
-    menu.showMenuAsync (box.getLookAndFeel().getOptionsForComboBoxPopupMenu (box, *label).withParentComponent (&parent));
+    menu.showMenuAsync (
+        box.getLookAndFeel().getOptionsForComboBoxPopupMenu (box, *label).withParentComponent (&parent));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     return parent.getNumChildComponents() > before ? parent.getChildComponent (parent.getNumChildComponents() - 1)
                                                    : nullptr;
@@ -166,13 +166,12 @@ TEST_F (EditorStates, SoundMenuWithHeadingsInColumnsAndDirectionMenu)
     layer.setTransform (juce::AffineTransform::scale (scale));
     screen.addAndMakeVisible (layer);
     e.face.refresh (0.0);
-    const auto shoot = [&] (const char* name)
-    {
+    const auto shoot = [&] (const char* name) {
         saveSnapshot (screen.createComponentSnapshot (screen.getLocalBounds(), true, 1.0f), name);
     };
 
     auto& row = *e.face.rowPanels[0];
-    set (proc.parameters().rows[0].event, 24);  // CC 7, in the last column
+    set (proc.parameters().rows[0].event, 24); // CC 7, in the last column
 
     auto* menu = openMenu (row.eventBox, layer);
     ASSERT_NE (menu, nullptr);
@@ -223,15 +222,14 @@ TEST_F (EditorStates, RowTooltipsOpenAwayFromTheNearerEdges)
 {
     connect();
     auto& e = open();
-    const auto showTipOf = [&] (juce::Component& c)
-    {
+    const auto showTipOf = [&] (juce::Component& c) {
         const auto pointer = e.getLocalPoint (&c, c.getLocalBounds().getCentre());
         auto* client = dynamic_cast<juce::TooltipClient*> (&c);
         e.tooltips.displayTip (e.localPointToGlobal (pointer), client->getTooltip());
         return pointer;
     };
 
-    e.face.refresh (0.0);  // the menus' tooltips follow their choices
+    e.face.refresh (0.0); // the menus' tooltips follow their choices
     const auto upper = showTipOf (e.face.rowPanels[0]->modeBox);
     auto img = render ("tooltip-row-direction");
     auto tip = e.tooltips.getBounds();
@@ -259,15 +257,16 @@ struct FooterCase
 {
     const char* name;
     std::function<void (KIVRemoteProcessor&, kiv::emulation::VirtualMidiService&)> setUp;
-    const char* says;     // the alert, notice or the end of the status line
-    bool dark;            // the alarm's dark footer
-    juce::Colour to, from;  // the centres of the lights (an idle light shows the ground)
-    int litChain;           // the chain button shown on
+    const char* says;      // the alert, notice or the end of the status line
+    bool dark;             // the alarm's dark footer
+    juce::Colour to, from; // the centres of the lights (an idle light shows the ground)
+    int litChain;          // the chain button shown on
 };
 
 void PrintTo (const FooterCase& c, std::ostream* os) { *os << c.name; }
 
-class FooterStates : public EditorStates, public ::testing::WithParamInterface<FooterCase> {};
+class FooterStates : public EditorStates, public ::testing::WithParamInterface<FooterCase>
+{};
 
 TEST_P (FooterStates, SayWhatIsGoingOnNextToTheLights)
 {
@@ -276,7 +275,8 @@ TEST_P (FooterStates, SayWhatIsGoingOnNextToTheLights)
     c.setUp (proc, *midi);
     auto& e = open();
     const auto img = render ("footer-" + juce::String (c.name));
-    saveSnapshot (img.getClippedImage ({ 0, 680, img.getWidth(), img.getHeight() - 680 }), "footer-" + juce::String (c.name) + "-strip");
+    saveSnapshot (img.getClippedImage ({ 0, 680, img.getWidth(), img.getHeight() - 680 }),
+                  "footer-" + juce::String (c.name) + "-strip");
 
     const auto& f = e.face;
     const auto line = f.alert.isNotEmpty() ? f.alert : f.notice.isNotEmpty() ? f.notice : f.status;
@@ -289,7 +289,8 @@ TEST_P (FooterStates, SayWhatIsGoingOnNextToTheLights)
 
     // The line keeps clear of "TO KIV": nothing but the footer's ground just left of it.
     const auto ground = c.dark ? ui::deep : ui::white;
-    EXPECT_EQ (count (img, { 1250.0f, 926.0f, 38.0f, 18.0f }, ground, 8), count (img, { 1250.0f, 926.0f, 38.0f, 18.0f }, ground, 255))
+    EXPECT_EQ (count (img, { 1250.0f, 926.0f, 38.0f, 18.0f }, ground, 8),
+               count (img, { 1250.0f, 926.0f, 38.0f, 18.0f }, ground, 255))
         << "text runs into the lights";
 
     // The lit chain button: a white block with an orange caption.
@@ -300,37 +301,50 @@ TEST_P (FooterStates, SayWhatIsGoingOnNextToTheLights)
 
 const juce::String longName = "USB MIDI Interface With A Rather Long Product Name (Port 1 Out)";
 
-INSTANTIATE_TEST_SUITE_P (Footer, FooterStates, ::testing::Values (
-    FooterCase { "notice", [] (KIVRemoteProcessor& p, auto&) {
-                     EngineProbe::banner (p.engine(), "SENT EVERYTHING TO THE KIV",
-                                          juce::Time::getMillisecondCounterHiRes() + 60000.0); },
-                 "SENT EVERYTHING TO THE KIV", false, ui::white, ui::white, 0 },
-    FooterCase { "silent", [] (KIVRemoteProcessor& p, auto&) { EngineProbe::silent (p.engine()) = true; },
-                 "THE KIV IS SILENT.  CHECK: POWER ON  /  BOTH CABLES IN  /  DISPLAY SHOWS EtC", true,
-                 ui::orange, ui::orange, 0 },
-    FooterCase { "own-clock", [] (KIVRemoteProcessor& p, auto&) { EngineProbe::ownClock (p.engine()) = true; EngineProbe::heard (p.engine()) = true; },
-                 "THE KIV RUNS ON ITS OWN CLOCK.  CHECK: CABLE INTO ITS MIDI IN  /  DISPLAY SHOWS EtC", true,
-                 badFill, goodFill, 0 },
-    FooterCase { "rows-1-2", [] (KIVRemoteProcessor& p, auto&) {
-                     set (p.parameters().chain, 1);
-                     set (p.parameters().rows[1].last, 8);
-                     EngineProbe::heard (p.engine()) = true; },
+INSTANTIATE_TEST_SUITE_P (
+    Footer, FooterStates,
+    ::testing::Values (
+        FooterCase { "notice",
+                     [] (KIVRemoteProcessor& p, auto&) {
+    EngineProbe::banner (p.engine(), "SENT EVERYTHING TO THE KIV", juce::Time::getMillisecondCounterHiRes() + 60000.0);
+                    },
+                     "SENT EVERYTHING TO THE KIV", false, ui::white, ui::white, 0 },
+        FooterCase { "silent", [] (KIVRemoteProcessor& p, auto&) { EngineProbe::silent (p.engine()) = true; },
+                     "THE KIV IS SILENT.  CHECK: POWER ON  /  BOTH CABLES IN  /  DISPLAY SHOWS EtC", true, ui::orange,
+                     ui::orange, 0 },
+        FooterCase { "own-clock",
+                     [] (KIVRemoteProcessor& p, auto&) {
+    EngineProbe::ownClock (p.engine()) = true;
+    EngineProbe::heard (p.engine()) = true;
+                    },
+                     "THE KIV RUNS ON ITS OWN CLOCK.  CHECK: CABLE INTO ITS MIDI IN  /  DISPLAY SHOWS EtC", true,
+                     badFill, goodFill, 0 },
+    FooterCase { "rows-1-2",
+                 [] (KIVRemoteProcessor& p, auto&) {
+    set (p.parameters().chain, 1);
+    set (p.parameters().rows[1].last, 8);
+    EngineProbe::heard (p.engine()) = true;
+                },
                  "ROWS 1+2  24   ROW 3  16", false, goodFill, goodFill, 1 },
     FooterCase { "rows-2-3", [] (KIVRemoteProcessor& p, auto&) { set (p.parameters().chain, 2); },
                  "ROW 1  16   ROWS 2+3  32", false, ui::white, ui::white, 2 },
-    FooterCase { "all-48", [] (KIVRemoteProcessor& p, auto&) { set (p.parameters().chain, 3); },
-                 "ROWS 1+2+3  48", false, ui::white, ui::white, 3 },
-    FooterCase { "long-port-names", [] (KIVRemoteProcessor& p, kiv::emulation::VirtualMidiService& m) {
-                     m.plugOutput (longName);
-                     m.plugInput (longName);
-                     p.engine().portWatch().choose (longName, longName);
-                     p.link().openOutput (longName);
-                     p.link().openInput (longName); },
+    FooterCase { "all-48", [] (KIVRemoteProcessor& p, auto&) { set (p.parameters().chain, 3); }, "ROWS 1+2+3  48",
+                 false, ui::white, ui::white, 3 },
+    FooterCase { "long-port-names",
+                 [] (KIVRemoteProcessor& p, kiv::emulation::VirtualMidiService& m) {
+    m.plugOutput (longName);
+    m.plugInput (longName);
+    p.engine().portWatch().choose (longName, longName);
+    p.link().openOutput (longName);
+    p.link().openInput (longName);
+                },
                  "ROW 1  16   ROW 2  16   ROW 3  16", false, ui::white, ui::white, 0 },
-    FooterCase { "long-port-unplugged", [] (KIVRemoteProcessor& p, auto&) {
-                     p.engine().portWatch().chooseOutput (longName);
-                     EngineProbe::outMissing (p.engine()) = true;
-                     p.link().closeOutput(); },
+    FooterCase { "long-port-unplugged",
+                 [] (KIVRemoteProcessor& p, auto&) {
+    p.engine().portWatch().chooseOutput (longName);
+    EngineProbe::outMissing (p.engine()) = true;
+    p.link().closeOutput();
+                },
                  ".  PLUG IT BACK IN", true, unpluggedFill, ui::deep, 0 }),
     byName);
 
@@ -340,22 +354,23 @@ INSTANTIATE_TEST_SUITE_P (Footer, FooterStates, ::testing::Values (
 struct RowsCase
 {
     const char* name;
-    std::function<void (KIVRemoteProcessor&)> settings;  // the rows' parameters
-    std::function<void (kiv::Tracker&)> heard;            // what the device sent since
+    std::function<void (KIVRemoteProcessor&)> settings; // the rows' parameters
+    std::function<void (kiv::Tracker&)> heard;          // what the device sent since
     const char* overlay[3];
-    std::function<void (const ui::Face&)> shows = {};     // other texts of the picture
+    std::function<void (const ui::Face&)> shows = {}; // other texts of the picture
 };
 
 void PrintTo (const RowsCase& c, std::ostream* os) { *os << c.name; }
 
-class RowStates : public EditorStates, public ::testing::WithParamInterface<RowsCase> {};
+class RowStates : public EditorStates, public ::testing::WithParamInterface<RowsCase>
+{};
 
 TEST_P (RowStates, OverlayLinesSitOverTheDials)
 {
     const auto& c = GetParam();
     connect();
     c.settings (proc);
-    proc.engine().pushTrackerConfig();  // as the sync engine would: a push forgets what rows heard
+    proc.engine().pushTrackerConfig(); // as the sync engine would: a push forgets what rows heard
     kiv::test::inputThreadCatchesUp (proc.tracker());
     if (c.heard)
         c.heard (proc.tracker());
@@ -374,7 +389,8 @@ TEST_P (RowStates, OverlayLinesSitOverTheDials)
         if (shown)
         {
             EXPECT_TRUE (near (at (img, 16 + 1110, y + 80), ui::deep, 40)) << at (img, 16 + 1110, y + 80).toString();
-            EXPECT_EQ (count (img, { 16 + 1100.0f, y + 100.0f, 18.0f, 30.0f }, ui::white, 60), 0) << "text past the band";
+            EXPECT_EQ (count (img, { 16 + 1100.0f, y + 100.0f, 18.0f, 30.0f }, ui::white, 60), 0)
+                << "text past the band";
         }
     }
 
@@ -389,51 +405,68 @@ const char* const setChannel = "SET MIDI CH TO SEE THIS ROW'S KNOBS";
 const char* const pickOut = "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS";
 const char* const learning = "LEARNING THE ROW'S SPEED...";
 
-INSTANTIATE_TEST_SUITE_P (Rows, RowStates, ::testing::Values (
-    RowsCase { "random-notestep-novalues", [] (KIVRemoteProcessor& p) {
-                   set (p.parameters().rows[0].mode, 4);
-                   set (p.parameters().rows[1].mode, 13);
-                   set (p.parameters().rows[2].event, 16); },
-               {}, { random, noteStep, noValues } },
-    // Row 1 keeps the KIV's channel ("CH --", "KEEP") and switches its synth to sound
-    // 128; rows 2 and 3 play notes on one channel.
-    RowsCase { "channels", [] (KIVRemoteProcessor& p) {
-                   set (p.parameters().rows[0].chan, 0);
-                   set (p.parameters().rows[0].prog, 128);
-                   set (p.parameters().rows[1].chan, 5);
-                   set (p.parameters().rows[2].chan, 5);
-                   set (p.parameters().rows[2].event, 4); },
-               {}, { setChannel, "SAME MIDI CH AND SOUND AS ROW 3 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS",
+INSTANTIATE_TEST_SUITE_P (
+    Rows, RowStates,
+    ::testing::Values (
+        RowsCase { "random-notestep-novalues",
+                   [] (KIVRemoteProcessor& p) {
+    set (p.parameters().rows[0].mode, 4);
+    set (p.parameters().rows[1].mode, 13);
+    set (p.parameters().rows[2].event, 16);
+                  },
+                   {},
+                   { random, noteStep, noValues } },
+        // Row 1 keeps the KIV's channel ("CH --", "KEEP") and switches its synth to sound
+        // 128; rows 2 and 3 play notes on one channel.
+        RowsCase { "channels",
+                   [] (KIVRemoteProcessor& p) {
+    set (p.parameters().rows[0].chan, 0);
+    set (p.parameters().rows[0].prog, 128);
+    set (p.parameters().rows[1].chan, 5);
+    set (p.parameters().rows[2].chan, 5);
+    set (p.parameters().rows[2].event, 4);
+                  },
+                   {},
+                   { setChannel, "SAME MIDI CH AND SOUND AS ROW 3 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS",
                      "SAME MIDI CH AND SOUND AS ROW 2 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS" },
-               [] (const ui::Face& f) {
-                   const auto& row1 = *f.rowPanels[0];
-                   EXPECT_EQ (row1.chanCell.textFor (row1.chanCell.value), "KEEP");
-                   EXPECT_EQ (row1.soundCell.textFor (row1.soundCell.value), "128"); } },
-    RowsCase { "no-listen-port", [] (KIVRemoteProcessor& p) {
-                   p.engine().portWatch().chooseInput ({});
-                   p.link().closeInput(); },
-               {}, { pickOut, pickOut, pickOut } },
+                   [] (const ui::Face& f) {
+    const auto& row1 = *f.rowPanels[0];
+    EXPECT_EQ (row1.chanCell.textFor (row1.chanCell.value), "KEEP");
+    EXPECT_EQ (row1.soundCell.textFor (row1.soundCell.value), "128");
+        } },
+    RowsCase { "no-listen-port",
+               [] (KIVRemoteProcessor& p) {
+    p.engine().portWatch().chooseInput ({});
+    p.link().closeInput();
+              },
+               {},
+               { pickOut, pickOut, pickOut } },
     // Playing: row 1 hears its notes but has no value yet, row 2's channel is quiet,
     // row 3 has heard program changes.
-    RowsCase { "playing-learning", [] (KIVRemoteProcessor& p) { set (p.parameters().rows[2].event, 14); },
+    RowsCase { "playing-learning",
+               [] (KIVRemoteProcessor& p) { set (p.parameters().rows[2].event, 14); },
                [] (kiv::Tracker& t) {
-                   clockAt (t, 40);
-                   t.channelKind[0].store (0x100);
-                   heard (t, 3, 4); },
+    clockAt (t, 40);
+    t.channelKind[0].store (0x100);
+    heard (t, 3, 4);
+              },
                { learning, "NOTHING ARRIVING ON CH 2", "" } },
     // All 48 chained: the titles count the places in the chain, up to "CHAIN 3".
-    RowsCase { "chain-all", [] (KIVRemoteProcessor& p) {
-                   set (p.parameters().chain, 3);
-                   p.engine().chainChanged(); },
+    RowsCase { "chain-all",
+               [] (KIVRemoteProcessor& p) {
+    set (p.parameters().chain, 3);
+    p.engine().chainChanged();
+              },
                [] (kiv::Tracker& t) {
-                   clockAt (t, 40);
-                   for (int row = 1; row <= 3; ++row)
-                       heard (t, row, 4); },
-               { "", "", "" },
-               [] (const ui::Face& f) {
-                   EXPECT_EQ (f.rowPanels[2]->valueLabel (1), "6") << "program 5 reads as sound 6";
-                   EXPECT_EQ (f.rowPanels[2]->modeBox.getText(), "Chain"); } }),
-    byName);
+    clockAt (t, 40);
+    for (int row = 1; row <= 3; ++row)
+        heard (t, row, 4);
+    },
+    { "", "", "" },
+    [] (const ui::Face& f) {
+    EXPECT_EQ (f.rowPanels[2]->valueLabel (1), "6") << "program 5 reads as sound 6";
+    EXPECT_EQ (f.rowPanels[2]->modeBox.getText(), "Chain");
+    } }), byName);
 
 //==============================================================================
 // The settings page's checklist in its other lights and texts, and its other controls.
@@ -442,13 +475,14 @@ struct SettingsCase
 {
     const char* name;
     std::function<void (KIVRemoteProcessor&, EditorFixtureBase&)> setUp;
-    juce::Colour lights[4];  // the centre of each line's light; an idle one shows the plate
+    juce::Colour lights[4]; // the centre of each line's light; an idle one shows the plate
     const char* texts[4];
 };
 
 void PrintTo (const SettingsCase& c, std::ostream* os) { *os << c.name; }
 
-class SettingsStates : public EditorStates, public ::testing::WithParamInterface<SettingsCase> {};
+class SettingsStates : public EditorStates, public ::testing::WithParamInterface<SettingsCase>
+{};
 
 TEST_P (SettingsStates, ChecklistLightsAndTexts)
 {
@@ -479,54 +513,68 @@ TEST_P (SettingsStates, ChecklistLightsAndTexts)
 
 const juce::Colour idle = juce::Colours::transparentBlack;
 
-INSTANTIATE_TEST_SUITE_P (Settings, SettingsStates, ::testing::Values (
-    // The send port's interface is away, the listen port refuses to open; the offset is
-    // late and the cable check is off.
-    SettingsCase { "unplugged-and-warn", [] (KIVRemoteProcessor& p, EditorFixtureBase& f) {
-                       p.engine().portWatch().chooseOutput ("Desk Interface");
-                       p.link().closeOutput();
-                       EngineProbe::outMissing (p.engine()) = true;
-                       p.link().closeInput();
-                       f.midi->setRefusesToOpen (f.inDevice, true);
-                       p.link().openInput (p.controller().chosenInput());
-                       p.clockSettings().offsetMs.store (12.0f);
-                       p.engine().setCableCheck (false); },
-                   { unpluggedFill, ui::orange, idle, idle },
-                   { "Desk Interface is unplugged. Plug it back in, it reconnects by itself.",
-                     "Can't open KIV Link In. Press RESCAN and pick it again.", "Needs both ports first.",
-                     "Checked a few seconds after the KIV answers." } },
-    SettingsCase { "arriving-own-clock", [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
-                       EngineProbe::heard (p.engine()) = true;
-                       LinkProbe::setLastIncoming (p.link(), juce::Time::getMillisecondCounterHiRes());
-                       EngineProbe::ownClock (p.engine()) = true;
-                       p.clockSettings().offsetMs.store (-5.0f); },
-                   { goodFill, goodFill, goodFill, badFill },
-                   { "KIV Link Out is open.", "KIV Link In is open.", "Data is arriving from the KIV.",
-                     "It runs on its own clock. Check the cable into its MIDI IN, and that it shows EtC." } },
-    SettingsCase { "locked", [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
-                       EngineProbe::heard (p.engine()) = true;
-                       p.tracker().followVerdict.store (1); },
+INSTANTIATE_TEST_SUITE_P (
+    Settings, SettingsStates,
+    ::testing::Values (
+        // The send port's interface is away, the listen port refuses to open; the offset is
+        // late and the cable check is off.
+        SettingsCase { "unplugged-and-warn",
+                       [] (KIVRemoteProcessor& p, EditorFixtureBase& f) {
+    p.engine().portWatch().chooseOutput ("Desk Interface");
+    p.link().closeOutput();
+    EngineProbe::outMissing (p.engine()) = true;
+    p.link().closeInput();
+    f.midi->setRefusesToOpen (f.inDevice, true);
+    p.link().openInput (p.controller().chosenInput());
+    p.clockSettings().offsetMs.store (12.0f);
+    p.engine().setCableCheck (false);
+                      },
+                       { unpluggedFill, ui::orange, idle, idle },
+                       { "Desk Interface is unplugged. Plug it back in, it reconnects by itself.",
+                         "Can't open KIV Link In. Press RESCAN and pick it again.", "Needs both ports first.",
+                         "Checked a few seconds after the KIV answers." } },
+        SettingsCase { "arriving-own-clock",
+                       [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
+    EngineProbe::heard (p.engine()) = true;
+    LinkProbe::setLastIncoming (p.link(), juce::Time::getMillisecondCounterHiRes());
+    EngineProbe::ownClock (p.engine()) = true;
+    p.clockSettings().offsetMs.store (-5.0f);
+                      },
+                       { goodFill, goodFill, goodFill, badFill },
+                       { "KIV Link Out is open.", "KIV Link In is open.", "Data is arriving from the KIV.",
+                         "It runs on its own clock. Check the cable into its MIDI IN, and that it shows EtC." } },
+    SettingsCase { "locked",
+                   [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
+    EngineProbe::heard (p.engine()) = true;
+    p.tracker().followVerdict.store (1);
+                  },
                    { goodFill, goodFill, goodFill, goodFill },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
                      "Locked to Live's tempo." } },
-    SettingsCase { "live-sends-clock", [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
-                       p.clockSettings().source.store (1);
-                       EngineProbe::heard (p.engine()) = true; },
+    SettingsCase { "live-sends-clock",
+                   [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
+    p.clockSettings().source.store (1);
+    EngineProbe::heard (p.engine()) = true;
+                  },
                    { goodFill, goodFill, goodFill, idle },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
                      "Not checked while LIVE SENDS CLOCK." } },
     // In other hosts the lines name them, and a host JUCE does not know is "your DAW".
-    SettingsCase { "ardour-sends-clock", [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
-                       p.controller().setHost ("Ardour");
-                       p.clockSettings().source.store (1);
-                       EngineProbe::heard (p.engine()) = true; },
+    SettingsCase { "ardour-sends-clock",
+                   [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
+    p.controller().setHost ("Ardour");
+    p.clockSettings().source.store (1);
+    EngineProbe::heard (p.engine()) = true;
+                  },
                    { goodFill, goodFill, goodFill, idle },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
                      "Not checked while ARDOUR SENDS CLOCK." } },
-    SettingsCase { "unknown-host-locked", [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
-                       p.controller().setHost ("Unknown");
-                       EngineProbe::heard (p.engine()) = true;
-                       p.tracker().followVerdict.store (1); },
+    SettingsCase { "unknown-host-locked",
+                   [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
+    p.controller().setHost ("Unknown");
+    EngineProbe::heard (p.engine()) = true;
+    p.tracker().followVerdict.store (1);
+                  },
                    { goodFill, goodFill, goodFill, goodFill },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
                      "Locked to your DAW's tempo." } }),
@@ -567,8 +615,7 @@ TEST_F (EditorStates, SettingsControlsInTheirOtherStates)
     EXPECT_EQ (page.outBox.getText(), "Desk Interface (not connected)");
     EXPECT_EQ (page.offsetCell.textFor (page.offsetCell.value), "-5");
     // LIVE SENDS CLOCK lit, PLUGIN SENDS CLOCK and the cable check only outlined.
-    const auto lit = [&] (const juce::Component& b)
-    {
+    const auto lit = [&] (const juce::Component& b) {
         const auto r = b.getBounds().toFloat().translated (16.0f, 128.0f);
         return near (at (img, r.getRight() - 4, r.getBottom() - 4), ui::white, 20);
     };

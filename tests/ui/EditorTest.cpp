@@ -40,11 +40,14 @@ TEST_F (EditorSizing, OpensAtTheProjectWidthOrTheUsersScaleWithinLimits)
     struct Case
     {
         int projectWidth;
-        double storedScale;  // 0: no key
+        double storedScale; // 0: no key
         int w, h;
     };
-    const Case cases[] = { { 0, 0.0, 1200, 714 }, { 0, 0.9, 1440, 857 }, { 1000, 2.0, 1000, 595 },
-                           { 500, 0.0, 800, 476 }, { 9000, 0.0, 4800, 2856 } };
+    const Case cases[] = { { 0, 0.0, 1200, 714 },
+                           { 0, 0.9, 1440, 857 },
+                           { 1000, 2.0, 1000, 595 },
+                           { 500, 0.0, 800, 476 },
+                           { 9000, 0.0, 4800, 2856 } };
 
     for (const auto& c : cases)
     {
@@ -66,8 +69,9 @@ TEST_F (EditorSizing, ResizingKeepsTheProportionsAndLimitsAndIsRemembered)
 {
     KIVRemoteEditor editor (*proc);
 
-    const juce::Rectangle<int> asked[] = { { 0, 0, 1000, 1000 }, { 0, 0, 2000, 400 }, { 0, 0, 300, 200 },
-                                           { 0, 0, 9000, 6000 } };
+    const juce::Rectangle<int> asked[] = {
+        { 0, 0, 1000, 1000 }, { 0, 0, 2000, 400 }, { 0, 0, 300, 200 }, { 0, 0, 9000, 6000 }
+    };
     for (const auto& r : asked)
     {
         editor.setBoundsConstrained (r);
@@ -217,8 +221,9 @@ TEST_F (EditorLooks, PlayingShowsRowsStatusAndLights)
     EXPECT_FALSE (editor.face.settings.isVisible());
     const auto img = render (editor, "editor-playing");
 
-    EXPECT_EQ (editor.face.status, "OUT  KIV LINK OUT   /   IN  KIV LINK IN   /   CLOCK  PLUGIN   /   "
-                                   "ROW 1  16   ROW 2  16   ROW 3  16   /   SENDING 4");
+    EXPECT_EQ (editor.face.status,
+               "OUT  KIV LINK OUT   /   IN  KIV LINK IN   /   CLOCK  PLUGIN   /   "
+               "ROW 1  16   ROW 2  16   ROW 3  16   /   SENDING 4");
     EXPECT_TRUE (editor.face.alert.isEmpty());
     EXPECT_TRUE (near (at (img, 1176, 121), ui::white, 40)) << "the rule beside row 1";
     // Row 1's playhead on step 5: an orange pad.
@@ -226,7 +231,8 @@ TEST_F (EditorLooks, PlayingShowsRowsStatusAndLights)
     EXPECT_TRUE (near (at (img, pad.getCentreX() + 10, pad.getBottom() - 8), ui::orange, 20));
     EXPECT_TRUE (near (at (img, 1100, 935), ui::white)) << "footer without alarm";
     EXPECT_EQ (ui::footerLight (editor.face.toLight), kiv::SetupLight::Good);
-    EXPECT_TRUE (near (at (img, 1357.5f, 934.5f), juce::Colour (0xFF2ECC71u), 120)) << at (img, 1357.5f, 934.5f).toString();
+    EXPECT_TRUE (near (at (img, 1357.5f, 934.5f), juce::Colour (0xFF2ECC71u), 120))
+        << at (img, 1357.5f, 934.5f).toString();
 }
 
 TEST_F (EditorLooks, UnpluggedInterfaceTurnsTheFooterDark)
@@ -295,7 +301,8 @@ TEST_F (EditorLooks, ChainedRowsShowChainInTheirDirectionMenus)
     EXPECT_TRUE (face.rowPanels[1]->modeBox.isEnabled());
 }
 
-class ResizeGrip : public EditorLooks, public ::testing::WithParamInterface<int> {};
+class ResizeGrip : public EditorLooks, public ::testing::WithParamInterface<int>
+{};
 
 TEST_P (ResizeGrip, IsInTheLookAndClearOfTheMark)
 {
@@ -311,15 +318,17 @@ TEST_P (ResizeGrip, IsInTheLookAndClearOfTheMark)
     const auto without = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     editor.resizableCorner->setVisible (true);
     const auto corner = editor.resizableCorner->getBounds();
-    const auto closeUp = with.getClippedImage (corner.withLeft (corner.getX() - 3 * corner.getWidth())
-                                                   .withTop (corner.getY() - corner.getHeight()));
-    saveSnapshot (closeUp.rescaled (closeUp.getWidth() * 6, closeUp.getHeight() * 6, juce::Graphics::lowResamplingQuality),
-                  "grip-" + juce::String (w) + "-x6");
+    const auto closeUp = with.getClippedImage (
+        corner.withLeft (corner.getX() - 3 * corner.getWidth()).withTop (corner.getY() - corner.getHeight()));
+    saveSnapshot (
+        closeUp.rescaled (closeUp.getWidth() * 6, closeUp.getHeight() * 6, juce::Graphics::lowResamplingQuality),
+        "grip-" + juce::String (w) + "-x6");
 
     // The mark as the face draws it, in window pixels, with a pixel's margin.
     const float s = (float) w / 1600.0f;
     const auto mark = (juce::Rectangle<float> (1558.0f, 922.0f, 24.0f * 555.0f / 582.0f, 24.0f) * s)
-                          .getSmallestIntegerContainer().expanded (1);
+                          .getSmallestIntegerContainer()
+                          .expanded (1);
 
     int drawn = 0;
     for (int y = corner.getY(); y < corner.getBottom(); ++y)
@@ -371,7 +380,7 @@ TEST_F (EditorLooks, RefreshRepaintsOnlyTheBallAndAChangedFooter)
     face.refresh (0.0);
     auto* spy = new RepaintSpy();
     face.setCachedComponentImage (spy);
-    spy->areas.clear();  // installing it asks for a whole repaint
+    spy->areas.clear(); // installing it asks for a whole repaint
     using Areas = std::vector<juce::Rectangle<int>>;
 
     face.refresh (10.0);
@@ -390,13 +399,14 @@ TEST_F (EditorLooks, RefreshRepaintsOnlyTheBallAndAChangedFooter)
 
     spy->areas.clear();
     LinkProbe::setPendingCount (proc.link(), 0);
-    face.refresh (5350.0 + 60.0);  // a whole turn later: frame 1 again
+    face.refresh (5350.0 + 60.0); // a whole turn later: frame 1 again
     EXPECT_EQ (spy->areas, Areas { ui::Face::footerArea() });
     EXPECT_FALSE (face.status.contains ("SENDING"));
 
     // A passing notice comes and goes with its time.
     spy->areas.clear();
-    EngineProbe::banner (proc.engine(), "THE KIV IS ANSWERING AGAIN", juce::Time::getMillisecondCounterHiRes() + 60000.0);
+    EngineProbe::banner (proc.engine(), "THE KIV IS ANSWERING AGAIN",
+                         juce::Time::getMillisecondCounterHiRes() + 60000.0);
     face.refresh (5410.0);
     EXPECT_EQ (face.notice, "THE KIV IS ANSWERING AGAIN");
     EXPECT_EQ (spy->areas, Areas { ui::Face::footerArea() });
@@ -413,8 +423,7 @@ TEST_F (EditorLooks, ChainButtonsFollowTheParameterAndCableWarningsClear)
     KIVRemoteEditor editor (proc);
     auto& face = editor.face;
 
-    const auto lit = [&]
-    {
+    const auto lit = [&] {
         int on = -1, count = 0;
         for (int k = 0; k < 4; ++k)
             if (face.chainButtons[k].getToggleState())
@@ -446,6 +455,6 @@ TEST_F (EditorLooks, ChainButtonsFollowTheParameterAndCableWarningsClear)
     EXPECT_TRUE (face.alert.isEmpty());
 
     face.onFit = nullptr;
-    click (face.fitButton);  // nothing to do, nothing breaks
+    click (face.fitButton); // nothing to do, nothing breaks
 }
 } // namespace

@@ -33,16 +33,17 @@ protected:
 struct ButtonCase
 {
     const char* name;
-    int kind;  // -1: never set
+    int kind; // -1: never set
     bool toggled, down;
-    bool block;        // a white chamfered block (else an outline)
-    bool square;       // the orange indicator square
+    bool block;  // a white chamfered block (else an outline)
+    bool square; // the orange indicator square
     juce::Colour caption;
 };
 
 void PrintTo (const ButtonCase& c, std::ostream* os) { *os << c.name; }
 
-class ButtonLook : public LookTest, public ::testing::WithParamInterface<ButtonCase> {};
+class ButtonLook : public LookTest, public ::testing::WithParamInterface<ButtonCase>
+{};
 
 TEST_P (ButtonLook, DrawsItsKindAndState)
 {
@@ -85,14 +86,15 @@ TEST_P (ButtonLook, DrawsItsKindAndState)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Kinds, ButtonLook, ::testing::Values (
-    ButtonCase { "NoKindOff", -1, false, false, false, false, ui::white },
-    ButtonCase { "NoKindOnIsPlain", -1, true, false, true, false, ui::orange },
-    ButtonCase { "SmallDown", ui::small, false, true, true, false, ui::orange },
-    ButtonCase { "ToggleOn", ui::toggle, true, false, true, true, ui::deep },
-    // Holding the mouse on a toggle shows the block, but the square waits for the state.
-    ButtonCase { "TogglePressedNotOn", ui::toggle, false, true, true, false, ui::deep },
-    ButtonCase { "ToggleOff", ui::toggle, false, false, false, false, ui::white }),
+INSTANTIATE_TEST_SUITE_P (
+    Kinds, ButtonLook,
+    ::testing::Values (ButtonCase { "NoKindOff", -1, false, false, false, false, ui::white },
+                       ButtonCase { "NoKindOnIsPlain", -1, true, false, true, false, ui::orange },
+                       ButtonCase { "SmallDown", ui::small, false, true, true, false, ui::orange },
+                       ButtonCase { "ToggleOn", ui::toggle, true, false, true, true, ui::deep },
+                       // Holding the mouse on a toggle shows the block, but the square waits for the state.
+                       ButtonCase { "TogglePressedNotOn", ui::toggle, false, true, true, false, ui::deep },
+                       ButtonCase { "ToggleOff", ui::toggle, false, false, false, false, ui::white }),
     [] (const auto& p) { return std::string (p.param.name); });
 
 //==============================================================================
@@ -176,7 +178,8 @@ TEST_F (LookTest, TooltipBoxFitsTheTextItDraws)
         { "MIDI ports, clock and remote channel.", 1 },
         { "Joins rows end to end into one sequence. Restart Live's transport after changing it.", 2 },
         { "Knobs send CC 7 (usually Volume). Your synth decides what it controls. No notes are played. "
-          "A value of 0 silences the synth.", 3 },
+          "A value of 0 silences the synth.",
+          3 },
     };
     const juce::Rectangle<int> screen (0, 0, 1600, 1000);
 

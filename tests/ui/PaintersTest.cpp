@@ -13,21 +13,22 @@ namespace
 {
 using kiv::SetupLight;
 
-const juce::Colour idleColour { 0xFF00A0FFu };  // unlike anything the kit draws by itself
+const juce::Colour idleColour { 0xFF00A0FFu }; // unlike anything the kit draws by itself
 const juce::Colour goodFill { 0xFF1FBF5Bu }, badFill { 0xFFE62E2Du }, unpluggedFill { 0xFF9AA0A6u };
 
 struct LightCase
 {
     const char* name;
-    int light;  // an int, to reach values outside the enumeration as well
+    int light; // an int, to reach values outside the enumeration as well
     bool ring;
-    juce::Colour fill;  // transparent: outline only
+    juce::Colour fill; // transparent: outline only
     juce::Colour edge;
 };
 
 void PrintTo (const LightCase& c, std::ostream* os) { *os << c.name; }
 
-class Light : public ::testing::TestWithParam<LightCase> {};
+class Light : public ::testing::TestWithParam<LightCase>
+{};
 
 // Each light is drawn alone on a transparent image at (10, 10, 40, 20): the centre shows
 // the fill and the top-left edge pixel shows the ring or outline, if any.
@@ -50,16 +51,16 @@ TEST_P (Light, FillsAndOutlinesItsArea)
 
 const auto none = juce::Colours::transparentBlack;
 
-INSTANTIATE_TEST_SUITE_P (Painters, Light, ::testing::Values (
-    LightCase { "Idle", 0, true, none, idleColour },
-    LightCase { "Good", 1, true, goodFill, goodFill },
-    LightCase { "WarnNoRing", 2, false, ui::orange, ui::orange },
-    LightCase { "WarnRing", 2, true, ui::orange, ui::white },
-    LightCase { "BadAlwaysRinged", 3, false, badFill, ui::white },
-    LightCase { "Unplugged", 4, true, unpluggedFill, unpluggedFill },
-    LightCase { "UnknownValue", 9, true, none, idleColour },
-    LightCase { "NegativeValue", -1, false, none, idleColour }),
-    [] (const auto& p) { return std::string (p.param.name); });
+INSTANTIATE_TEST_SUITE_P (Painters, Light,
+                          ::testing::Values (LightCase { "Idle", 0, true, none, idleColour },
+                                             LightCase { "Good", 1, true, goodFill, goodFill },
+                                             LightCase { "WarnNoRing", 2, false, ui::orange, ui::orange },
+                                             LightCase { "WarnRing", 2, true, ui::orange, ui::white },
+                                             LightCase { "BadAlwaysRinged", 3, false, badFill, ui::white },
+                                             LightCase { "Unplugged", 4, true, unpluggedFill, unpluggedFill },
+                                             LightCase { "UnknownValue", 9, true, none, idleColour },
+                                             LightCase { "NegativeValue", -1, false, none, idleColour }),
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 TEST (Panel, GradientSheenAndScanLinesStayInsideTheOutline)
 {
@@ -84,7 +85,8 @@ TEST (Panel, GradientSheenAndScanLinesStayInsideTheOutline)
 
     // The base runs from light to dark lavender, top to bottom.
     EXPECT_TRUE (near (img.getPixelAt (370, 11), juce::Colour (0xFFA296D8u), 4)) << img.getPixelAt (370, 11).toString();
-    EXPECT_TRUE (near (img.getPixelAt (370, 108), juce::Colour (0xFF8174BFu), 4)) << img.getPixelAt (370, 108).toString();
+    EXPECT_TRUE (near (img.getPixelAt (370, 108), juce::Colour (0xFF8174BFu), 4))
+        << img.getPixelAt (370, 108).toString();
 
     // With the panel at x = 400 of the front panel, the band's peak (30 % of the way from
     // the front panel's (0, 0) to (1600, 333.2)) crosses the top rows near x = 98.

@@ -32,10 +32,7 @@ namespace
 {
 using Events = std::vector<std::string>;
 
-void set (juce::RangedAudioParameter* p, int v)
-{
-    kiv::setPlain (p, v);
-}
+void set (juce::RangedAudioParameter* p, int v) { kiv::setPlain (p, v); }
 
 /** The clock is running and the newest pulse sent is `tick` of the current run. */
 void clockAt (kiv::Tracker& t, int64_t tick)
@@ -72,7 +69,7 @@ protected:
         set (r[2].hits, 0);
         set (r[0].prog, 7);
         set (r[0].rot, 3);
-        proc.engine().pushTrackerConfig();  // before the values: a push forgets rows whose settings changed
+        proc.engine().pushTrackerConfig(); // before the values: a push forgets rows whose settings changed
         kiv::test::inputThreadCatchesUp (proc.tracker());
 
         auto& t = proc.tracker();
@@ -180,7 +177,7 @@ TEST_F (RowPanels, OverlayBandCoversTheDials)
 TEST_F (RowPanels, MutedStepUnderThePlayheadIsAnOrangeOutline)
 {
     const auto img = snapshot (3, "rowpanel-row3");
-    EXPECT_EQ (panels[2]->valueLabel (8), "-2");  // 8000 - 8192 = -192 -> -2.3
+    EXPECT_EQ (panels[2]->valueLabel (8), "-2"); // 8000 - 8192 = -192 -> -2.3
     const auto pad = padArea (14);
     EXPECT_TRUE (near (img.getPixelAt (pad.getX(), 218), ui::orange)) << "outline";
     EXPECT_FALSE (near (img.getPixelAt (pad.getX() + 40, 218), ui::orange, 60)) << "not filled";
@@ -267,7 +264,8 @@ protected:
         spy->areas.clear();
         panel.refresh();
         auto areas = spy->areas;
-        std::sort (areas.begin(), areas.end(), [] (auto a, auto b) { return a.getX() != b.getX() ? a.getX() < b.getX() : a.getY() < b.getY(); });
+        std::sort (areas.begin(), areas.end(),
+                   [] (auto a, auto b) { return a.getX() != b.getX() ? a.getX() < b.getX() : a.getY() < b.getY(); });
         return areas;
     }
 
@@ -285,12 +283,12 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
 
     EXPECT_EQ (refreshRepaints(), Areas {}) << "nothing changed";
 
-    clockAt (proc.tracker(), 31);        // step 5 -> 6: two pads and the dials
+    clockAt (proc.tracker(), 31); // step 5 -> 6: two pads and the dials
     EXPECT_EQ (refreshRepaints(), (Areas { dials, padArea (5), padArea (6) }));
-    clockAt (proc.tracker(), 33);        // still step 6
+    clockAt (proc.tracker(), 33); // still step 6
     EXPECT_EQ (refreshRepaints(), Areas {});
 
-    record (proc.tracker(), 1, 3, 0.9f, 68, 100);  // a value arrives
+    record (proc.tracker(), 1, 3, 0.9f, 68, 100); // a value arrives
     proc.tracker().generation[0].fetch_add (1);
     EXPECT_EQ (refreshRepaints(), Areas { dials });
 
@@ -298,13 +296,13 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
     EXPECT_EQ (refreshRepaints(), Areas { header });
     set (proc.parameters().rows[0].last, 9);
     EXPECT_EQ (refreshRepaints(), Areas { header });
-    set (proc.parameters().chain, 2);               // rows 2 and 3: row 1's menu stays enabled
+    set (proc.parameters().chain, 2); // rows 2 and 3: row 1's menu stays enabled
     EXPECT_EQ (refreshRepaints(), Areas { header });
 
-    set (proc.parameters().rows[0].steps[1], 0);    // a mute dims its dial
+    set (proc.parameters().rows[0].steps[1], 0); // a mute dims its dial
     EXPECT_EQ (refreshRepaints(), Areas { dials });
 
-    set (proc.parameters().rows[0].mode, 2);        // only the tooltip changes
+    set (proc.parameters().rows[0].mode, 2); // only the tooltip changes
     EXPECT_EQ (refreshRepaints(), Areas {});
     EXPECT_EQ (panel.modeBox.getTooltip(), juce::String (kiv::modeHelp()[2]));
 
@@ -315,7 +313,7 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
 TEST_F (RowPanelRepaints, OverlayChangeRepaintsTheDials)
 {
     using Areas = std::vector<juce::Rectangle<int>>;
-    set (proc.parameters().rows[0].mode, 4);        // Random: the overlay comes up over the dials
+    set (proc.parameters().rows[0].mode, 4); // Random: the overlay comes up over the dials
     EXPECT_EQ (refreshRepaints(), Areas { panel.dialArea() });
     EXPECT_EQ (panel.overlayText(), "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW");
 }
@@ -366,9 +364,9 @@ TEST_F (RowPanels, ControlsTextsAndMenus)
     EXPECT_FALSE (panel.onButton.getToggleState());
     EXPECT_TRUE (panel.pads[6]->getToggleState());
     EXPECT_EQ (panel.startCell.value, 4);
-    EXPECT_EQ (log.events, (Events { "begin r1_on", "set r1_on 0", "end r1_on",
-                                     "begin r1_s7", "set r1_s7 1", "end r1_s7",
-                                     "begin r1_first", "set r1_first 4", "end r1_first" }))
+    EXPECT_EQ (log.events,
+               (Events { "begin r1_on", "set r1_on 0", "end r1_on", "begin r1_s7", "set r1_s7 1", "end r1_s7",
+                         "begin r1_first", "set r1_first 4", "end r1_first" }))
         << "only the host's own writes, no echo";
 }
 

@@ -37,7 +37,8 @@ struct FillCase
 
 void PrintTo (const FillCase& c, std::ostream* os) { *os << c.name; }
 
-class FillPorts : public ::testing::TestWithParam<FillCase> {};
+class FillPorts : public ::testing::TestWithParam<FillCase>
+{};
 
 TEST_P (FillPorts, ListsNoneThePortsAndAnAbsentChoice)
 {
@@ -55,13 +56,19 @@ TEST_P (FillPorts, ListsNoneThePortsAndAnAbsentChoice)
     EXPECT_EQ (notified, 0) << "filling must never look like a user's pick";
 }
 
-INSTANTIATE_TEST_SUITE_P (Settings, FillPorts, ::testing::Values (
-    FillCase { "nothing_at_all", {}, "", { "(none)#1" }, "(none)" },
-    FillCase { "nothing_chosen", { "A", "B" }, "", { "(none)#1", "A#2", "B#3" }, "(none)" },
-    FillCase { "chosen_present", { "A", "B" }, "B", { "(none)#1", "A#2", "B#3" }, "B" },
-    FillCase { "chosen_absent", { "A", "B" }, "Gone", { "(none)#1", "A#2", "B#3", "Gone (not connected)#4" },
-               "Gone (not connected)" },
-    FillCase { "chosen_absent_no_ports", {}, "Gone", { "(none)#1", "Gone (not connected)#2" }, "Gone (not connected)" }));
+INSTANTIATE_TEST_SUITE_P (
+    Settings, FillPorts,
+    ::testing::Values (
+        FillCase { "nothing_at_all", {}, "", { "(none)#1" }, "(none)" },
+        FillCase { "nothing_chosen", { "A", "B" }, "", { "(none)#1", "A#2", "B#3" }, "(none)" },
+        FillCase { "chosen_present", { "A", "B" }, "B", { "(none)#1", "A#2", "B#3" }, "B" },
+        FillCase { "chosen_absent",
+                   { "A", "B" },
+                   "Gone",
+                   { "(none)#1", "A#2", "B#3", "Gone (not connected)#4" },
+                   "Gone (not connected)" },
+        FillCase {
+            "chosen_absent_no_ports", {}, "Gone", { "(none)#1", "Gone (not connected)#2" }, "Gone (not connected)" }));
 
 TEST (FillPorts, DuplicateNamesSelectTheLastButOpenTheFirst)
 {
@@ -141,8 +148,10 @@ TEST_F (SettingsPageTest, ClockButtonsAlwaysShowExactlyOneSource)
         juce::TextButton* button;
         int source;
     };
-    const Step steps[] = { { &page.pluginClockButton, 0 }, { &page.pluginClockButton, 0 },
-                           { &page.hostClockButton, 1 },   { &page.hostClockButton, 1 },
+    const Step steps[] = { { &page.pluginClockButton, 0 },
+                           { &page.pluginClockButton, 0 },
+                           { &page.hostClockButton, 1 },
+                           { &page.hostClockButton, 1 },
                            { &page.pluginClockButton, 0 } };
 
     for (const auto& s : steps)
@@ -159,13 +168,15 @@ TEST_F (SettingsPageTest, ClockButtonsAlwaysShowExactlyOneSource)
 TEST_F (SettingsPageTest, SwitchingTheCableCheckOffClearsItsFlags)
 {
     ASSERT_TRUE (page.cableButton.getToggleState());
-    EngineProbe::silent (proc.engine()) = EngineProbe::heard (proc.engine()) = EngineProbe::armed (proc.engine()) = EngineProbe::ownClock (proc.engine()) = true;
+    EngineProbe::silent (proc.engine()) = EngineProbe::heard (proc.engine()) = EngineProbe::armed (proc.engine()) =
+        EngineProbe::ownClock (proc.engine()) = true;
     EngineProbe::lastSeenIn (proc.engine()) = EngineProbe::armedAt (proc.engine()) = 1234.0;
 
     click (page.cableButton);
 
     EXPECT_FALSE (proc.engine().cableCheckOn());
-    EXPECT_FALSE (proc.engine().cable().isSilent() || proc.engine().cable().hasHeard() || proc.engine().cable().isArmed() || proc.engine().cable().onOwnClock());
+    EXPECT_FALSE (proc.engine().cable().isSilent() || proc.engine().cable().hasHeard()
+                  || proc.engine().cable().isArmed() || proc.engine().cable().onOwnClock());
     EXPECT_EQ (proc.engine().cable().lastHeardMs(), 0.0);
     EXPECT_EQ (proc.engine().cable().armedAtMs(), 0.0);
     EXPECT_EQ (stored ("cableCheck"), "0");
@@ -197,7 +208,7 @@ TEST_F (SettingsPageTest, ChecklistRepaintsOnlyWhenItsJudgementChanges)
     page.setVisible (true);
     auto* spy = new RepaintSpy();
     page.setCachedComponentImage (spy);
-    spy->areas.clear();  // installing it asks for a whole repaint
+    spy->areas.clear(); // installing it asks for a whole repaint
 
     page.refresh();
     EXPECT_TRUE (spy->areas.empty()) << "same judgement, nothing to draw";

@@ -28,8 +28,7 @@ using Level = std::function<int (juce::Colour)>;
 bool hasEnclosedHole (const juce::Image& img, juce::Rectangle<int> region, int reach, const Level& level)
 {
     const auto at = [&] (int x, int y) { return level (img.getPixelAt (x, y)); };
-    const auto brightest = [&] (int x, int y, int dx, int dy)
-    {
+    const auto brightest = [&] (int x, int y, int dx, int dy) {
         int b = 0;
         for (int k = 1; k <= reach; ++k)
             b = juce::jmax (b, at (x + k * dx, y + k * dy));
@@ -99,15 +98,17 @@ TEST_P (SharpSign, StaysOpenInADialLabel)
     panel.refresh();
     const auto img = panel.createComponentSnapshot (panel.getLocalBounds(), true, scale());
     const float cx = (float) juce::roundToInt (ui::RowPanel::padCentreX (5));
-    saveMagnified (img.getClippedImage ((juce::Rectangle<float> (cx - 40.0f, 120.0f, 80.0f, 40.0f) * scale())
-                                            .getSmallestIntegerContainer()),
-                   "sharp-label-" + juce::String (GetParam()));
+    saveMagnified (
+        img.getClippedImage (
+            (juce::Rectangle<float> (cx - 40.0f, 120.0f, 80.0f, 40.0f) * scale()).getSmallestIntegerContainer()),
+        "sharp-label-" + juce::String (GetParam()));
 
     // The label is centred and its letters are equally wide, so the sign is the middle
     // of the three, around the dial's centre line. White ink on the lavender plate: the
     // red channel tells them apart.
     const auto cell = glyphOf (ui::mono (13.0f, true), "F#2", 1, 0, 149);
-    const auto region = juce::Rectangle<float> (cx - cell.getWidth() * 0.5f, cell.getY(), cell.getWidth(), cell.getHeight());
+    const auto region =
+        juce::Rectangle<float> (cx - cell.getWidth() * 0.5f, cell.getY(), cell.getWidth(), cell.getHeight());
     EXPECT_TRUE (hasEnclosedHole (img, (region * scale()).getSmallestIntegerContainer(), reach(),
                                   [] (juce::Colour c) { return (int) c.getRed(); }));
 }

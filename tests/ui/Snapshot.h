@@ -20,6 +20,6 @@ inline void saveSnapshot (const juce::Image& img, const juce::String& name)
 inline bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
 {
     auto close = [tolerance] (int x, int y) { return std::abs (x - y) <= tolerance; };
-    return close (a.getAlpha(), b.getAlpha()) && close (a.getRed(), b.getRed())
-        && close (a.getGreen(), b.getGreen()) && close (a.getBlue(), b.getBlue());
+    return close (a.getAlpha(), b.getAlpha()) && close (a.getRed(), b.getRed()) && close (a.getGreen(), b.getGreen())
+        && close (a.getBlue(), b.getBlue());
 }

@@ -12,7 +12,10 @@ namespace
 {
 struct GestureCounter : juce::AudioProcessorListener
 {
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changed.push_back (index); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        changed.push_back (index);
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
@@ -101,7 +104,7 @@ TEST_F (ChainRules, LeaderPassesSoundAndChannelToFollowersOnly)
 TEST_F (ChainRules, EuclidWritesOnlyTheWindowAndOnlyWhatDiffers)
 {
     auto& row = p.parameters().rows[0];
-    set (row.steps[0], 0);  // outside the window: must stay off
+    set (row.steps[0], 0); // outside the window: must stay off
     set (row.steps[15], 0);
     set (row.first, 8);
     set (row.last, 5);

@@ -37,8 +37,7 @@ void PrintTo (const EuclidCase& c, std::ostream* os)
 }
 
 class Euclid : public ::testing::TestWithParam<EuclidCase>
-{
-};
+{};
 
 TEST_P (Euclid, SpreadsHitsOverTheWindow)
 {
@@ -59,17 +58,13 @@ TEST_P (Euclid, SpreadsHitsOverTheWindow)
 
 INSTANTIATE_TEST_SUITE_P (
     Patterns, Euclid,
-    ::testing::Values (EuclidCase { 4, 0, 1, 16, { 1, 5, 9, 13 } },
-                       EuclidCase { 4, 1, 1, 16, { 2, 6, 10, 14 } },
+    ::testing::Values (EuclidCase { 4, 0, 1, 16, { 1, 5, 9, 13 } }, EuclidCase { 4, 1, 1, 16, { 2, 6, 10, 14 } },
                        EuclidCase { 4, -1, 1, 16, { 4, 8, 12, 16 } }, // rotating back wraps round
                        EuclidCase { 4, 17, 1, 16, { 2, 6, 10, 14 } }, // a full turn and one
-                       EuclidCase { 3, 0, 1, 8, { 1, 4, 7 } },
-                       EuclidCase { 5, 0, 1, 8, { 1, 3, 5, 6, 8 } },
-                       EuclidCase { 5, 0, 1, 16, { 1, 5, 8, 11, 14 } },
-                       EuclidCase { 3, 2, 1, 16, { 3, 9, 14 } },
+                       EuclidCase { 3, 0, 1, 8, { 1, 4, 7 } }, EuclidCase { 5, 0, 1, 8, { 1, 3, 5, 6, 8 } },
+                       EuclidCase { 5, 0, 1, 16, { 1, 5, 8, 11, 14 } }, EuclidCase { 3, 2, 1, 16, { 3, 9, 14 } },
                        EuclidCase { 2, 0, 8, 5, { 5, 7 } }, // first above last: same window
-                       EuclidCase { 2, 1, 5, 8, { 6, 8 } },
-                       EuclidCase { 1, 3, 11, 11, { 11 } },
+                       EuclidCase { 2, 1, 5, 8, { 6, 8 } }, EuclidCase { 1, 3, 11, 11, { 11 } },
                        EuclidCase { 20, 0, 1, 16, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 } },
                        EuclidCase { 16, 5, 1, 16, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 } }));
 

@@ -17,7 +17,8 @@ struct OpeningCase
     int width, height;
 };
 
-class OpeningWidth : public ::testing::TestWithParam<OpeningCase> {};
+class OpeningWidth : public ::testing::TestWithParam<OpeningCase>
+{};
 
 TEST_P (OpeningWidth, ProjectFirstThenScaleWithinLimits)
 {
@@ -27,13 +28,12 @@ TEST_P (OpeningWidth, ProjectFirstThenScaleWithinLimits)
     EXPECT_EQ (heightFor (w), c.height);
 }
 
-INSTANTIATE_TEST_SUITE_P (Editor, OpeningWidth, ::testing::Values (
-    OpeningCase { 0, 0.75, 1200, 714 },    // new project, no stored scale
-    OpeningCase { 1000, 2.0, 1000, 595 },  // the project's width wins over the user's
-    OpeningCase { 0, 0.9, 1440, 857 },
-    OpeningCase { 500, 0.75, 800, 476 },
-    OpeningCase { 9000, 0.75, 4800, 2856 },
-    OpeningCase { 0, 0.1, 800, 476 }));
+INSTANTIATE_TEST_SUITE_P (Editor, OpeningWidth,
+                          ::testing::Values (OpeningCase { 0, 0.75, 1200, 714 }, // new project, no stored scale
+                                             OpeningCase { 1000, 2.0, 1000,
+                                                           595 }, // the project's width wins over the user's
+                                             OpeningCase { 0, 0.9, 1440, 857 }, OpeningCase { 500, 0.75, 800, 476 },
+                                             OpeningCase { 9000, 0.75, 4800, 2856 }, OpeningCase { 0, 0.1, 800, 476 }));
 
 TEST (Fit, FillsTheUserAreaWithRoomBelowBothSidesTruncated)
 {

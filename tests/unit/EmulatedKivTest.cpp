@@ -87,7 +87,17 @@ protected:
 //==============================================================================
 // Every setting of every row, through the remote channel, from the protocol's bytes.
 
-enum class Setting { On, Step, First, Last, Mode, Sound, Channel, Synth };
+enum class Setting
+{
+    On,
+    Step,
+    First,
+    Last,
+    Mode,
+    Sound,
+    Channel,
+    Synth
+};
 
 struct SettingCase
 {
@@ -124,19 +134,23 @@ kiv::MessageList handBytes (const SettingCase& c, int row, int remote)
 {
     const auto pc = (unsigned char) (0xC0 + remote - 1);
     const auto cc = (unsigned char) (0xB0 + remote - 1);
-    auto command = [&] (int code) { return kiv::MessageList { { pc, (unsigned char) (row - 1) }, { pc, (unsigned char) code } }; };
-    auto control = [&] (int controller, int value) { return kiv::MessageList { { cc, (unsigned char) controller, (unsigned char) value } }; };
+    auto command = [&] (int code) {
+        return kiv::MessageList { { pc, (unsigned char) (row - 1) }, { pc, (unsigned char) code } };
+    };
+    auto control = [&] (int controller, int value) {
+        return kiv::MessageList { { cc, (unsigned char) controller, (unsigned char) value } };
+    };
 
     switch (c.setting)
     {
-        case Setting::On:      return command (c.value ? 3 : 4);
-        case Setting::Step:    return command (c.step + (c.value ? 15 : 31));
-        case Setting::First:   return command (c.value + 47);
-        case Setting::Last:    return command (c.value + 63);
-        case Setting::Mode:    return c.value <= 4 ? command (c.value + 7) : control (row + 18, c.value * 8 - 4);
-        case Setting::Sound:   return command (c.value >= 17 ? c.value + 63 : c.value + 111);
+        case Setting::On: return command (c.value ? 3 : 4);
+        case Setting::Step: return command (c.step + (c.value ? 15 : 31));
+        case Setting::First: return command (c.value + 47);
+        case Setting::Last: return command (c.value + 63);
+        case Setting::Mode: return c.value <= 4 ? command (c.value + 7) : control (row + 18, c.value * 8 - 4);
+        case Setting::Sound: return command (c.value >= 17 ? c.value + 63 : c.value + 111);
         case Setting::Channel: return control (row + 21, std::min (c.value * 8 - 4, 127));
-        case Setting::Synth:   return control (row + 27, std::min (c.value - 1, 127));
+        case Setting::Synth: return control (row + 27, std::min (c.value - 1, 127));
     }
     return {};
 }
@@ -146,14 +160,14 @@ kiv::MessageList encoderBytes (const SettingCase& c, int row, int remote)
     const kiv::Encoder e { remote };
     switch (c.setting)
     {
-        case Setting::On:      return e.rowOn (row, c.value != 0);
-        case Setting::Step:    return e.step (row, c.step, c.value != 0);
-        case Setting::First:   return e.first (row, c.value);
-        case Setting::Last:    return e.last (row, c.value);
-        case Setting::Mode:    return e.mode (row, c.value);
-        case Setting::Sound:   return e.event (row, c.value);
+        case Setting::On: return e.rowOn (row, c.value != 0);
+        case Setting::Step: return e.step (row, c.step, c.value != 0);
+        case Setting::First: return e.first (row, c.value);
+        case Setting::Last: return e.last (row, c.value);
+        case Setting::Mode: return e.mode (row, c.value);
+        case Setting::Sound: return e.event (row, c.value);
         case Setting::Channel: return e.channel (row, c.value);
-        case Setting::Synth:   return e.synthSound (row, c.value);
+        case Setting::Synth: return e.synthSound (row, c.value);
     }
     return {};
 }
@@ -166,22 +180,22 @@ void applyCase (EmulatedKiv::RowSettings& s, const SettingCase& c, bool opposite
 
     switch (c.setting)
     {
-        case Setting::On:      s.on = opposite ? c.value == 0 : c.value != 0; break;
-        case Setting::Step:    s.steps[(size_t) (c.step - 1)] = opposite ? c.value == 0 : c.value != 0; break;
-        case Setting::First:   s.first = other (c.value, 1, 2); break;
-        case Setting::Last:    s.last = other (c.value, 1, 2); break;
-        case Setting::Mode:    s.direction = other (c.value, 1, 2); break;
-        case Setting::Sound:   s.sound = other (c.value, 1, 2); break;
+        case Setting::On: s.on = opposite ? c.value == 0 : c.value != 0; break;
+        case Setting::Step: s.steps[(size_t) (c.step - 1)] = opposite ? c.value == 0 : c.value != 0; break;
+        case Setting::First: s.first = other (c.value, 1, 2); break;
+        case Setting::Last: s.last = other (c.value, 1, 2); break;
+        case Setting::Mode: s.direction = other (c.value, 1, 2); break;
+        case Setting::Sound: s.sound = other (c.value, 1, 2); break;
         case Setting::Channel: s.channel = other (c.value, 1, 2); break;
-        case Setting::Synth:   s.synthSound = other (c.value - 1, 0, 1); break;
+        case Setting::Synth: s.synthSound = other (c.value - 1, 0, 1); break;
     }
 }
 
 std::string describe (const SettingCase& c, int row)
 {
     static const char* names[] = { "on", "step", "first", "last", "direction", "sound", "channel", "synth" };
-    return "row " + std::to_string (row) + " " + names[(int) c.setting] + " step " + std::to_string (c.step)
-         + " value " + std::to_string (c.value);
+    return "row " + std::to_string (row) + " " + names[(int) c.setting] + " step " + std::to_string (c.step) + " value "
+        + std::to_string (c.value);
 }
 
 struct RoundTripSource
@@ -191,8 +205,7 @@ struct RoundTripSource
 };
 
 class EmulatedKivRoundTrip : public EmulatedKivTest, public ::testing::WithParamInterface<RoundTripSource>
-{
-};
+{};
 
 TEST_P (EmulatedKivRoundTrip, EverySettingOfEveryRowLandsOnThatRowOnly)
 {
@@ -201,8 +214,9 @@ TEST_P (EmulatedKivRoundTrip, EverySettingOfEveryRowLandsOnThatRowOnly)
     if (useEncoder && kiv::Encoder { remote }.rowOn (1, true).empty())
         GTEST_SKIP() << "the message encoder builds nothing in this tree yet";
 
-    auto bytes = [&] (const SettingCase& c, int row, int channel)
-    { return useEncoder ? encoderBytes (c, row, channel) : handBytes (c, row, channel); };
+    auto bytes = [&] (const SettingCase& c, int row, int channel) {
+        return useEncoder ? encoderBytes (c, row, channel) : handBytes (c, row, channel);
+    };
 
     kiv.setRemoteChannel (remote);
     const int elsewhere = remote % 16 + 1;
@@ -233,18 +247,19 @@ TEST_P (EmulatedKivRoundTrip, EverySettingOfEveryRowLandsOnThatRowOnly)
 INSTANTIATE_TEST_SUITE_P (Sources, EmulatedKivRoundTrip,
                           ::testing::Values (RoundTripSource { false, 16 }, RoundTripSource { false, 1 },
                                              RoundTripSource { true, 16 }, RoundTripSource { true, 7 }),
-                          [] (const auto& p)
-                          { return std::string (p.param.useEncoder ? "Encoder" : "ProtocolTable") + "OnChannel"
-                                 + std::to_string (p.param.remote); });
+                          [] (const auto& p) {
+    return std::string (p.param.useEncoder ? "Encoder" : "ProtocolTable") + "OnChannel"
+        + std::to_string (p.param.remote);
+});
 
 TEST_F (EmulatedKivTest, RowSelectStaysForLaterCommandsAndUnknownCodesAreIgnored)
 {
-    feed ({ 0xCF, 0x30 }); // first step 1, but no row chosen yet
-    feed ({ 0xCF, 0x01 }); // row 2
-    feed ({ 0xCF, 0x04 }); // off
-    feed ({ 0xCF, 0x34 }); // first step 5: no new row select in between
-    feed ({ 0xCF, 0x05 }); // unused code
-    feed ({ 0xCF, 0x0C }); // unused code
+    feed ({ 0xCF, 0x30 });       // first step 1, but no row chosen yet
+    feed ({ 0xCF, 0x01 });       // row 2
+    feed ({ 0xCF, 0x04 });       // off
+    feed ({ 0xCF, 0x34 });       // first step 5: no new row select in between
+    feed ({ 0xCF, 0x05 });       // unused code
+    feed ({ 0xCF, 0x0C });       // unused code
     feed ({ 0xBF, 0x07, 0x40 }); // not a controller of the protocol
     feed ({ 0xBF, 0x13, 0x68 }); // direction band 14: no such direction
 
@@ -280,15 +295,18 @@ struct WalkCase
 };
 
 class EmulatedKivWalk : public EmulatedKivTest, public ::testing::WithParamInterface<WalkCase>
-{
-};
+{};
 
 TEST_P (EmulatedKivWalk, PlaysTheWindowInItsDirection)
 {
     const auto& c = GetParam();
     onlyRow (1);
     tagSteps (1);
-    change (1, [&] (auto& s) { s.direction = c.direction; s.first = c.first; s.last = c.last; });
+    change (1, [&] (auto& s) {
+        s.direction = c.direction;
+        s.first = c.first;
+        s.last = c.last;
+    });
 
     feed ({ 0xFA });
     pulses (6 * (int) c.steps.size());
@@ -296,25 +314,28 @@ TEST_P (EmulatedKivWalk, PlaysTheWindowInItsDirection)
 }
 
 INSTANTIATE_TEST_SUITE_P (Directions, EmulatedKivWalk,
-    ::testing::Values (
-        WalkCase { "Forward", 1, 1, 4, { 1, 2, 3, 4, 1, 2 } },
-        WalkCase { "ForwardReversedWindow", 1, 5, 2, { 2, 3, 4, 5, 2, 3 } },
-        WalkCase { "ForwardOneStep", 1, 9, 9, { 9, 9, 9 } },
-        WalkCase { "Backward", 2, 1, 4, { 4, 3, 2, 1, 4, 3 } },
-        WalkCase { "Bounce", 3, 1, 4, { 1, 2, 3, 4, 4, 3, 2, 1, 1, 2 } },
-        WalkCase { "BounceOneStep", 3, 3, 3, { 3, 3, 3 } },
-        WalkCase { "BounceNoRepeat", 5, 1, 4, { 1, 2, 3, 4, 3, 2, 1, 2, 3 } },
-        WalkCase { "BounceNoRepeatTwoSteps", 5, 5, 6, { 5, 6, 5, 6 } },
-        WalkCase { "BounceNoRepeatOneStep", 5, 7, 7, { 7, 7, 7 } },
-        WalkCase { "ChainOfOneRowLoops", 7, 14, 16, { 14, 15, 16, 14 } },
-        WalkCase { "HoldOneStep", 8, 3, 9, { 3, 3, 3 } }),
-    [] (const auto& p) { return std::string (p.param.name); });
+                          ::testing::Values (WalkCase { "Forward", 1, 1, 4, { 1, 2, 3, 4, 1, 2 } },
+                                             WalkCase { "ForwardReversedWindow", 1, 5, 2, { 2, 3, 4, 5, 2, 3 } },
+                                             WalkCase { "ForwardOneStep", 1, 9, 9, { 9, 9, 9 } },
+                                             WalkCase { "Backward", 2, 1, 4, { 4, 3, 2, 1, 4, 3 } },
+                                             WalkCase { "Bounce", 3, 1, 4, { 1, 2, 3, 4, 4, 3, 2, 1, 1, 2 } },
+                                             WalkCase { "BounceOneStep", 3, 3, 3, { 3, 3, 3 } },
+                                             WalkCase { "BounceNoRepeat", 5, 1, 4, { 1, 2, 3, 4, 3, 2, 1, 2, 3 } },
+                                             WalkCase { "BounceNoRepeatTwoSteps", 5, 5, 6, { 5, 6, 5, 6 } },
+                                             WalkCase { "BounceNoRepeatOneStep", 5, 7, 7, { 7, 7, 7 } },
+                                             WalkCase { "ChainOfOneRowLoops", 7, 14, 16, { 14, 15, 16, 14 } },
+                                             WalkCase { "HoldOneStep", 8, 3, 9, { 3, 3, 3 } }),
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 TEST_F (EmulatedKivTest, PlayOnceStopsAfterTheWindowUntilTheNextStart)
 {
     onlyRow (1);
     tagSteps (1);
-    change (1, [] (auto& s) { s.direction = 6; s.first = 2; s.last = 4; });
+    change (1, [] (auto& s) {
+        s.direction = 6;
+        s.first = 2;
+        s.last = 4;
+    });
 
     feed ({ 0xFA });
     pulses (6 * 6);
@@ -331,7 +352,11 @@ TEST_F (EmulatedKivTest, RandomStaysInsideTheWindow)
 {
     onlyRow (1);
     tagSteps (1);
-    change (1, [] (auto& s) { s.direction = 4; s.first = 11; s.last = 6; });
+    change (1, [] (auto& s) {
+        s.direction = 4;
+        s.first = 11;
+        s.last = 6;
+    });
 
     feed ({ 0xFA });
     pulses (6 * 200);
@@ -347,8 +372,14 @@ TEST_F (EmulatedKivTest, StepLengthFollowsPulsesPerStepOfEachRow)
     tagSteps (1);
     tagSteps (2);
     onlyRow (0);
-    change (1, [] (auto& s) { s.on = true; s.pulsesPerStep = 6; });
-    change (2, [] (auto& s) { s.on = true; s.pulsesPerStep = 4; });
+    change (1, [] (auto& s) {
+        s.on = true;
+        s.pulsesPerStep = 6;
+    });
+    change (2, [] (auto& s) {
+        s.on = true;
+        s.pulsesPerStep = 4;
+    });
 
     feed ({ 0xFA });
     pulses (13);
@@ -389,7 +420,10 @@ TEST_F (EmulatedKivTest, MutedStepsAndRowsOffKeepTimeButSendNothing)
     onlyRow (1);
     tagSteps (1);
     tagSteps (2);
-    change (1, [] (auto& s) { s.steps[1] = false; s.steps[2] = false; });
+    change (1, [] (auto& s) {
+        s.steps[1] = false;
+        s.steps[2] = false;
+    });
 
     feed ({ 0xFA });
     pulses (6 * 4);
@@ -405,8 +439,16 @@ TEST_F (EmulatedKivTest, ChainedRowsPlayOneAfterAnother)
     tagSteps (1);
     tagSteps (2);
     tagSteps (3);
-    change (1, [] (auto& s) { s.direction = 7; s.last = 4; });
-    change (2, [] (auto& s) { s.direction = 7; s.first = 2; s.last = 1; s.pulsesPerStep = 3; });
+    change (1, [] (auto& s) {
+        s.direction = 7;
+        s.last = 4;
+    });
+    change (2, [] (auto& s) {
+        s.direction = 7;
+        s.first = 2;
+        s.last = 1;
+        s.pulsesPerStep = 3;
+    });
     change (3, [] (auto& s) { s.last = 3; });
 
     feed ({ 0xFA });
@@ -428,7 +470,10 @@ TEST_F (EmulatedKivTest, ExplicitChainOverridesDirections)
     for (int r = 1; r <= 3; ++r)
     {
         tagSteps (r);
-        change (r, [] (auto& s) { s.on = true; s.last = 2; });
+        change (r, [] (auto& s) {
+            s.on = true;
+            s.last = 2;
+        });
     }
     change (1, [] (auto& s) { s.direction = 7; });
     change (3, [] (auto& s) { s.direction = 2; });
@@ -450,8 +495,14 @@ TEST_F (EmulatedKivTest, JoiningAChainMidRunRestartsItFromTheLeaderOnTheGrid)
     onlyRow (0);
     tagSteps (1);
     tagSteps (2);
-    change (1, [] (auto& s) { s.on = true; s.last = 2; });
-    change (2, [] (auto& s) { s.on = true; s.last = 2; });
+    change (1, [] (auto& s) {
+        s.on = true;
+        s.last = 2;
+    });
+    change (2, [] (auto& s) {
+        s.on = true;
+        s.last = 2;
+    });
 
     feed ({ 0xFA });
     pulses (9); // row 1 played 1, 2; now half-way through step 2
@@ -473,7 +524,12 @@ TEST_F (EmulatedKivTest, NoteStepRowsMoveOnIncomingNotesOnly)
 {
     onlyRow (1);
     tagSteps (1);
-    change (1, [] (auto& s) { s.direction = 11; s.first = 1; s.last = 2; s.channel = 4; });
+    change (1, [] (auto& s) {
+        s.direction = 11;
+        s.first = 1;
+        s.last = 2;
+        s.channel = 4;
+    });
 
     feed ({ 0xFA });
     pulses (24);
@@ -482,7 +538,7 @@ TEST_F (EmulatedKivTest, NoteStepRowsMoveOnIncomingNotesOnly)
     for (int i = 0; i < 5; ++i)
     {
         feed ({ 0x93, 60, 100 });
-        feed ({ 0x93, 60, 0 }); // a note-off written as a note-on does not move it
+        feed ({ 0x93, 60, 0 });   // a note-off written as a note-on does not move it
         feed ({ 0x92, 60, 100 }); // another channel
     }
     EXPECT_EQ (stepsOn (4), (std::vector<int> { 1, 2, 2, 1, 1 }));
@@ -499,14 +555,16 @@ struct SoundCase
 };
 
 class EmulatedKivSound : public EmulatedKivTest, public ::testing::WithParamInterface<SoundCase>
-{
-};
+{};
 
 TEST_P (EmulatedKivSound, StepSendsItsKnobValue)
 {
     const auto& c = GetParam();
     onlyRow (2);
-    change (2, [&] (auto& s) { s.sound = c.sound; s.channel = 5; });
+    change (2, [&] (auto& s) {
+        s.sound = c.sound;
+        s.channel = 5;
+    });
     kiv.setKnob (2, 1, c.knob);
 
     feed ({ 0xFA });
@@ -516,35 +574,36 @@ TEST_P (EmulatedKivSound, StepSendsItsKnobValue)
     EXPECT_EQ (sent[0].ms, 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Sounds, EmulatedKivSound,
-    ::testing::Values (
-        SoundCase { 1, 0, { 0x94, 36, 100 } },
-        SoundCase { 1, 127, { 0x94, 48, 100 } },
-        SoundCase { 2, 64, { 0x94, 48, 100 } },
-        SoundCase { 2, 127, { 0x94, 60, 100 } },
-        SoundCase { 5, 127, { 0x94, 96, 100 } },
-        SoundCase { 8, 127, { 0x94, 72, 100 } }, // 3 octaves, transposable
-        SoundCase { 11, 0, { 0xE4, 0x00, 0x00 } },
-        SoundCase { 11, 64, { 0xE4, 0x40, 0x40 } },
-        SoundCase { 11, 127, { 0xE4, 0x7F, 0x7F } },
-        SoundCase { 12, 0, { 0xE4, 0x00, 0x40 } },
-        SoundCase { 12, 127, { 0xE4, 0x7F, 0x7F } },
-        SoundCase { 13, 0, { 0xE4, 0x00, 0x40 } },
-        SoundCase { 13, 127, { 0xE4, 0x00, 0x00 } },
-        SoundCase { 14, 42, { 0xC4, 42 } },
-        SoundCase { 17, 5, { 0xB4, 0, 5 } },
-        SoundCase { 18, 127, { 0xB4, 1, 127 } },
-        SoundCase { 36, 9, { 0xB4, 19, 9 } },
-        SoundCase { 37, 9, { 0xB4, 64, 9 } },
-        SoundCase { 47, 100, { 0xB4, 74, 100 } },
-        SoundCase { 48, 1, { 0xB4, 84, 1 } }));
+INSTANTIATE_TEST_SUITE_P (
+    Sounds, EmulatedKivSound,
+    ::testing::Values (SoundCase { 1, 0, { 0x94, 36, 100 } }, SoundCase { 1, 127, { 0x94, 48, 100 } },
+                       SoundCase { 2, 64, { 0x94, 48, 100 } }, SoundCase { 2, 127, { 0x94, 60, 100 } },
+                       SoundCase { 5, 127, { 0x94, 96, 100 } },
+                       SoundCase { 8, 127, { 0x94, 72, 100 } }, // 3 octaves, transposable
+                       SoundCase { 11, 0, { 0xE4, 0x00, 0x00 } }, SoundCase { 11, 64, { 0xE4, 0x40, 0x40 } },
+                       SoundCase { 11, 127, { 0xE4, 0x7F, 0x7F } }, SoundCase { 12, 0, { 0xE4, 0x00, 0x40 } },
+                       SoundCase { 12, 127, { 0xE4, 0x7F, 0x7F } }, SoundCase { 13, 0, { 0xE4, 0x00, 0x40 } },
+                       SoundCase { 13, 127, { 0xE4, 0x00, 0x00 } }, SoundCase { 14, 42, { 0xC4, 42 } },
+                       SoundCase { 17, 5, { 0xB4, 0, 5 } }, SoundCase { 18, 127, { 0xB4, 1, 127 } },
+                       SoundCase { 36, 9, { 0xB4, 19, 9 } }, SoundCase { 37, 9, { 0xB4, 64, 9 } },
+                       SoundCase { 47, 100, { 0xB4, 74, 100 } }, SoundCase { 48, 1, { 0xB4, 84, 1 } }));
 
 TEST_F (EmulatedKivTest, SteeringRowsSendNothingButRetuneRowOne)
 {
     onlyRow (0);
-    change (1, [] (auto& s) { s.on = true; s.sound = 6; s.channel = 1; });
-    change (2, [] (auto& s) { s.on = true; s.sound = 15; });
-    change (3, [] (auto& s) { s.on = true; s.sound = 16; });
+    change (1, [] (auto& s) {
+        s.on = true;
+        s.sound = 6;
+        s.channel = 1;
+    });
+    change (2, [] (auto& s) {
+        s.on = true;
+        s.sound = 15;
+    });
+    change (3, [] (auto& s) {
+        s.on = true;
+        s.sound = 16;
+    });
     kiv.setKnob (1, 1, 0);
     kiv.setKnob (2, 1, 40);  // channel 6
     kiv.setKnob (3, 1, 127); // an octave up
@@ -652,8 +711,7 @@ TEST (EmulatedKivThreads, ReceiveOnOneThreadWhileAnotherReadsState)
     std::atomic<int> sentCount { 0 };
     kiv.onSend = [&] (const unsigned char*, int, double) { ++sentCount; };
 
-    std::thread input ([&]
-    {
+    std::thread input ([&] {
         const unsigned char start = 0xFA, tick = 0xF8;
         kiv.receive (&start, 1, 0.0);
         for (int i = 0; i < 6000; ++i)

@@ -43,14 +43,10 @@ std::string hex (const MessageList& list)
     return s;
 }
 
-void PrintTo (const EncoderCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo (const EncoderCase& c, std::ostream* os) { *os << c.name; }
 
 class EncoderCases : public ::testing::TestWithParam<EncoderCase>
-{
-};
+{};
 
 TEST_P (EncoderCases, BuildsExactBytes)
 {
@@ -94,7 +90,10 @@ const EncoderCase encoderCases[] = {
     { "ChannelNegative", 16, [] (const Encoder& e) { return e.channel (2, -3); }, {} },
     { "SynthSoundLowest", 16, [] (const Encoder& e) { return e.synthSound (1, 1); }, { { 0xBF, 28, 0 } } },
     { "SynthSoundHighest", 16, [] (const Encoder& e) { return e.synthSound (3, 128); }, { { 0xBF, 30, 127 } } },
-    { "SynthSoundAboveRangeSaturates", 16, [] (const Encoder& e) { return e.synthSound (2, 500); }, { { 0xBF, 29, 127 } } },
+    { "SynthSoundAboveRangeSaturates",
+      16,
+      [] (const Encoder& e) { return e.synthSound (2, 500); },
+      { { 0xBF, 29, 127 } } },
     { "SynthSoundKeep", 16, [] (const Encoder& e) { return e.synthSound (2, 0); }, {} },
     { "SynthSoundNegative", 16, [] (const Encoder& e) { return e.synthSound (2, -1); }, {} },
     // The remote channel is clamped into 1..16.
@@ -106,8 +105,14 @@ const EncoderCase encoderCases[] = {
     { "Row0SelectsFirstRow", 16, [] (const Encoder& e) { return e.rowOn (0, true); }, { { 0xCF, 0x00 }, { 0xCF, 3 } } },
     { "Row0ModeController", 16, [] (const Encoder& e) { return e.mode (0, 5); }, { { 0xBF, 18, 36 } } },
     { "Row0ChannelController", 16, [] (const Encoder& e) { return e.channel (0, 1); }, { { 0xBF, 21, 4 } } },
-    { "RowSelectClampedTo127", 16, [] (const Encoder& e) { return e.rowOn (300, true); }, { { 0xCF, 127 }, { 0xCF, 3 } } },
-    { "StepOutOfRangeClamped", 16, [] (const Encoder& e) { return e.step (1, 200, false); }, { { 0xCF, 0x00 }, { 0xCF, 127 } } },
+    { "RowSelectClampedTo127",
+      16,
+      [] (const Encoder& e) { return e.rowOn (300, true); },
+      { { 0xCF, 127 }, { 0xCF, 3 } } },
+    { "StepOutOfRangeClamped",
+      16,
+      [] (const Encoder& e) { return e.step (1, 200, false); },
+      { { 0xCF, 0x00 }, { 0xCF, 127 } } },
 };
 
 INSTANTIATE_TEST_SUITE_P (Protocol, EncoderCases, ::testing::ValuesIn (encoderCases),
@@ -115,8 +120,12 @@ INSTANTIATE_TEST_SUITE_P (Protocol, EncoderCases, ::testing::ValuesIn (encoderCa
 
 TEST (Encoder, StatusBytesFollowRemoteChannel)
 {
-    const struct { int remote; unsigned char program, control; } cases[] = {
-        { -1, 0xC0, 0xB0 }, { 0, 0xC0, 0xB0 }, { 1, 0xC0, 0xB0 }, { 2, 0xC1, 0xB1 },
+    const struct
+    {
+        int remote;
+        unsigned char program, control;
+    } cases[] = {
+        { -1, 0xC0, 0xB0 }, { 0, 0xC0, 0xB0 },  { 1, 0xC0, 0xB0 },    { 2, 0xC1, 0xB1 },
         { 16, 0xCF, 0xBF }, { 17, 0xCF, 0xBF }, { 1000, 0xCF, 0xBF },
     };
 

@@ -35,7 +35,8 @@ struct StatusCase
 
 void PrintTo (const StatusCase& c, std::ostream* os) { *os << c.name; }
 
-class StatusLine : public ::testing::TestWithParam<StatusCase> {};
+class StatusLine : public ::testing::TestWithParam<StatusCase>
+{};
 
 TEST_P (StatusLine, ShowsPortsClockAndRows)
 {
@@ -44,18 +45,40 @@ TEST_P (StatusLine, ShowsPortsClockAndRows)
     EXPECT_EQ (ui::statusLine (f), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Footer, StatusLine, ::testing::Values (
-    StatusCase { "three_separate_rows", [] (FooterFacts&) {},
-                 juce::String (ports) + "ROW 1  16   ROW 2  16   ROW 3  16" },
-    StatusCase { "no_port_open", [] (FooterFacts& f) { f.openOut = f.openIn = {}; f.clockSource = 1; f.host = "Ableton Live"; },
-                 "OUT  --   /   IN  --   /   CLOCK  LIVE   /   ROW 1  16   ROW 2  16   ROW 3  16" },
-    StatusCase { "chain_1_2_with_a_short_row_2", [] (FooterFacts& f) { f.chain = 1; f.last[1] = 8; },
-                 juce::String (ports) + "ROWS 1+2  24   ROW 3  16" },
-    StatusCase { "chain_2_3", [] (FooterFacts& f) { f.chain = 2; f.first[2] = 5; },
+INSTANTIATE_TEST_SUITE_P (
+    Footer, StatusLine,
+    ::testing::Values (StatusCase { "three_separate_rows", [] (FooterFacts&) {},
+                                    juce::String (ports) + "ROW 1  16   ROW 2  16   ROW 3  16" },
+                       StatusCase { "no_port_open",
+                                    [] (FooterFacts& f) {
+    f.openOut = f.openIn = {};
+    f.clockSource = 1;
+    f.host = "Ableton Live";
+                                   },
+                                    "OUT  --   /   IN  --   /   CLOCK  LIVE   /   ROW 1  16   ROW 2  16   ROW 3  16" },
+                       StatusCase { "chain_1_2_with_a_short_row_2",
+                                    [] (FooterFacts& f) {
+    f.chain = 1;
+    f.last[1] = 8;
+                                   },
+                                    juce::String (ports) + "ROWS 1+2  24   ROW 3  16" },
+    StatusCase { "chain_2_3",
+                 [] (FooterFacts& f) {
+    f.chain = 2;
+    f.first[2] = 5;
+                },
                  juce::String (ports) + "ROW 1  16   ROWS 2+3  28" },
-    StatusCase { "chain_all_is_one_entry", [] (FooterFacts& f) { f.chain = 3; f.last[0] = 4; },
+    StatusCase { "chain_all_is_one_entry",
+                 [] (FooterFacts& f) {
+    f.chain = 3;
+    f.last[0] = 4;
+                },
                  juce::String (ports) + "ROWS 1+2+3  36" },
-    StatusCase { "start_after_end_still_counts", [] (FooterFacts& f) { f.first[0] = 12; f.last[0] = 3; },
+    StatusCase { "start_after_end_still_counts",
+                 [] (FooterFacts& f) {
+    f.first[0] = 12;
+    f.last[0] = 3;
+                },
                  juce::String (ports) + "ROW 1  10   ROW 2  16   ROW 3  16" },
     StatusCase { "queue_draining", [] (FooterFacts& f) { f.pending = 37; },
                  juce::String (ports) + "ROW 1  16   ROW 2  16   ROW 3  16   /   SENDING 37" }));
@@ -71,7 +94,8 @@ struct AlarmCase
 
 void PrintTo (const AlarmCase& c, std::ostream* os) { *os << c.name; }
 
-class AlarmAndLights : public ::testing::TestWithParam<AlarmCase> {};
+class AlarmAndLights : public ::testing::TestWithParam<AlarmCase>
+{};
 
 TEST_P (AlarmAndLights, FirstMatchWins)
 {
@@ -85,28 +109,53 @@ TEST_P (AlarmAndLights, FirstMatchWins)
 const juce::String silentText = "THE KIV IS SILENT.  CHECK: POWER ON  /  BOTH CABLES IN  /  DISPLAY SHOWS EtC";
 const juce::String ownClockText = "THE KIV RUNS ON ITS OWN CLOCK.  CHECK: CABLE INTO ITS MIDI IN  /  DISPLAY SHOWS EtC";
 
-auto closedOut (FooterFacts& f) { f.outputOpen = false; f.openOut = {}; }
+auto closedOut (FooterFacts& f)
+{
+    f.outputOpen = false;
+    f.openOut = {};
+}
 
-INSTANTIATE_TEST_SUITE_P (Footer, AlarmAndLights, ::testing::Values (
-    AlarmCase { "waiting_for_the_kiv", [] (FooterFacts&) {}, "", 0, 0 },
-    AlarmCase { "heard", [] (FooterFacts& f) { f.heard = true; }, "", 1, 1 },
-    AlarmCase { "nothing_chosen", [] (FooterFacts& f) { f = {}; }, "", 3, 3 },
-    AlarmCase { "output_unplugged",
-                [] (FooterFacts& f) { f.outMissing = true; closedOut (f); f.heard = true; },
-                "MIDI INTERFACE UNPLUGGED: MIDI OUT 2.  PLUG IT BACK IN", 3, 1 },
-    AlarmCase { "both_unplugged_names_the_output",
-                [] (FooterFacts& f) { f.outMissing = f.inMissing = true; closedOut (f); f.inputOpen = false; },
-                "MIDI INTERFACE UNPLUGGED: MIDI OUT 2.  PLUG IT BACK IN", 3, 3 },
-    AlarmCase { "input_unplugged", [] (FooterFacts& f) { f.inMissing = true; f.inputOpen = false; },
+INSTANTIATE_TEST_SUITE_P (
+    Footer, AlarmAndLights,
+    ::testing::Values (AlarmCase { "waiting_for_the_kiv", [] (FooterFacts&) {}, "", 0, 0 },
+                       AlarmCase { "heard", [] (FooterFacts& f) { f.heard = true; }, "", 1, 1 },
+                       AlarmCase { "nothing_chosen", [] (FooterFacts& f) { f = {}; }, "", 3, 3 },
+                       AlarmCase { "output_unplugged",
+                                   [] (FooterFacts& f) {
+    f.outMissing = true;
+    closedOut (f);
+    f.heard = true;
+                                  },
+                                   "MIDI INTERFACE UNPLUGGED: MIDI OUT 2.  PLUG IT BACK IN", 3, 1 },
+                       AlarmCase { "both_unplugged_names_the_output",
+                                   [] (FooterFacts& f) {
+    f.outMissing = f.inMissing = true;
+    closedOut (f);
+    f.inputOpen = false;
+                                  },
+                                   "MIDI INTERFACE UNPLUGGED: MIDI OUT 2.  PLUG IT BACK IN", 3, 3 },
+    AlarmCase { "input_unplugged",
+                [] (FooterFacts& f) {
+    f.inMissing = true;
+    f.inputOpen = false;
+               },
                 "MIDI INTERFACE UNPLUGGED: MIDI IN 2.  PLUG IT BACK IN", 0, 3 },
     AlarmCase { "chosen_but_failing_to_open", [] (FooterFacts& f) { closedOut (f); }, "", 3, 0 },
-    AlarmCase { "another_instance_sends_there", [] (FooterFacts& f) { closedOut (f); f.outBusy = true; f.heard = true; },
+    AlarmCase { "another_instance_sends_there",
+                [] (FooterFacts& f) {
+    closedOut (f);
+    f.outBusy = true;
+    f.heard = true;
+               },
                 "ANOTHER KIV REMOTE SENDS TO MIDI OUT 2.  THIS ONE WAITS ITS TURN", 3, 1 },
     AlarmCase { "unplugged_beats_another_instance",
-                [] (FooterFacts& f) { closedOut (f); f.outBusy = f.outMissing = true; },
+                [] (FooterFacts& f) {
+    closedOut (f);
+    f.outBusy = f.outMissing = true;
+               },
                 "MIDI INTERFACE UNPLUGGED: MIDI OUT 2.  PLUG IT BACK IN", 3, 0 },
-    AlarmCase { "silent_beats_own_clock", [] (FooterFacts& f) { f.silent = f.ownClock = f.heard = true; },
-                silentText, 2, 2 },
+    AlarmCase { "silent_beats_own_clock", [] (FooterFacts& f) { f.silent = f.ownClock = f.heard = true; }, silentText,
+                2, 2 },
     AlarmCase { "own_clock_heard", [] (FooterFacts& f) { f.ownClock = f.heard = true; }, ownClockText, 4, 1 },
     AlarmCase { "own_clock_not_heard", [] (FooterFacts& f) { f.ownClock = true; }, ownClockText, 4, 0 }));
 
@@ -127,7 +176,7 @@ ui::LineFits room (int chars)
 TEST (FooterFit, LongPortNamesAreCutLongerFirstAndTheRowsStay)
 {
     auto f = connected();
-    f.openOut = "USB MIDI Interface With A Long Name (Out)";  // 41 characters
+    f.openOut = "USB MIDI Interface With A Long Name (Out)"; // 41 characters
     f.openIn = "Port 2 In";
     const juce::String rows = "   /   CLOCK  PLUGIN   /   ROW 1  16   ROW 2  16   ROW 3  16";
     const auto full = ui::statusLine (f);
@@ -159,6 +208,7 @@ TEST (FooterFit, LongPortNamesAreCutLongerFirstAndTheRowsStay)
     f.outMissing = true;
     f.outPortName = f.openOut;
     EXPECT_EQ (ui::alertLine (f, room (60)), "MIDI INTERFACE UNPLUGGED: USB MIDI INTERF" + dots + ".  PLUG IT BACK IN");
-    EXPECT_EQ (ui::alertLine (f, room (200)), "MIDI INTERFACE UNPLUGGED: USB MIDI INTERFACE WITH A LONG NAME (OUT).  PLUG IT BACK IN");
+    EXPECT_EQ (ui::alertLine (f, room (200)),
+               "MIDI INTERFACE UNPLUGGED: USB MIDI INTERFACE WITH A LONG NAME (OUT).  PLUG IT BACK IN");
 }
 } // namespace

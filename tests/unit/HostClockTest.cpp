@@ -113,7 +113,12 @@ TEST_F (HostClock, LoopBackContinuesTicksWithoutStopOrStart)
 
 TEST_F (HostClock, SmallForwardJumpSendsSkippedTicksAtOnceLargerJumpRealigns)
 {
-    struct Case { double jump; int minTicks, maxTicks; bool skippedSent; };
+    struct Case
+    {
+        double jump;
+        int minTicks, maxTicks;
+        bool skippedSent;
+    };
     for (auto c : { Case { 0.2, 4, 6, true }, Case { 0.3, 0, 2, false } })
     {
         KIVRemoteProcessor q;
@@ -248,16 +253,17 @@ TEST_F (HostClock, NonsenseFromTheHostCountsAsNotPlaying)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    struct Case { const char* what; double rate, ppq, tempo; int samples; };
+    struct Case
+    {
+        const char* what;
+        double rate, ppq, tempo;
+        int samples;
+    };
     const Case cases[] = {
-        { "sample rate 0", 0.0, 0.0, bpm, block },
-        { "sample rate NaN", nan, 0.0, bpm, block },
-        { "sample rate inf", inf, 0.0, bpm, block },
-        { "tempo NaN", sr, 0.0, nan, block },
-        { "tempo inf", sr, 0.0, inf, block },
-        { "tempo absurd", sr, 0.0, 1.0e12, block },
-        { "position NaN", sr, nan, bpm, block },
-        { "position inf", sr, -inf, bpm, block },
+        { "sample rate 0", 0.0, 0.0, bpm, block },      { "sample rate NaN", nan, 0.0, bpm, block },
+        { "sample rate inf", inf, 0.0, bpm, block },    { "tempo NaN", sr, 0.0, nan, block },
+        { "tempo inf", sr, 0.0, inf, block },           { "tempo absurd", sr, 0.0, 1.0e12, block },
+        { "position NaN", sr, nan, bpm, block },        { "position inf", sr, -inf, bpm, block },
         { "position absurd", sr, 1.0e300, bpm, block },
     };
     for (auto& c : cases)
@@ -299,7 +305,12 @@ TEST_F (HostClock, OfflineRenderSendsNoClockAndRealTimeStartsAFreshRun)
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
 
-    struct Case { const char* what; bool runningBefore; std::vector<uint8_t> whileOffline; };
+    struct Case
+    {
+        const char* what;
+        bool runningBefore;
+        std::vector<uint8_t> whileOffline;
+    };
     const Case cases[] = {
         { "a running clock gets one Stop", true, { 0xFC } },
         { "a stopped clock stays silent", false, {} },

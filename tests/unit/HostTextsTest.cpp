@@ -24,7 +24,8 @@ struct HostCase
 
 void PrintTo (const HostCase& c, std::ostream* os) { *os << '"' << c.description << '"'; }
 
-class HostTexts : public ::testing::TestWithParam<HostCase> {};
+class HostTexts : public ::testing::TestWithParam<HostCase>
+{};
 
 TEST_P (HostTexts, NameTheHost)
 {
@@ -40,34 +41,39 @@ TEST_P (HostTexts, NameTheHost)
 
 const char* const liveHint = "In Live > Settings > Link, Tempo & MIDI, turn Sync OFF for the KIV's port.";
 
-INSTANTIATE_TEST_SUITE_P (Hosts, HostTexts, ::testing::Values (
-    HostCase { "Ableton Live", "Press play in Live to check.", "Locked to Live's tempo.", "LIVE SENDS CLOCK", liveHint,
-               "Joins rows end to end into one sequence. Restart Live's transport after changing it." },
-    HostCase { "Ableton Live 11", "Press play in Live to check.", "Locked to Live's tempo.", "LIVE SENDS CLOCK", liveHint,
-               "Joins rows end to end into one sequence. Restart Live's transport after changing it." },
-    // A name too long for the clock button leaves it generic; the sentences still name it.
-    HostCase { "Bitwig Studio", "Press play in Bitwig Studio to check.", "Locked to Bitwig Studio's tempo.",
-               "DAW SENDS CLOCK",
-               "In Bitwig Studio's MIDI settings, turn clock output OFF for the KIV's port.",
-               "Joins rows end to end into one sequence. Restart Bitwig Studio's transport after changing it." },
-    HostCase { "Ardour", "Press play in Ardour to check.", "Locked to Ardour's tempo.", "ARDOUR SENDS CLOCK",
-               "In Ardour's MIDI settings, turn clock output OFF for the KIV's port.",
-               "Joins rows end to end into one sequence. Restart Ardour's transport after changing it." },
-    // What JUCE says for a host it does not know: the Standalone, jalv, these tests.
-    HostCase { "Unknown", "Press play in your DAW to check.", "Locked to your DAW's tempo.", "DAW SENDS CLOCK",
-               "In your DAW's MIDI settings, turn clock output OFF for the KIV's port.",
-               "Joins rows end to end into one sequence. Restart your DAW's transport after changing it." },
-    HostCase { "", "Press play in your DAW to check.", "Locked to your DAW's tempo.", "DAW SENDS CLOCK",
-               "In your DAW's MIDI settings, turn clock output OFF for the KIV's port.",
-               "Joins rows end to end into one sequence. Restart your DAW's transport after changing it." },
-    // Too long for the page: called like an unknown host, in every text alike.
-    HostCase { "Steinberg Cubase 5 Bridged", "Press play in your DAW to check.", "Locked to your DAW's tempo.",
-               "DAW SENDS CLOCK", "In your DAW's MIDI settings, turn clock output OFF for the KIV's port.",
-               "Joins rows end to end into one sequence. Restart your DAW's transport after changing it." }));
+INSTANTIATE_TEST_SUITE_P (
+    Hosts, HostTexts,
+    ::testing::Values (
+        HostCase { "Ableton Live", "Press play in Live to check.", "Locked to Live's tempo.", "LIVE SENDS CLOCK",
+                   liveHint, "Joins rows end to end into one sequence. Restart Live's transport after changing it." },
+        HostCase { "Ableton Live 11", "Press play in Live to check.", "Locked to Live's tempo.", "LIVE SENDS CLOCK",
+                   liveHint, "Joins rows end to end into one sequence. Restart Live's transport after changing it." },
+        // A name too long for the clock button leaves it generic; the sentences still name it.
+        HostCase { "Bitwig Studio", "Press play in Bitwig Studio to check.", "Locked to Bitwig Studio's tempo.",
+                   "DAW SENDS CLOCK", "In Bitwig Studio's MIDI settings, turn clock output OFF for the KIV's port.",
+                   "Joins rows end to end into one sequence. Restart Bitwig Studio's transport after changing it." },
+        HostCase { "Ardour", "Press play in Ardour to check.", "Locked to Ardour's tempo.", "ARDOUR SENDS CLOCK",
+                   "In Ardour's MIDI settings, turn clock output OFF for the KIV's port.",
+                   "Joins rows end to end into one sequence. Restart Ardour's transport after changing it." },
+        // What JUCE says for a host it does not know: the Standalone, jalv, these tests.
+        HostCase { "Unknown", "Press play in your DAW to check.", "Locked to your DAW's tempo.", "DAW SENDS CLOCK",
+                   "In your DAW's MIDI settings, turn clock output OFF for the KIV's port.",
+                   "Joins rows end to end into one sequence. Restart your DAW's transport after changing it." },
+        HostCase { "", "Press play in your DAW to check.", "Locked to your DAW's tempo.", "DAW SENDS CLOCK",
+                   "In your DAW's MIDI settings, turn clock output OFF for the KIV's port.",
+                   "Joins rows end to end into one sequence. Restart your DAW's transport after changing it." },
+        // Too long for the page: called like an unknown host, in every text alike.
+        HostCase { "Steinberg Cubase 5 Bridged", "Press play in your DAW to check.", "Locked to your DAW's tempo.",
+                   "DAW SENDS CLOCK", "In your DAW's MIDI settings, turn clock output OFF for the KIV's port.",
+                   "Joins rows end to end into one sequence. Restart your DAW's transport after changing it." }));
 
 TEST (HostTextsInUse, TheSetupCheckAndTheFooterNameTheSameHost)
 {
-    struct Case { const char* host; const char* footerClock; };
+    struct Case
+    {
+        const char* host;
+        const char* footerClock;
+    };
     for (auto c : { Case { "Ableton Live 10", "CLOCK  LIVE" }, Case { "Tracktion", "CLOCK  TRACKTION" },
                     Case { "Unknown", "CLOCK  DAW" } })
     {

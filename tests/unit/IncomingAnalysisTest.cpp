@@ -73,10 +73,7 @@ protected:
     /** The message one millisecond after tick i: clearly played on that tick. */
     void sendOnTick (const Bytes& b, int64_t i) { send (b, tickMs (i) + 1.0); }
 
-    int generationSum() const
-    {
-        return tr.generation[0].load() + tr.generation[1].load() + tr.generation[2].load();
-    }
+    int generationSum() const { return tr.generation[0].load() + tr.generation[1].load() + tr.generation[2].load(); }
 };
 
 const Bytes note60 { 0x90, 60, 100 };
@@ -84,14 +81,18 @@ const Bytes note60 { 0x90, 60, 100 };
 //==============================================================================
 TEST (IncomingSignOfLife, EverythingButActiveSensingCounts)
 {
-    const struct { Bytes bytes; bool counts; } cases[] = {
+    const struct
+    {
+        Bytes bytes;
+        bool counts;
+    } cases[] = {
         { {}, false },
         { { 0xFE }, false },
-        { { 0xF8 }, true },           // the device's own clock
+        { { 0xF8 }, true }, // the device's own clock
         { { 0xFA }, true },
-        { { 0x90, 60, 0 }, true },    // note-on with velocity 0
+        { { 0x90, 60, 0 }, true }, // note-on with velocity 0
         { { 0xF0, 0x7E, 0xF7 }, true },
-        { { 0x40 }, true },           // a stray data byte
+        { { 0x40 }, true }, // a stray data byte
     };
 
     for (const auto& c : cases)
@@ -110,17 +111,21 @@ TEST_F (IncomingTest, MessagesWithoutKindChangeNothing)
 
     const Bytes ignored[] = {
         {},
-        { 0x90 },             // too short
+        { 0x90 }, // too short
         { 0xB0 },
-        { 0x90, 60, 0 },      // note-on velocity 0
-        { 0x80, 60, 64 },     // note-off
-        { 0xA0, 60, 10 },     // aftertouch
-        { 0xD0, 10 },         // channel pressure
-        { 0xF8 }, { 0xFA }, { 0xFC }, { 0xFE }, { 0xFF },
+        { 0x90, 60, 0 },  // note-on velocity 0
+        { 0x80, 60, 64 }, // note-off
+        { 0xA0, 60, 10 }, // aftertouch
+        { 0xD0, 10 },     // channel pressure
+        { 0xF8 },
+        { 0xFA },
+        { 0xFC },
+        { 0xFE },
+        { 0xFF },
         { 0xF0, 0x90, 60, 100, 0xF7 }, // SysEx that happens to contain a note
-        { 0xF2, 0x10, 0x20 }, // song position
-        { 0x40, 0x40, 0x40 }, // data bytes without a status
-        { 0x90, 0xC0, 100 },  // a status byte where a data byte belongs
+        { 0xF2, 0x10, 0x20 },          // song position
+        { 0x40, 0x40, 0x40 },          // data bytes without a status
+        { 0x90, 0xC0, 100 },           // a status byte where a data byte belongs
         { 0x90, 60, 0xE4 },
         { 0xB0, 0xFF, 0x7F },
         { 0xC0, 0x80 },
@@ -143,15 +148,21 @@ TEST_F (IncomingTest, MessagesWithoutKindChangeNothing)
 
 TEST_F (IncomingTest, ChannelKindKeepsTheLastSignaturePerChannel)
 {
-    const struct { Bytes bytes; int channel; int signature; bool changed; } sequence[] = {
+    const struct
+    {
+        Bytes bytes;
+        int channel;
+        int signature;
+        bool changed;
+    } sequence[] = {
         { { 0x91, 60, 100 }, 1, 0x100, true },
-        { { 0x91, 62, 90 }, 1, 0x100, false },  // another note: same signature
+        { { 0x91, 62, 90 }, 1, 0x100, false }, // another note: same signature
         { { 0xB1, 74, 3 }, 1, 0x24A, true },
-        { { 0xB1, 7, 3 }, 1, 0x207, true },     // another controller is another signature
+        { { 0xB1, 7, 3 }, 1, 0x207, true }, // another controller is another signature
         { { 0xE1, 0, 64 }, 1, 0x300, true },
         { { 0xC1, 5 }, 1, 0x400, true },
-        { { 0xCF, 5 }, 15, 0x400, true },       // a channel no row listens to
-        { { 0xB1, 7 }, 1, 0x207, true },        // short controller: data2 taken as 0
+        { { 0xCF, 5 }, 15, 0x400, true }, // a channel no row listens to
+        { { 0xB1, 7 }, 1, 0x207, true },  // short controller: data2 taken as 0
     };
 
     for (const auto& s : sequence)
@@ -177,7 +188,8 @@ struct FollowCase
 
 void PrintTo (const FollowCase& c, std::ostream* os) { *os << c.name; }
 
-class FollowVerdict : public IncomingTest, public ::testing::WithParamInterface<FollowCase> {};
+class FollowVerdict : public IncomingTest, public ::testing::WithParamInterface<FollowCase>
+{};
 
 TEST_P (FollowVerdict, DecidedAtTheFourthBatchMedian)
 {
@@ -194,12 +206,13 @@ TEST_P (FollowVerdict, DecidedAtTheFourthBatchMedian)
     EXPECT_EQ (tr.followVerdict.load(), c.verdict);
 }
 
-INSTANTIATE_TEST_SUITE_P (Incoming, FollowVerdict, ::testing::Values (
-    FollowCase { "Steady", [] (int) { return 3.0; }, 1 },
-    FollowCase { "SteadyWithJitter", [] (int n) { return 3.0 + ((n * 7) % 5 - 2) * 0.4; }, 1 },
-    FollowCase { "SteadyAcrossTheTickEdge", [] (int n) { return n % 2 ? 0.5 : pulseMs - 0.5; }, 1 },
-    FollowCase { "DriftingLater", [] (int n) { return 2.0 + n * 1.0; }, 2 },
-    FollowCase { "DriftingEarlier", [] (int n) { return 20.0 - n * 1.5; }, 2 }),
+INSTANTIATE_TEST_SUITE_P (
+    Incoming, FollowVerdict,
+    ::testing::Values (FollowCase { "Steady", [] (int) { return 3.0; }, 1 },
+                       FollowCase { "SteadyWithJitter", [] (int n) { return 3.0 + ((n * 7) % 5 - 2) * 0.4; }, 1 },
+                       FollowCase { "SteadyAcrossTheTickEdge", [] (int n) { return n % 2 ? 0.5 : pulseMs - 0.5; }, 1 },
+                       FollowCase { "DriftingLater", [] (int n) { return 2.0 + n * 1.0; }, 2 },
+                       FollowCase { "DriftingEarlier", [] (int n) { return 20.0 - n * 1.5; }, 2 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (IncomingTest, FollowTakesOneSamplePerTick)
@@ -221,8 +234,7 @@ TEST_F (IncomingTest, FollowVerdictTurnsOnlyAfterThreeAgreeingBatches)
 {
     bookRun();
     int n = 0;
-    auto play = [&] (int count, double phase0, double driftPerMessage)
-    {
+    auto play = [&] (int count, double phase0, double driftPerMessage) {
         for (int i = 0; i < count; ++i, ++n)
             send ({ 0xBF, 7, 64 }, tickMs (6 * (n + 1)) + phase0 + i * driftPerMessage);
     };
@@ -269,19 +281,19 @@ struct LearnCase
     int first, last, mode;
     std::vector<double> arrivals; // in ticks after the run's tick 0 (fractions of a tick allowed)
     int64_t period, anchor;
-    int step;                     // step of the last message, 0 = none recorded
+    int step; // step of the last message, 0 = none recorded
 };
 
 void PrintTo (const LearnCase& c, std::ostream* os) { *os << c.name; }
 
-class StepLearning : public IncomingTest, public ::testing::WithParamInterface<LearnCase> {};
+class StepLearning : public IncomingTest, public ::testing::WithParamInterface<LearnCase>
+{};
 
 TEST_P (StepLearning, LearnsPeriodAnchorAndStep)
 {
     bookRun();
     const auto& c = GetParam();
-    configure ([&] (kiv::TrackerConfig& cfg)
-    {
+    configure ([&] (kiv::TrackerConfig& cfg) {
         cfg.first[0] = c.first;
         cfg.last[0] = c.last;
         cfg.mode[0] = c.mode;
@@ -309,19 +321,20 @@ TEST_P (StepLearning, LearnsPeriodAnchorAndStep)
 
 // 0.05 ticks (about 1 ms) after a tick is played on it; 0.01 ticks (0.2 ms) still counts
 // as the tick before.
-INSTANTIATE_TEST_SUITE_P (Incoming, StepLearning, ::testing::Values (
-    LearnCase { "EverySixTicks", 1, 16, 1, { 0.05, 6.05, 12.05 }, 6, 0, 3 },
-    LearnCase { "TwoDistancesNeeded", 1, 16, 1, { 0.05, 6.05 }, 0, 0, 0 },
-    LearnCase { "GridShrinks", 1, 16, 1, { 0.05, 12.05, 18.05 }, 6, 0, 4 },
-    LearnCase { "Offset", 1, 16, 1, { 3.05, 9.05, 15.05 }, 6, 3, 3 },
-    LearnCase { "JustAfterTickIsTheTickBefore", 1, 16, 1, { 7.01, 13.01, 19.01 }, 6, 0, 4 },
-    LearnCase { "BeforeFirstTickCountsAsTickZero", 1, 16, 1, { -0.03, 6.05, 12.05 }, 6, 0, 3 },
-    LearnCase { "SameTickTwiceIsNoDistance", 1, 16, 1, { 0.05, 6.05, 6.5, 12.05 }, 6, 0, 3 },
-    LearnCase { "WindowLowEnd", 5, 2, 1, { 0.05, 6.05, 12.05, 18.05, 24.05, 30.05 }, 6, 0, 3 },
-    LearnCase { "Backward", 1, 16, 2, { 0.05, 6.05, 12.05 }, 6, 0, 14 },
-    LearnCase { "Bounce", 1, 4, 3, { 0.05, 6.05, 12.05, 18.05, 24.05, 30.05 }, 6, 0, 3 },
-    LearnCase { "PlayOnceHoldsTheEnd", 3, 5, 6, { 0.05, 6.05, 12.05, 18.05, 24.05 }, 6, 0, 5 },
-    LearnCase { "HoldOneStep", 9, 12, 8, { 0.05, 6.05, 12.05, 18.05 }, 6, 0, 9 }),
+INSTANTIATE_TEST_SUITE_P (
+    Incoming, StepLearning,
+    ::testing::Values (LearnCase { "EverySixTicks", 1, 16, 1, { 0.05, 6.05, 12.05 }, 6, 0, 3 },
+                       LearnCase { "TwoDistancesNeeded", 1, 16, 1, { 0.05, 6.05 }, 0, 0, 0 },
+                       LearnCase { "GridShrinks", 1, 16, 1, { 0.05, 12.05, 18.05 }, 6, 0, 4 },
+                       LearnCase { "Offset", 1, 16, 1, { 3.05, 9.05, 15.05 }, 6, 3, 3 },
+                       LearnCase { "JustAfterTickIsTheTickBefore", 1, 16, 1, { 7.01, 13.01, 19.01 }, 6, 0, 4 },
+                       LearnCase { "BeforeFirstTickCountsAsTickZero", 1, 16, 1, { -0.03, 6.05, 12.05 }, 6, 0, 3 },
+                       LearnCase { "SameTickTwiceIsNoDistance", 1, 16, 1, { 0.05, 6.05, 6.5, 12.05 }, 6, 0, 3 },
+                       LearnCase { "WindowLowEnd", 5, 2, 1, { 0.05, 6.05, 12.05, 18.05, 24.05, 30.05 }, 6, 0, 3 },
+                       LearnCase { "Backward", 1, 16, 2, { 0.05, 6.05, 12.05 }, 6, 0, 14 },
+                       LearnCase { "Bounce", 1, 4, 3, { 0.05, 6.05, 12.05, 18.05, 24.05, 30.05 }, 6, 0, 3 },
+                       LearnCase { "PlayOnceHoldsTheEnd", 3, 5, 6, { 0.05, 6.05, 12.05, 18.05, 24.05 }, 6, 0, 5 },
+                       LearnCase { "HoldOneStep", 9, 12, 8, { 0.05, 6.05, 12.05, 18.05 }, 6, 0, 9 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (IncomingTest, ShrinkingGridForgetsStepsRecordedOnTheOldOne)
@@ -341,7 +354,7 @@ TEST_F (IncomingTest, ShrinkingGridForgetsStepsRecordedOnTheOldOne)
     EXPECT_GE (tr.stepValue[0][5].load(), 0.0f); // k = 5: step 6
     EXPECT_EQ (tr.lastStep[0].load(), 6);
     EXPECT_EQ (tr.generation[0].load() - before, 2); // the clearing, then the new value
-    EXPECT_EQ (tr.generation[1].load(), 1);           // only the first note's new channel kind
+    EXPECT_EQ (tr.generation[1].load(), 1);          // only the first note's new channel kind
 }
 
 TEST_F (IncomingTest, NewRunStartsLearningOver)
@@ -399,12 +412,13 @@ struct CandidateCase
     const char* name;
     std::function<void (kiv::TrackerConfig&)> edit;
     Bytes message;
-    int slot;        // slot that learned from it, -1 none
+    int slot; // slot that learned from it, -1 none
 };
 
 void PrintTo (const CandidateCase& c, std::ostream* os) { *os << c.name; }
 
-class RowCandidates : public IncomingTest, public ::testing::WithParamInterface<CandidateCase> {};
+class RowCandidates : public IncomingTest, public ::testing::WithParamInterface<CandidateCase>
+{};
 
 TEST_P (RowCandidates, MessageTrainsTheRightSlotOrNone)
 {
@@ -467,7 +481,8 @@ struct ValueCase
 
 void PrintTo (const ValueCase& c, std::ostream* os) { *os << c.name; }
 
-class KnobValues : public IncomingTest, public ::testing::WithParamInterface<ValueCase> {};
+class KnobValues : public IncomingTest, public ::testing::WithParamInterface<ValueCase>
+{};
 
 TEST_P (KnobValues, RecordedOnTheStepWithItsBytes)
 {
@@ -496,17 +511,18 @@ TEST_P (KnobValues, RecordedOnTheStepWithItsBytes)
     EXPECT_FALSE (tr.valueSeen[0].load());
 }
 
-INSTANTIATE_TEST_SUITE_P (Incoming, KnobValues, ::testing::Values (
-    ValueCase { "TwoOctavesTop", 2, { 0x90, 60, 99 }, 1.0f, 1 },
-    ValueCase { "TwoOctavesMiddle", 2, { 0x90, 48, 99 }, 0.5f, 1 },
-    ValueCase { "BelowRangeClamps", 2, { 0x90, 30, 99 }, 0.0f, 1 },
-    ValueCase { "AboveRangeClamps", 1, { 0x90, 100, 99 }, 1.0f, 1 },
-    ValueCase { "TransposableThreeOctaves", 8, { 0x90, 54, 99 }, 0.5f, 1 },
-    ValueCase { "KeepCountsFiveOctaves", 0, { 0x90, 66, 99 }, 0.5f, 1 },
-    ValueCase { "PitchBendCentre", 11, { 0xE0, 0, 64 }, 8192.0f / 16383.0f, 3 },
-    ValueCase { "PitchBendTop", 12, { 0xE0, 127, 127 }, 1.0f, 3 },
-    ValueCase { "Program", 14, { 0xC0, 127 }, 1.0f, 4 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Incoming, KnobValues,
+                          ::testing::Values (ValueCase { "TwoOctavesTop", 2, { 0x90, 60, 99 }, 1.0f, 1 },
+                                             ValueCase { "TwoOctavesMiddle", 2, { 0x90, 48, 99 }, 0.5f, 1 },
+                                             ValueCase { "BelowRangeClamps", 2, { 0x90, 30, 99 }, 0.0f, 1 },
+                                             ValueCase { "AboveRangeClamps", 1, { 0x90, 100, 99 }, 1.0f, 1 },
+                                             ValueCase { "TransposableThreeOctaves", 8, { 0x90, 54, 99 }, 0.5f, 1 },
+                                             ValueCase { "KeepCountsFiveOctaves", 0, { 0x90, 66, 99 }, 0.5f, 1 },
+                                             ValueCase {
+                                                 "PitchBendCentre", 11, { 0xE0, 0, 64 }, 8192.0f / 16383.0f, 3 },
+                                             ValueCase { "PitchBendTop", 12, { 0xE0, 127, 127 }, 1.0f, 3 },
+                                             ValueCase { "Program", 14, { 0xC0, 127 }, 1.0f, 4 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (IncomingTest, ControllerValueWithItsNumber)
 {
@@ -553,8 +569,7 @@ protected:
     void SetUp() override
     {
         bookRun();
-        configure ([] (kiv::TrackerConfig& c)
-        {
+        configure ([] (kiv::TrackerConfig& c) {
             c.chain = 1;
             c.last[0] = 4;
             c.last[1] = 2;
@@ -565,7 +580,12 @@ protected:
 
 TEST_F (ChainTest, ChainSlotLearnsAndWalksTheRows)
 {
-    const struct { int k; int row; int step; } expected[] = {
+    const struct
+    {
+        int k;
+        int row;
+        int step;
+    } expected[] = {
         { 2, 0, 3 }, { 3, 0, 4 }, { 4, 1, 1 }, { 5, 1, 2 }, { 6, 0, 1 }, { 11, 1, 2 },
     };
 
@@ -620,10 +640,10 @@ TEST_F (IncomingTest, RandomBurstKeepsStateSane)
     std::mt19937 rng (1234);
     auto pick = [&] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (rng); };
 
-    configure ([] (kiv::TrackerConfig& c)
-    {
+    configure ([] (kiv::TrackerConfig& c) {
         c.chain = 3;
-        c.first[0] = 12; c.last[0] = 3;
+        c.first[0] = 12;
+        c.last[0] = 3;
         c.event[1] = 0;
         c.chan[2] = 1;
     });
@@ -646,7 +666,10 @@ TEST_F (IncomingTest, RandomBurstKeepsStateSane)
         }
 
         if (n % 1000 == 0)
-            configure ([&] (kiv::TrackerConfig& c) { c.chain = pick (0, 4); c.mode[1] = pick (0, 14); });
+            configure ([&] (kiv::TrackerConfig& c) {
+                c.chain = pick (0, 4);
+                c.mode[1] = pick (0, 14);
+            });
 
         Bytes m ((size_t) pick (0, 4));
         for (auto& b : m)

@@ -15,7 +15,11 @@ TEST (NameTables, EventListHasEveryEntryInOrder)
     const auto names = kiv::eventNames();
     ASSERT_EQ (names.size(), 49u);
 
-    const struct { size_t index; const char* text; } cases[] = {
+    const struct
+    {
+        size_t index;
+        const char* text;
+    } cases[] = {
         { 0, "Keep KIV setting" },
         { 1, "Notes, 1 oct" },
         { 5, "Notes, 5 oct" },

@@ -16,7 +16,14 @@ TEST (ProcessorShell, ParametersComeInOneGroupForTheGlobalsAndOnePerRowInHostOrd
     const auto groups = p.getParameterTree().getSubgroups (false);
     ASSERT_EQ (groups.size(), 4);
 
-    struct Want { const char* id; const char* name; int count; const char* firstId; const char* lastId; };
+    struct Want
+    {
+        const char* id;
+        const char* name;
+        int count;
+        const char* firstId;
+        const char* lastId;
+    };
     const Want want[] = { { "global", "Global", 3, "chain", "autosend" },
                           { "row1", "Row 1", 25, "r1_on", "r1_rot" },
                           { "row2", "Row 2", 25, "r2_on", "r2_rot" },

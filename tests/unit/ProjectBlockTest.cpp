@@ -14,14 +14,12 @@ using kiv::KIVRemoteProcessor;
 
 namespace
 {
-juce::MemoryBlock wrap (const juce::String& xmlText)
-{
-    return kiv::test::wrapProjectText (xmlText);
-}
+juce::MemoryBlock wrap (const juce::String& xmlText) { return kiv::test::wrapProjectText (xmlText); }
 
 void setLengthField (juce::MemoryBlock& block, juce::uint32 length)
 {
-    *reinterpret_cast<juce::uint32*> (static_cast<char*> (block.getData()) + 4) = juce::ByteOrder::swapIfBigEndian (length);
+    *reinterpret_cast<juce::uint32*> (static_cast<char*> (block.getData()) + 4) =
+        juce::ByteOrder::swapIfBigEndian (length);
 }
 
 std::optional<kiv::ProjectBlock> read (const juce::MemoryBlock& block)
@@ -29,10 +27,7 @@ std::optional<kiv::ProjectBlock> read (const juce::MemoryBlock& block)
     return kiv::readProjectBlock (block.getData(), (int) block.getSize());
 }
 
-std::optional<kiv::ProjectBlock> readText (const juce::String& xmlText)
-{
-    return read (wrap (xmlText));
-}
+std::optional<kiv::ProjectBlock> readText (const juce::String& xmlText) { return read (wrap (xmlText)); }
 
 juce::MemoryBlock written (const kiv::ProjectBlock& b)
 {
@@ -97,7 +92,8 @@ void changeEverything (KIVRemoteProcessor& p)
     p.clockSettings().offsetMs = 33.3f;
     p.controller().window().width = 1500;
     p.controller().window().widthBeforeFit = 1200;
-    p.engine().portWatch().choose (juce::String::fromUTF8 ("KIV \"Out\" <1> & Caf\xc3\xa9 \xe2\x9c\x93"), "In\tport\nline 2");
+    p.engine().portWatch().choose (juce::String::fromUTF8 ("KIV \"Out\" <1> & Caf\xc3\xa9 \xe2\x9c\x93"),
+                                   "In\tport\nline 2");
     p.engine().publishExtras(); // what a save finds
 }
 } // namespace
@@ -149,15 +145,22 @@ TEST (ProjectBlock, RoundTripKeepsOrderUnknownIdsAndAnAbsentWidth)
 
 TEST (ProjectBlock, DamagedValuesAreLimited)
 {
-    struct Case { const char* source; const char* offset; int wantSource; float wantOffset; };
+    struct Case
+    {
+        const char* source;
+        const char* offset;
+        int wantSource;
+        float wantOffset;
+    };
     const Case cases[] = {
-        { "1", "1000000000", 1, 100.0f }, { "2", "-1e9", 0, -30.0f }, { "-1", "nan", 0, 0.0f },
-        { "1abc", "inf", 1, 0.0f }, { "0", "12.25", 0, 12.25f }, { " 1", "-inf", 1, 0.0f },
-        { "01", "-30.0001", 1, -30.0f }, { "", "", 0, 0.0f },
+        { "1", "1000000000", 1, 100.0f }, { "2", "-1e9", 0, -30.0f },  { "-1", "nan", 0, 0.0f },
+        { "1abc", "inf", 1, 0.0f },       { "0", "12.25", 0, 12.25f }, { " 1", "-inf", 1, 0.0f },
+        { "01", "-30.0001", 1, -30.0f },  { "", "", 0, 0.0f },
     };
     for (auto& c : cases)
     {
-        const auto got = readText (juce::String ("<KIVRemote clockSource=\"") + c.source + "\" clockOffset=\"" + c.offset + "\"/>");
+        const auto got =
+            readText (juce::String ("<KIVRemote clockSource=\"") + c.source + "\" clockOffset=\"" + c.offset + "\"/>");
         ASSERT_TRUE (got.has_value()) << c.source;
         EXPECT_EQ (got->clockSource, c.wantSource) << c.source;
         EXPECT_EQ (got->clockOffset, c.wantOffset) << c.offset;
@@ -170,13 +173,13 @@ TEST (ProjectBlock, MissingAttributesAndChildren)
     ASSERT_TRUE (empty.has_value());
     expectSame (*empty, kiv::ProjectBlock {});
 
-    const auto got = readText (
-        "<kivremote editorWidth=\"12px\" widthBeforeFit=\"x\" EditorWidth=\"5\">"
-        "<P id=\"nope\" v=\"3\"/><P id=\"r1_first\" v=\"x\"/><P id=\"r1_prog\" v=\"200\"/>"
-        "<P ID=\"r1_last\" v=\"3\"/><p id=\"r2_chan\" v=\" -9\"/><Q id=\"r1_on\" v=\"1\"/>"
-        "<BeforeChain row=\"2\" chan=\"20\" event=\"-3\"/><BeforeChain row=\"0\"/><BeforeChain row=\"4\"/>"
-        "<BeforeChain chan=\"3\"/><beforechain row=\"3x\"/><BeforeChain row=\"1\" chan=\"5\" event=\"6\"/>"
-        "<BeforeChain row=\"1\" event=\"49\"/></kivremote>");
+    const auto got =
+        readText ("<kivremote editorWidth=\"12px\" widthBeforeFit=\"x\" EditorWidth=\"5\">"
+                  "<P id=\"nope\" v=\"3\"/><P id=\"r1_first\" v=\"x\"/><P id=\"r1_prog\" v=\"200\"/>"
+                  "<P ID=\"r1_last\" v=\"3\"/><p id=\"r2_chan\" v=\" -9\"/><Q id=\"r1_on\" v=\"1\"/>"
+                  "<BeforeChain row=\"2\" chan=\"20\" event=\"-3\"/><BeforeChain row=\"0\"/><BeforeChain row=\"4\"/>"
+                  "<BeforeChain chan=\"3\"/><beforechain row=\"3x\"/><BeforeChain row=\"1\" chan=\"5\" event=\"6\"/>"
+                  "<BeforeChain row=\"1\" event=\"49\"/></kivremote>");
     ASSERT_TRUE (got.has_value());
     EXPECT_EQ (got->editorWidth, std::optional<int> (12));
     EXPECT_EQ (got->widthBeforeFit, 0);
@@ -186,7 +189,11 @@ TEST (ProjectBlock, MissingAttributesAndChildren)
     };
     EXPECT_EQ (got->values, wantValues);
 
-    struct Row { bool saved; int chan, event; };
+    struct Row
+    {
+        bool saved;
+        int chan, event;
+    };
     const Row wantRows[] = { { true, 0, 48 }, { true, 16, 0 }, { true, 0, 0 } }; // a later element for a row wins
     for (size_t r = 0; r < 3; ++r)
     {
@@ -218,14 +225,16 @@ TEST (ProjectBlock, InvalidBlocksAreRefused)
     }
 
     auto brokenUtf8 = wrap ("<KIVRemote clockOffset=\"9\"><P id=\"r1_mode\" v=\"2\"/>x</KIVRemote>");
-    static_cast<unsigned char*> (brokenUtf8.getData())[brokenUtf8.getSize() - 2] = 0xE2; // '>' becomes a cut-off sequence
+    static_cast<unsigned char*> (brokenUtf8.getData())[brokenUtf8.getSize() - 2] =
+        0xE2; // '>' becomes a cut-off sequence
     EXPECT_FALSE (read (brokenUtf8));
 
     const juce::String texts[] = {
         "this is not < xml",
         "<SomethingElse><P id=\"r1_mode\" v=\"2\"/></SomethingElse>",
         juce::String::repeatedString ("<KIVRemote>", 100000),
-        "<KIVRemote>" + juce::String::repeatedString ("<P>", 70) + juce::String::repeatedString ("</P>", 70) + "</KIVRemote>",
+        "<KIVRemote>" + juce::String::repeatedString ("<P>", 70) + juce::String::repeatedString ("</P>", 70)
+            + "</KIVRemote>",
         // Ours never carries a document type; its entities would build elements unseen.
         "<!DOCTYPE KIVRemote [<!ENTITY e \"1\">]><KIVRemote clockSource=\"&e;\"/>",
     };
@@ -274,7 +283,8 @@ TEST (ProjectBlock, UnterminatedRootIsRefused)
     const juce::String loaded[] = {
         "<KIVRemote clockOffset=\"9\" clockSource=\"1\"/>",
         "<KIVRemote clockOffset=\"9\" clockSource=\"1\"></KIVRemote>",
-        juce::String (decl) + "<KIVRemote version=\"1\" clockSource=\"1\" clockOffset=\"9\"><P id=\"r1_mode\" v=\"2\"/></KIVRemote>",
+        juce::String (decl)
+            + "<KIVRemote version=\"1\" clockSource=\"1\" clockOffset=\"9\"><P id=\"r1_mode\" v=\"2\"/></KIVRemote>",
         "<KIVRemote widthBeforeFit=\"7\" clockOffset=\"9\" clockSource=\"1\" version=\"1\"><P id=\"r1_mode\" v=\"2\"/></KIVRemote>",
         "<?xml version=\"1.0\"?>\r\n\r\n<!-- saved by hand -->\n< KIVRemote\n   clockSource = \"1\"\n   clockOffset='9' >\n"
         "  <P id=\"r1_mode\" v=\"2\"/>\n</KIVRemote >\r\n\n",
@@ -331,8 +341,9 @@ TEST (ProjectBlock, ThousandsOfDamagedBlocksStayInRange)
                 for (int k = 0; k < 1 + random.nextInt (8); ++k)
                 {
                     const char markup[] = "<>/\"'=&;# \0";
-                    bytes[8 + random.nextInt (size - 9)] = random.nextBool() ? (unsigned char) markup[random.nextInt (11)]
-                                                                             : (unsigned char) random.nextInt (256);
+                    bytes[8 + random.nextInt (size - 9)] = random.nextBool()
+                        ? (unsigned char) markup[random.nextInt (11)]
+                        : (unsigned char) random.nextInt (256);
                 }
                 break;
             case 2: // the block cut short, its length field left alone

@@ -12,10 +12,7 @@ using namespace kiv;
 
 namespace
 {
-juce::MemoryBlock wrap (const juce::String& xmlText)
-{
-    return kiv::test::wrapProjectText (xmlText);
-}
+juce::MemoryBlock wrap (const juce::String& xmlText) { return kiv::test::wrapProjectText (xmlText); }
 
 void load (KIVRemoteProcessor& p, const juce::String& xmlText)
 {
@@ -133,14 +130,15 @@ TEST (ProjectState, DocumentedEdgeCases)
     EXPECT_EQ (p.clockSettings().source.load(), 0);
     EXPECT_EQ (p.clockSettings().offsetMs.load(), 0.0f);
 
-    load (p, "<kivremote><P id=\"nope\" v=\"3\"/><P id=\"r1_first\" v=\"x\"/><P id=\"r1_prog\" v=\"200\"/>"
-             "<P ID=\"r1_last\" v=\"3\"/><p id=\"r2_chan\" v=\"9\"/>"
-             "<BeforeChain row=\"2\" chan=\"20\" event=\"-3\"/><BeforeChain row=\"0\"/><BeforeChain row=\"4\"/>"
-             "<BeforeChain chan=\"3\"/></kivremote>");
-    EXPECT_EQ (p.parameters().rows[0].first->get(), 1);     // no digits: 0, clamped to the bottom of 1..16
+    load (p,
+          "<kivremote><P id=\"nope\" v=\"3\"/><P id=\"r1_first\" v=\"x\"/><P id=\"r1_prog\" v=\"200\"/>"
+          "<P ID=\"r1_last\" v=\"3\"/><p id=\"r2_chan\" v=\"9\"/>"
+          "<BeforeChain row=\"2\" chan=\"20\" event=\"-3\"/><BeforeChain row=\"0\"/><BeforeChain row=\"4\"/>"
+          "<BeforeChain chan=\"3\"/></kivremote>");
+    EXPECT_EQ (p.parameters().rows[0].first->get(), 1); // no digits: 0, clamped to the bottom of 1..16
     EXPECT_EQ (p.parameters().rows[0].prog->get(), 128);
-    EXPECT_EQ (p.parameters().rows[0].last->get(), 16);     // "ID" in capitals matches nothing
-    EXPECT_EQ (p.parameters().rows[1].chan->get(), 9);      // tags ignore case
+    EXPECT_EQ (p.parameters().rows[0].last->get(), 16); // "ID" in capitals matches nothing
+    EXPECT_EQ (p.parameters().rows[1].chan->get(), 9);  // tags ignore case
     EXPECT_TRUE (p.engine().beforeChain()[1].saved);
     EXPECT_EQ (p.engine().beforeChain()[1].chan, 16);
     EXPECT_EQ (p.engine().beforeChain()[1].event, 0);
@@ -149,10 +147,16 @@ TEST (ProjectState, DocumentedEdgeCases)
 
 TEST (ProjectState, DamagedClockSettingsAreLimited)
 {
-    struct Case { const char* source; const char* offset; int wantSource; float wantOffset; };
+    struct Case
+    {
+        const char* source;
+        const char* offset;
+        int wantSource;
+        float wantOffset;
+    };
     const Case cases[] = {
-        { "1", "1000000000", 1, 100.0f }, { "2", "-1e9", 0, -30.0f }, { "-1", "nan", 0, 0.0f },
-        { "1abc", "inf", 1, 0.0f }, { "0", "12.25", 0, 12.25f },
+        { "1", "1000000000", 1, 100.0f }, { "2", "-1e9", 0, -30.0f },  { "-1", "nan", 0, 0.0f },
+        { "1abc", "inf", 1, 0.0f },       { "0", "12.25", 0, 12.25f },
     };
     for (auto& c : cases)
     {
@@ -187,12 +191,14 @@ TEST (ProjectState, InvalidBlocksChangeNothing)
     for (juce::uint32 length : { 0u, 0x80000000u, 0xffffffffu })
     {
         auto bad = good;
-        *reinterpret_cast<juce::uint32*> (static_cast<char*> (bad.getData()) + 4) = juce::ByteOrder::swapIfBigEndian (length);
+        *reinterpret_cast<juce::uint32*> (static_cast<char*> (bad.getData()) + 4) =
+            juce::ByteOrder::swapIfBigEndian (length);
         expectUnchanged (bad.getData(), (int) bad.getSize(), "zero or negative length");
     }
 
     auto brokenUtf8 = wrap ("<KIVRemote clockOffset=\"9\"><P id=\"r1_mode\" v=\"2\"/>x</KIVRemote>");
-    static_cast<unsigned char*> (brokenUtf8.getData())[brokenUtf8.getSize() - 2] = 0xE2; // '>' becomes a cut-off sequence
+    static_cast<unsigned char*> (brokenUtf8.getData())[brokenUtf8.getSize() - 2] =
+        0xE2; // '>' becomes a cut-off sequence
     expectUnchanged (brokenUtf8.getData(), (int) brokenUtf8.getSize(), "damaged UTF-8");
 
     const auto notXml = wrap ("this is not < xml");
@@ -206,7 +212,8 @@ TEST (ProjectState, InvalidBlocksChangeNothing)
     // A length field that claims more than the block holds: the document was cut short.
     auto truncated = good;
     truncated.setSize (good.getSize() - 10);
-    *reinterpret_cast<juce::uint32*> (static_cast<char*> (truncated.getData()) + 4) = juce::ByteOrder::swapIfBigEndian (0x7fffffffu);
+    *reinterpret_cast<juce::uint32*> (static_cast<char*> (truncated.getData()) + 4) =
+        juce::ByteOrder::swapIfBigEndian (0x7fffffffu);
     expectUnchanged (truncated.getData(), (int) truncated.getSize(), "truncated");
 }
 
@@ -226,12 +233,14 @@ TEST (ProjectState, ThousandsOfDamagedBlocksNeverCrash)
                 block.setSize ((size_t) random.nextInt (400));
                 random.fillBitsRandomly (block.getData(), block.getSize());
                 if (block.getSize() >= 9 && random.nextBool())
-                    *reinterpret_cast<juce::uint32*> (block.getData()) = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356);
+                    *reinterpret_cast<juce::uint32*> (block.getData()) =
+                        juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356);
                 break;
             case 1: // a real document with flipped bytes
                 block = good;
                 for (int k = 0; k < 1 + random.nextInt (20); ++k)
-                    static_cast<char*> (block.getData())[random.nextInt ((int) block.getSize())] = (char) random.nextInt (256);
+                    static_cast<char*> (block.getData())[random.nextInt ((int) block.getSize())] =
+                        (char) random.nextInt (256);
                 break;
             default: // a real document cut short
                 block = good;

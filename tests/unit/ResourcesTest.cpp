@@ -12,10 +12,7 @@ using namespace kiv;
 
 namespace
 {
-juce::Image decode (const char* data, int size)
-{
-    return juce::ImageFileFormat::loadFrom (data, (size_t) size);
-}
+juce::Image decode (const char* data, int size) { return juce::ImageFileFormat::loadFrom (data, (size_t) size); }
 
 struct AlphaStats
 {
@@ -53,7 +50,8 @@ struct Picture
 
 void PrintTo (const Picture& p, std::ostream* os) { *os << p.resource; }
 
-class EmbeddedPicture : public ::testing::TestWithParam<Picture> {};
+class EmbeddedPicture : public ::testing::TestWithParam<Picture>
+{};
 
 TEST_P (EmbeddedPicture, DecodesAtItsSizeAndIsDrawnOnlyThroughAlpha)
 {
@@ -75,11 +73,11 @@ TEST_P (EmbeddedPicture, DecodesAtItsSizeAndIsDrawnOnlyThroughAlpha)
     EXPECT_EQ (s.notWhite, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Resources, EmbeddedPicture, ::testing::Values (
-    Picture { "wordmark_strip_png", "wordmark_strip.png", 1260, 212 },
-    Picture { "ball_frames_png", "ball_frames.png", 2222, 2120 },
-    Picture { "brand_mark_png", "brand_mark.png", 555, 582 }),
-    [] (const auto& p) { return std::string (p.param.resource); });
+INSTANTIATE_TEST_SUITE_P (Resources, EmbeddedPicture,
+                          ::testing::Values (Picture { "wordmark_strip_png", "wordmark_strip.png", 1260, 212 },
+                                             Picture { "ball_frames_png", "ball_frames.png", 2222, 2120 },
+                                             Picture { "brand_mark_png", "brand_mark.png", 555, 582 }),
+                          [] (const auto& p) { return std::string (p.param.resource); });
 
 TEST (EmbeddedPicture, WordmarkLeavesTheBallGapEmpty)
 {
@@ -97,7 +95,9 @@ TEST (EmbeddedPicture, BallSheetHolds107DistinctFramesOnItsGrid)
     const auto img = decode (BinaryData::ball_frames_png, BinaryData::ball_frames_pngSize);
     ASSERT_TRUE (img.isValid());
 
-    auto frame = [&] (int f) { return juce::Rectangle<int> ((f % cols) * frameW, (f / cols) * frameH, frameW, frameH); };
+    auto frame = [&] (int f) {
+        return juce::Rectangle<int> ((f % cols) * frameW, (f / cols) * frameH, frameW, frameH);
+    };
 
     for (int f = 0; f < count; ++f)
         EXPECT_GT (alphaStats (img, frame (f)).drawn, 0) << "frame " << f << " is empty";
@@ -138,14 +138,15 @@ TEST (EmbeddedResources, ListedInOrderWithOriginalNames)
 struct Face
 {
     const char* name;
-    juce::Font (*make)();  // called inside the test: typefaces need JUCE to be initialised
+    juce::Font (*make)(); // called inside the test: typefaces need JUCE to be initialised
     const char* family;
     const char* style;
 };
 
 void PrintTo (const Face& f, std::ostream* os) { *os << f.name; }
 
-class EmbeddedFont : public ::testing::TestWithParam<Face> {};
+class EmbeddedFont : public ::testing::TestWithParam<Face>
+{};
 
 TEST_P (EmbeddedFont, LoadsAsItsOwnTypeface)
 {
@@ -163,11 +164,12 @@ TEST_P (EmbeddedFont, LoadsAsItsOwnTypeface)
     EXPECT_FALSE (outline.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P (Factories, EmbeddedFont, ::testing::Values (
-    Face { "MonoBold", [] { return ui::mono (13.0f, true); }, "Space Mono", "Bold" },
-    Face { "MonoRegular", [] { return ui::mono (13.0f, false); }, "Space Mono", "Regular" },
-    Face { "Chakra", [] { return ui::chakra (21.0f); }, "Chakra Petch", "Medium" },
-    Face { "Michroma", [] { return ui::michroma (30.0f); }, "Michroma", "Regular" }),
+INSTANTIATE_TEST_SUITE_P (
+    Factories, EmbeddedFont,
+    ::testing::Values (Face { "MonoBold", [] { return ui::mono (13.0f, true); }, "Space Mono", "Bold" },
+                       Face { "MonoRegular", [] { return ui::mono (13.0f, false); }, "Space Mono", "Regular" },
+                       Face { "Chakra", [] { return ui::chakra (21.0f); }, "Chakra Petch", "Medium" },
+                       Face { "Michroma", [] { return ui::michroma (30.0f); }, "Michroma", "Regular" }),
     [] (const auto& p) { return std::string (p.param.name); });
 
 TEST (EmbeddedFont, TypefaceIsBuiltOncePerProcess)

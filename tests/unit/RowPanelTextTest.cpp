@@ -20,7 +20,7 @@ TEST (RowPanelText, DialLabels)
         int kind, d1, d2;
         const char* label;
     } cases[] = {
-        { -1.0f, 1, 60, 0, "\xe2\x80\x93" },  // nothing played yet: an en dash, whatever the kind
+        { -1.0f, 1, 60, 0, "\xe2\x80\x93" }, // nothing played yet: an en dash, whatever the kind
         { -1.0f, 0, 0, 0, "\xe2\x80\x93" },
         { 0.5f, 1, 61, 90, "C#3" },
         { 0.5f, 1, 60, 90, "C3" },
@@ -28,14 +28,14 @@ TEST (RowPanelText, DialLabels)
         { 0.0f, 1, 0, 90, "C-2" },
         { 0.0f, 1, 11, 90, "B-2" },
         { 1.0f, 1, 127, 90, "G8" },
-        { 0.3f, 2, 74, 38, "38" },            // a controller shows its value, not its number
-        { 0.5f, 3, 0, 64, "0" },              // bend: centre
+        { 0.3f, 2, 74, 38, "38" }, // a controller shows its value, not its number
+        { 0.5f, 3, 0, 64, "0" },   // bend: centre
         { 1.0f, 3, 127, 127, "100" },
         { 0.0f, 3, 0, 0, "-100" },
         { 0.25f, 3, 0, 32, "-50" },
-        { 0.0f, 4, 0, 0, "1" },               // programs count from 1
+        { 0.0f, 4, 0, 0, "1" }, // programs count from 1
         { 1.0f, 4, 127, 0, "128" },
-        { 0.5f, 0, 60, 0, "" },               // no kind recorded
+        { 0.5f, 0, 60, 0, "" }, // no kind recorded
         { 0.5f, 7, 60, 0, "" },
     };
 
@@ -63,8 +63,9 @@ TEST (RowPanelText, SoundMenuHelp)
         { 16, "Rows 2 or 3 only. Knob values are added to row 1's notes." },
         { 17, "Knobs send CC 0 (usually Bank select). Your synth decides what it controls. No notes are played." },
         { 20, "Knobs send CC 3. Your synth decides what it controls. No notes are played." },
-        { 24, "Knobs send CC 7 (usually Volume). Your synth decides what it controls. No notes are played. "
-              "A value of 0 silences the synth." },
+        { 24,
+          "Knobs send CC 7 (usually Volume). Your synth decides what it controls. No notes are played. "
+          "A value of 0 silences the synth." },
         { 47, "Knobs send CC 74 (usually Filter cutoff). Your synth decides what it controls. No notes are played." },
         { 48, "Knobs send CC 84 (usually Portamento ctrl). Your synth decides what it controls. No notes are played." },
     };
@@ -98,11 +99,9 @@ TEST (RowPanelText, TitleNamesThePlaceInTheChain)
         int chain, row;
         const char* title;
     } cases[] = {
-        { 0, 1, "ROW" },     { 0, 3, "ROW" },
-        { 1, 1, "CHAIN 1" }, { 1, 2, "CHAIN 2" }, { 1, 3, "ROW" },
-        { 2, 1, "ROW" },     { 2, 2, "CHAIN 1" }, { 2, 3, "CHAIN 2" },
-        { 3, 1, "CHAIN 1" }, { 3, 2, "CHAIN 2" }, { 3, 3, "CHAIN 3" },
-        { 9, 2, "ROW" },
+        { 0, 1, "ROW" },     { 0, 3, "ROW" },     { 1, 1, "CHAIN 1" }, { 1, 2, "CHAIN 2" },
+        { 1, 3, "ROW" },     { 2, 1, "ROW" },     { 2, 2, "CHAIN 1" }, { 2, 3, "CHAIN 2" },
+        { 3, 1, "CHAIN 1" }, { 3, 2, "CHAIN 2" }, { 3, 3, "CHAIN 3" }, { 9, 2, "ROW" },
     };
 
     for (const auto& c : cases)
@@ -117,8 +116,7 @@ TEST (RowPanelText, ClearSwitchesHitsOffBeforeMutingPlayingSteps)
     std::array<bool, 16> some {};
     some[2] = some[8] = true;
 
-    auto steps = [] (std::initializer_list<int> ks)
-    {
+    auto steps = [] (std::initializer_list<int> ks) {
         std::vector<ui::ClearWrite> w;
         for (int k : ks)
             w.push_back ({ false, k });
@@ -148,7 +146,7 @@ ui::OverlayFacts healthyRow2()
     f.inputOpen = true;
     f.running = true;
     f.channelKind = 0x100;
-    return f;  // pushed: the tracker's defaults, rows on channels 1, 2, 3 playing notes
+    return f; // pushed: the tracker's defaults, rows on channels 1, 2, 3 playing notes
 }
 
 const char* const sameAs1 = "SAME MIDI CH AND SOUND AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS";

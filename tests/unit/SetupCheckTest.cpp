@@ -13,10 +13,10 @@ static const char* lightName (SetupLight l)
 {
     switch (l)
     {
-        case SetupLight::Idle:      return "Idle";
-        case SetupLight::Good:      return "Good";
-        case SetupLight::Warn:      return "Warn";
-        case SetupLight::Bad:       return "Bad";
+        case SetupLight::Idle: return "Idle";
+        case SetupLight::Good: return "Good";
+        case SetupLight::Warn: return "Warn";
+        case SetupLight::Bad: return "Bad";
         case SetupLight::Unplugged: return "Unplugged";
     }
     return "?";
@@ -52,7 +52,8 @@ struct PortCase
 
 void PrintTo (const PortCase& c, std::ostream* os) { *os << c.name; }
 
-class PortLine : public ::testing::TestWithParam<PortCase> {};
+class PortLine : public ::testing::TestWithParam<PortCase>
+{};
 
 TEST_P (PortLine, FirstRuleThatAppliesWins)
 {
@@ -60,15 +61,29 @@ TEST_P (PortLine, FirstRuleThatAppliesWins)
     EXPECT_EQ (kiv::portLine (c.port, c.missing, c.open, "Pick one."), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rules, PortLine, ::testing::Values (
-    PortCase { "NothingChosen", "", false, false, { Idle, false, "Pick one." } },
-    // Flags left over from an earlier port must not matter while none is chosen.
-    PortCase { "NothingChosenStaleFlags", "", true, true, { Idle, false, "Pick one." } },
-    PortCase { "Unplugged", "UM-ONE", true, false, { Unplugged, false, "UM-ONE is unplugged. Plug it back in, it reconnects by itself." } },
-    PortCase { "UnpluggedBeatsOpen", "UM-ONE", true, true, { Unplugged, false, "UM-ONE is unplugged. Plug it back in, it reconnects by itself." } },
-    PortCase { "CannotOpen", "UM-ONE", false, false, { Warn, false, "Can't open UM-ONE. Press RESCAN and pick it again." } },
-    PortCase { "Open", "UM-ONE", false, true, { Good, false, "UM-ONE is open." } },
-    PortCase { "Utf8NameKept", "Büro MIDI ♪", false, true, { Good, false, "Büro MIDI ♪ is open." } }),
+INSTANTIATE_TEST_SUITE_P (
+    Rules, PortLine,
+    ::testing::Values (
+        PortCase { "NothingChosen", "", false, false, { Idle, false, "Pick one." } },
+        // Flags left over from an earlier port must not matter while none is chosen.
+        PortCase { "NothingChosenStaleFlags", "", true, true, { Idle, false, "Pick one." } },
+        PortCase { "Unplugged",
+                   "UM-ONE",
+                   true,
+                   false,
+                   { Unplugged, false, "UM-ONE is unplugged. Plug it back in, it reconnects by itself." } },
+        PortCase { "UnpluggedBeatsOpen",
+                   "UM-ONE",
+                   true,
+                   true,
+                   { Unplugged, false, "UM-ONE is unplugged. Plug it back in, it reconnects by itself." } },
+        PortCase { "CannotOpen",
+                   "UM-ONE",
+                   false,
+                   false,
+                   { Warn, false, "Can't open UM-ONE. Press RESCAN and pick it again." } },
+        PortCase { "Open", "UM-ONE", false, true, { Good, false, "UM-ONE is open." } },
+        PortCase { "Utf8NameKept", "Büro MIDI ♪", false, true, { Good, false, "Büro MIDI ♪ is open." } }),
     [] (const auto& p) { return std::string (p.param.name); });
 
 //==============================================================================
@@ -82,7 +97,8 @@ const SetupLine afterAnswer { Idle, true, "Checked a few seconds after the KIV a
 const SetupLine hostClock { Idle, true, "Not checked while LIVE SENDS CLOCK." };
 const SetupLine pressPlay { Idle, false, "Press play in Live to check." };
 const SetupLine arriving { Good, false, "Data is arriving from the KIV." };
-const SetupLine ownClock { Bad, false, "It runs on its own clock. Check the cable into its MIDI IN, and that it shows EtC." };
+const SetupLine ownClock { Bad, false,
+                           "It runs on its own clock. Check the cable into its MIDI IN, and that it shows EtC." };
 
 // Both ports chosen and open, the plug-in sends the clock, nothing heard, host stopped.
 SetupInput wired()
@@ -123,7 +139,8 @@ struct CheckCase
 
 void PrintTo (const CheckCase& c, std::ostream* os) { *os << c.name; }
 
-class CheckSetup : public ::testing::TestWithParam<CheckCase> {};
+class CheckSetup : public ::testing::TestWithParam<CheckCase>
+{};
 
 TEST_P (CheckSetup, JudgesAllFourLines)
 {
@@ -135,47 +152,173 @@ TEST_P (CheckSetup, JudgesAllFourLines)
     EXPECT_EQ (check.followsClock, c.follows);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, CheckSetup, ::testing::Values (
-    CheckCase { "FreshInstall", [] { return fresh(); },
-                { Idle, false, pickOut }, { Idle, false, pickIn }, needsPorts, afterAnswer },
-    CheckCase { "FreshInstallHostClock", [] { auto in = fresh(); in.pluginClock = false; return in; },
-                { Idle, false, pickOut }, { Idle, false, pickIn }, needsPorts, hostClock },
-    // A stale "heard" must not pass step 3 while a port is down.
-    CheckCase { "OutputUnplugged", [] { auto in = heard(); in.outMissing = true; in.outOpen = false; return in; },
-                { Unplugged, false, "KIV IN is unplugged. Plug it back in, it reconnects by itself." }, inOpen, needsPorts, afterAnswer },
-    CheckCase { "OutputWontOpen", [] { auto in = heard(); in.outOpen = false; return in; },
-                { Warn, false, "Can't open KIV IN. Press RESCAN and pick it again." }, inOpen, needsPorts, afterAnswer },
+INSTANTIATE_TEST_SUITE_P (Cases, CheckSetup,
+                          ::testing::Values (CheckCase { "FreshInstall",
+                                                         [] {
+    return fresh();
+                                                        },
+                                                         { Idle, false, pickOut },
+                                                         { Idle, false, pickIn },
+                                                         needsPorts,
+                                                         afterAnswer },
+                                             CheckCase { "FreshInstallHostClock",
+                                                         [] {
+    auto in = fresh();
+    in.pluginClock = false;
+    return in;
+                                                        },
+                                                         { Idle, false, pickOut },
+                                                         { Idle, false, pickIn },
+                                                         needsPorts,
+                                                         hostClock },
+                          // A stale "heard" must not pass step 3 while a port is down.
+                          CheckCase {
+                              "OutputUnplugged",
+                              [] {
+    auto in = heard();
+    in.outMissing = true;
+    in.outOpen = false;
+    return in;
+                              },
+                              { Unplugged, false, "KIV IN is unplugged. Plug it back in, it reconnects by itself." },
+                              inOpen,
+                              needsPorts,
+                              afterAnswer },
+                          CheckCase { "OutputWontOpen",
+                                      [] {
+    auto in = heard();
+    in.outOpen = false;
+    return in;
+                                     },
+                                      { Warn, false, "Can't open KIV IN. Press RESCAN and pick it again." },
+                                      inOpen,
+                                      needsPorts,
+                                      afterAnswer },
     // Another instance drives the port: waiting, not failing, so no RESCAN advice.
-    CheckCase { "OutputSentToByAnotherInstance", [] { auto in = heard(); in.outOpen = false; in.outBusy = true; return in; },
-                { Warn, false, "Another KIV Remote sends to KIV IN. This one waits its turn." }, inOpen, needsPorts, afterAnswer },
+    CheckCase { "OutputSentToByAnotherInstance",
+                [] {
+    auto in = heard();
+    in.outOpen = false;
+    in.outBusy = true;
+    return in;
+               },
+                { Warn, false, "Another KIV Remote sends to KIV IN. This one waits its turn." },
+                inOpen,
+                needsPorts,
+                afterAnswer },
     CheckCase { "UnpluggedBeatsAnotherInstance",
-                [] { auto in = heard(); in.outOpen = false; in.outBusy = true; in.outMissing = true; return in; },
-                { Unplugged, false, "KIV IN is unplugged. Plug it back in, it reconnects by itself." }, inOpen, needsPorts, afterAnswer },
-    CheckCase { "InputNotChosen", [] { auto in = heard(); in.inName.clear(); return in; },
-                outOpen, { Idle, false, pickIn }, needsPorts, afterAnswer },
-    CheckCase { "WiredHostStopped", [] { return wired(); },
-                outOpen, inOpen, pressPlay, afterAnswer },
-    CheckCase { "WiredHostPlaying", [] { auto in = wired(); in.playing = true; return in; },
-                outOpen, inOpen, { Idle, false, "Listening... the KIV must be on and show EtC." }, afterAnswer },
-    CheckCase { "Arriving", [] { return heard(); },
+                [] {
+    auto in = heard();
+    in.outOpen = false;
+    in.outBusy = true;
+    in.outMissing = true;
+    return in;
+               },
+                { Unplugged, false, "KIV IN is unplugged. Plug it back in, it reconnects by itself." },
+                inOpen,
+                needsPorts,
+                afterAnswer },
+    CheckCase { "InputNotChosen",
+                [] {
+    auto in = heard();
+    in.inName.clear();
+    return in;
+               },
+                outOpen,
+                { Idle, false, pickIn },
+                needsPorts,
+                afterAnswer },
+    CheckCase { "WiredHostStopped", [] { return wired(); }, outOpen, inOpen, pressPlay, afterAnswer },
+    CheckCase { "WiredHostPlaying",
+                [] {
+    auto in = wired();
+    in.playing = true;
+    return in;
+               },
+                outOpen,
+                inOpen,
+                { Idle, false, "Listening... the KIV must be on and show EtC." },
+                afterAnswer },
+    CheckCase { "Arriving", [] { return heard(); }, outOpen, inOpen, arriving, pressPlay },
+    CheckCase { "AnsweredLongAgo",
+                [] {
+    auto in = heard();
+    in.arriving = false;
+    return in;
+               },
+                outOpen,
+                inOpen,
+                { Good, false, "The KIV answered. Press play to check again." },
+                pressPlay },
+    CheckCase { "SilenceBeatsRecentMessage",
+                [] {
+    auto in = heard();
+    in.silent = true;
+    in.playing = true;
+    return in;
+               },
+                outOpen,
+                inOpen,
+                { Warn, false, "Nothing arrives. Is the KIV on, are both cables in, does it show EtC?" },
+                afterAnswer },
+    CheckCase { "VerdictOwnClockIgnoredWhileStopped",
+                [] {
+    auto in = heard();
+    in.followVerdict = 2;
+    return in;
+               },
                 outOpen, inOpen, arriving, pressPlay },
-    CheckCase { "AnsweredLongAgo", [] { auto in = heard(); in.arriving = false; return in; },
-                outOpen, inOpen, { Good, false, "The KIV answered. Press play to check again." }, pressPlay },
-    CheckCase { "SilenceBeatsRecentMessage", [] { auto in = heard(); in.silent = true; in.playing = true; return in; },
-                outOpen, inOpen, { Warn, false, "Nothing arrives. Is the KIV on, are both cables in, does it show EtC?" }, afterAnswer },
-    CheckCase { "VerdictOwnClockIgnoredWhileStopped", [] { auto in = heard(); in.followVerdict = 2; return in; },
-                outOpen, inOpen, arriving, pressPlay },
-    CheckCase { "VerdictOwnClockWhilePlaying", [] { auto in = heard(); in.followVerdict = 2; in.playing = true; return in; },
+    CheckCase { "VerdictOwnClockWhilePlaying",
+                [] {
+    auto in = heard();
+    in.followVerdict = 2;
+    in.playing = true;
+    return in;
+               },
                 outOpen, inOpen, arriving, ownClock },
-    CheckCase { "CableCheckOwnClockStopped", [] { auto in = heard(); in.ownClock = true; return in; },
+    CheckCase { "CableCheckOwnClockStopped",
+                [] {
+    auto in = heard();
+    in.ownClock = true;
+    return in;
+               },
                 outOpen, inOpen, arriving, ownClock },
-    CheckCase { "CableCheckOwnClockBeatsFollowVerdict", [] { auto in = heard(); in.ownClock = true; in.followVerdict = 1; in.playing = true; return in; },
+    CheckCase { "CableCheckOwnClockBeatsFollowVerdict",
+                [] {
+    auto in = heard();
+    in.ownClock = true;
+    in.followVerdict = 1;
+    in.playing = true;
+    return in;
+               },
                 outOpen, inOpen, arriving, ownClock },
-    CheckCase { "Follows", [] { auto in = heard(); in.followVerdict = 1; return in; },
-                outOpen, inOpen, arriving, { Good, false, "Locked to Live's tempo." } },
-    CheckCase { "PlayingNoVerdictYet", [] { auto in = heard(); in.playing = true; return in; },
-                outOpen, inOpen, arriving, { Idle, false, "Checking... this takes a few seconds." } },
-    CheckCase { "HostClockSkipsClockCheck", [] { auto in = heard(); in.pluginClock = false; in.ownClock = true; return in; },
+    CheckCase { "Follows",
+                [] {
+    auto in = heard();
+    in.followVerdict = 1;
+    return in;
+               },
+                outOpen,
+                inOpen,
+                arriving,
+                { Good, false, "Locked to Live's tempo." } },
+    CheckCase { "PlayingNoVerdictYet",
+                [] {
+    auto in = heard();
+    in.playing = true;
+    return in;
+               },
+                outOpen,
+                inOpen,
+                arriving,
+                { Idle, false, "Checking... this takes a few seconds." } },
+    CheckCase { "HostClockSkipsClockCheck",
+                [] {
+    auto in = heard();
+    in.pluginClock = false;
+    in.ownClock = true;
+    return in;
+               },
                 outOpen, inOpen, arriving, hostClock }),
     [] (const auto& p) { return std::string (p.param.name); });
 } // namespace

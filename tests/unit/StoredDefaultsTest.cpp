@@ -40,19 +40,29 @@ TEST_F (StoredDefaults, NoFileGivesTheBuiltInDefaults)
 
 TEST_F (StoredDefaults, StoredValuesAreLoadedAndClamped)
 {
-    struct Case { juce::String source, offset, channel; int wantSource; float wantOffset; int wantChannel; };
+    struct Case
+    {
+        juce::String source, offset, channel;
+        int wantSource;
+        float wantOffset;
+        int wantChannel;
+    };
     const Case cases[] = {
         { "1", "12", "5", 1, 12.0f, 5 },
         { "2", "250", "0", 0, 100.0f, 1 },
         { "-1", "-45", "99", 0, -30.0f, 16 },
-        { "1x", "  -7ms", "+3", 1, -7.0f, 3 },                       // leading digits count
+        { "1x", "  -7ms", "+3", 1, -7.0f, 3 }, // leading digits count
         { "99999999999999999999", "99999999999999999999", "-99999999999999999999", 0, 100.0f, 1 }, // overflow saturates
-        { "abc", "", "", 0, 0.0f, 1 },                                // no digits read as 0
+        { "abc", "", "", 0, 0.0f, 1 }, // no digits read as 0
     };
     for (auto& c : cases)
     {
-        store ({ { "clockSource", c.source }, { "clockOffset", c.offset }, { "remoteChannel", c.channel },
-                 { "outPort", "KIV OUT" }, { "inPort", "KIV IN" }, { "cableCheck", "0" } });
+        store ({ { "clockSource", c.source },
+                 { "clockOffset", c.offset },
+                 { "remoteChannel", c.channel },
+                 { "outPort", "KIV OUT" },
+                 { "inPort", "KIV IN" },
+                 { "cableCheck", "0" } });
         KIVRemoteProcessor p;
         EXPECT_EQ (p.clockSettings().source.load(), c.wantSource) << c.source;
         EXPECT_EQ (p.clockSettings().offsetMs.load(), c.wantOffset) << c.offset;

@@ -19,7 +19,7 @@ struct SyncEngine : ::testing::Test
     SyncEngine()
     {
         kiv::test::holdSenderThread (p);
-        p.engine().tick (now);       // first tick: port watch, config push
+        p.engine().tick (now); // first tick: port watch, config push
         takeQueued (p);
     }
 
@@ -57,7 +57,13 @@ TEST_F (SyncEngine, RemoteChannelChangeSendsNothingButIsUsedNext)
 
 TEST_F (SyncEngine, SettingsSendTheirMessages)
 {
-    struct Case { int row; kiv::Parameters::Key key; int value; kiv::MessageList want; };
+    struct Case
+    {
+        int row;
+        kiv::Parameters::Key key;
+        int value;
+        kiv::MessageList want;
+    };
     const Case cases[] = {
         { 1, kiv::Parameters::Mode, 5, { { 0xBF, 19, 36 } } },
         { 2, kiv::Parameters::Event, 17, { { 0xCF, 1 }, { 0xCF, 80 } } },
@@ -85,13 +91,12 @@ TEST_F (SyncEngine, FullSendHasEveryRowSettingInOrder)
     // Per row: event, first, last, mode (Forward), on: five pairs; channel: one CC; 16 step pairs.
     ASSERT_EQ (all.size(), 3u * (5 * 2 + 1 + 16 * 2));
     EXPECT_EQ (all[0], (kiv::Message { 0xCF, 0x00 }));
-    EXPECT_EQ (all[1], (kiv::Message { 0xCF, 112 }));     // event 1
-    EXPECT_EQ (all[8], (kiv::Message { 0xBF, 22, 4 }));  // channel 1
+    EXPECT_EQ (all[1], (kiv::Message { 0xCF, 112 }));   // event 1
+    EXPECT_EQ (all[8], (kiv::Message { 0xBF, 22, 4 })); // channel 1
     EXPECT_EQ (all[9], (kiv::Message { 0xCF, 0x00 }));
-    EXPECT_EQ (all[10], (kiv::Message { 0xCF, 0x03 }));  // row on
-    EXPECT_EQ (all[43], (kiv::Message { 0xCF, 0x01 }));  // row 2 starts
+    EXPECT_EQ (all[10], (kiv::Message { 0xCF, 0x03 })); // row on
+    EXPECT_EQ (all[43], (kiv::Message { 0xCF, 0x01 })); // row 2 starts
 }
-
 
 namespace
 {
@@ -196,7 +201,8 @@ TEST_F (CableCheck, SwitchedOffOrPortClosedClearsEverything)
     ASSERT_TRUE (engine.cable().isSilent());
     engine.setCableCheck (false);
     tick();
-    EXPECT_FALSE (engine.cable().isSilent() || engine.cable().hasHeard() || engine.cable().isArmed() || engine.cable().onOwnClock());
+    EXPECT_FALSE (engine.cable().isSilent() || engine.cable().hasHeard() || engine.cable().isArmed()
+                  || engine.cable().onOwnClock());
     EXPECT_EQ (engine.cable().lastHeardMs(), 0.0);
 }
 
@@ -321,7 +327,11 @@ TEST_F (EngineOnHostClock, AnOfflineRenderIsNoSilence)
 {
     // A bounce sends the KIV no clock, so the KIV goes quiet for as long as the render
     // takes. Played in real time, the same 20 s of silence is an alarm.
-    struct Case { bool offline; bool silent; };
+    struct Case
+    {
+        bool offline;
+        bool silent;
+    };
     for (auto c : { Case { false, true }, Case { true, false } })
     {
         engine.setCableCheck (false); // forget the previous case

@@ -111,14 +111,10 @@ struct SingleRowCase
     int expected;
 };
 
-void PrintTo (const SingleRowCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
+void PrintTo (const SingleRowCase& c, std::ostream* os) { *os << c.what; }
 
 class SingleRow : public TrackerTest, public ::testing::WithParamInterface<SingleRowCase>
-{
-};
+{};
 
 TEST_P (SingleRow, PredictsTheStep)
 {
@@ -179,7 +175,11 @@ TEST_F (TrackerTest, ChainedRowsTakeTurnsOnTheChainSlot)
     learned (0, 0, 0); // the row slots of chained rows are not used
     learned (2, 2, 0);
 
-    const struct { int64_t tick; int row1, row2, row3; } cases[] = {
+    const struct
+    {
+        int64_t tick;
+        int row1, row2, row3;
+    } cases[] = {
         { 0, 1, 0, 5 }, { 3, 4, 0, 6 }, { 4, 0, 1, 7 }, { 5, 0, 2, 7 }, { 6, 1, 0, 8 }, { 6 * 5 + 4, 0, 1, 6 },
     };
 
@@ -199,15 +199,15 @@ TEST_F (TrackerTest, RowsThatCannotBeFollowedGiveZero)
     clockAt (2);
     ASSERT_EQ (t.playheadStep (0), 3);
 
-    const struct { const char* what; int chan, event, mode, chain, expected; } cases[] = {
-        { "channel kept", 0, 1, 1, 0, 0 },
-        { "picks row 1's channel", 1, 15, 1, 0, 0 },
-        { "transposes row 1", 1, 16, 1, 0, 0 },
-        { "random", 1, 1, 4, 0, 0 },
-        { "note-step forward", 1, 1, 9, 0, 0 },
-        { "note-step bounce no repeat", 1, 1, 13, 0, 0 },
-        { "random but chained", 1, 1, 4, 3, 3 },
-        { "event 15 even when chained", 1, 15, 7, 3, 0 },
+    const struct
+    {
+        const char* what;
+        int chan, event, mode, chain, expected;
+    } cases[] = {
+        { "channel kept", 0, 1, 1, 0, 0 },       { "picks row 1's channel", 1, 15, 1, 0, 0 },
+        { "transposes row 1", 1, 16, 1, 0, 0 },  { "random", 1, 1, 4, 0, 0 },
+        { "note-step forward", 1, 1, 9, 0, 0 },  { "note-step bounce no repeat", 1, 1, 13, 0, 0 },
+        { "random but chained", 1, 1, 4, 3, 3 }, { "event 15 even when chained", 1, 15, 7, 3, 0 },
         { "CC event", 1, 17, 1, 0, 3 },
     };
 
@@ -293,7 +293,11 @@ TEST (TrackerConfig, EveryFieldTakesPartInEquality)
 
 TEST (MaxCyclicGap, MeasuresTheLongestWaitBetweenHits)
 {
-    const struct { std::vector<bool> bits; int expected; } cases[] = {
+    const struct
+    {
+        std::vector<bool> bits;
+        int expected;
+    } cases[] = {
         { {}, 0 },
         { { false, false, false }, 0 },
         { { true }, 1 },

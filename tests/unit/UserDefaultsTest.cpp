@@ -46,7 +46,8 @@ TEST_F (UserDefaults, SameFileAndFormatAsTheProcessor)
     const auto ours = kiv::userDefaultsFileOptions();
     const auto processors = kiv::StoredDefaults::fileOptions();
     EXPECT_EQ (ours.getDefaultFile(), processors.getDefaultFile());
-    EXPECT_TRUE (ours.getDefaultFile().getFullPathName().startsWith (juce::SystemStats::getEnvironmentVariable ("HOME", "?")));
+    EXPECT_TRUE (
+        ours.getDefaultFile().getFullPathName().startsWith (juce::SystemStats::getEnvironmentVariable ("HOME", "?")));
     EXPECT_EQ (ours.osxLibrarySubFolder, processors.osxLibrarySubFolder);
     EXPECT_EQ (ours.commonToAllUsers, processors.commonToAllUsers);
     EXPECT_EQ (ours.ignoreCaseOfKeyNames, processors.ignoreCaseOfKeyNames);
@@ -70,20 +71,30 @@ TEST_F (UserDefaults, NoFileGivesTheBuiltInDefaults)
 
 TEST_F (UserDefaults, StoredValuesAreReadAndLimited)
 {
-    struct Case { juce::String source, offset, channel, cable; int wantSource, wantOffset, wantChannel; bool wantCable; };
+    struct Case
+    {
+        juce::String source, offset, channel, cable;
+        int wantSource, wantOffset, wantChannel;
+        bool wantCable;
+    };
     const Case cases[] = {
         { "1", "12", "5", "0", 1, 12, 5, false },
         { "2", "250", "0", "1", 0, 100, 1, true },
         { "-1", "-45", "99", "1", 0, -30, 16, true },
-        { "1x", "  -7ms", "+3", "no", 1, -7, 3, false },             // leading digits count
-        { "99999999999999999999", "99999999999999999999", "-99999999999999999999", "", 0, 100, 1, false }, // overflow saturates
-        { "abc", "", "", "2", 0, 0, 1, true },                       // no digits read as 0
+        { "1x", "  -7ms", "+3", "no", 1, -7, 3, false }, // leading digits count
+        { "99999999999999999999", "99999999999999999999", "-99999999999999999999", "", 0, 100, 1,
+          false },                             // overflow saturates
+        { "abc", "", "", "2", 0, 0, 1, true }, // no digits read as 0
         { " 1", "-30", "16", "False", 1, -30, 16, false },
     };
     for (auto& c : cases)
     {
-        store ({ { "clockSource", c.source }, { "clockOffset", c.offset }, { "remoteChannel", c.channel },
-                 { "outPort", "KIV OUT" }, { "inPort", "KIV IN" }, { "cableCheck", c.cable } });
+        store ({ { "clockSource", c.source },
+                 { "clockOffset", c.offset },
+                 { "remoteChannel", c.channel },
+                 { "outPort", "KIV OUT" },
+                 { "inPort", "KIV IN" },
+                 { "cableCheck", c.cable } });
         const auto d = load();
         EXPECT_EQ (d.clockSource, c.wantSource) << c.source;
         EXPECT_EQ (d.clockOffset, c.wantOffset) << c.offset;
@@ -96,8 +107,12 @@ TEST_F (UserDefaults, StoredValuesAreReadAndLimited)
 
 TEST_F (UserDefaults, ReadsWhatTheProcessorLoads)
 {
-    store ({ { "clockSource", "1" }, { "clockOffset", "-45" }, { "remoteChannel", "7" }, { "outPort", "A" },
-             { "inPort", "B" }, { "cableCheck", "0" } });
+    store ({ { "clockSource", "1" },
+             { "clockOffset", "-45" },
+             { "remoteChannel", "7" },
+             { "outPort", "A" },
+             { "inPort", "B" },
+             { "cableCheck", "0" } });
     const auto d = load();
     KIVRemoteProcessor p;
     EXPECT_EQ (d.cableCheck, p.engine().cableCheckOn());

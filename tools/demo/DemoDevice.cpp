@@ -7,7 +7,8 @@ using namespace kiv;
 namespace demo
 {
 DemoDevice::DemoDevice (kiv::emulation::VirtualMidiService& service, int remoteChannel, juce::uint32 seed)
-    : ports (kiv, service, toKivPort, fromKivPort), random (seed)
+    : ports (kiv, service, toKivPort, fromKivPort),
+      random (seed)
 {
     kiv.setRemoteChannel (remoteChannel);
     kiv.setRandomSeed (seed);
@@ -25,7 +26,8 @@ void DemoDevice::setUpRows()
     for (int s = 1; s <= 16; ++s)
     {
         kiv.setKnob (1, s, melody[s - 1]);
-        kiv.setKnob (2, s, 64 + (int) std::lround (56.0 * std::sin (juce::MathConstants<double>::twoPi * (s - 1) / 16.0)));
+        kiv.setKnob (2, s,
+                     64 + (int) std::lround (56.0 * std::sin (juce::MathConstants<double>::twoPi * (s - 1) / 16.0)));
         kiv.setKnob (3, s, juce::jmin (127, 8 * s));
     }
 }
@@ -45,10 +47,7 @@ void DemoDevice::toggleOwnClock()
         ports.runOwnClock (ownClockBpm);
 }
 
-void DemoDevice::togglePower()
-{
-    kiv.setPowered (! kiv.powered());
-}
+void DemoDevice::togglePower() { kiv.setPowered (! kiv.powered()); }
 
 void DemoDevice::togglePlugged()
 {

@@ -49,10 +49,7 @@ private:
     std::string folder;
 };
 
-void print (const juce::String& text)
-{
-    std::cout << text << std::flush;
-}
+void print (const juce::String& text) { std::cout << text << std::flush; }
 
 bool writeSnapshot (juce::Component& editor, const juce::File& file)
 {
@@ -63,10 +60,7 @@ bool writeSnapshot (juce::Component& editor, const juce::File& file)
 }
 
 /** Runs the message loop for ms milliseconds (timers, the plug-in's 10 ms tick, repaints). */
-void runFor (double ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) ms);
-}
+void runFor (double ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) ms); }
 
 int runHeadless (const demo::Options& options)
 {
@@ -172,7 +166,8 @@ int main (int argc, char** argv)
     }
     if (! options.headless() && std::getenv ("DISPLAY") == nullptr && std::getenv ("WAYLAND_DISPLAY") == nullptr)
     {
-        std::cerr << "kiv-demo: no display. Run it headless, for example:  kiv-demo --headless 10 --snapshot demo.png\n";
+        std::cerr
+            << "kiv-demo: no display. Run it headless, for example:  kiv-demo --headless 10 --snapshot demo.png\n";
         return 64;
     }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace demo
 {
 namespace
@@ -69,11 +68,16 @@ Options parseOptions (const juce::StringArray& args)
             else
                 o.keys.push_back ({ seconds * 1000.0, key });
         }
-        else if (a == "--stopped")  o.stopped = true;
-        else if (a == "--check")    o.check = true;
-        else if (a == "--print")    o.print = true;
-        else if (a == "--no-walk")  o.walk = false;
-        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--stopped")
+            o.stopped = true;
+        else if (a == "--check")
+            o.check = true;
+        else if (a == "--print")
+            o.print = true;
+        else if (a == "--no-walk")
+            o.walk = false;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
         else
             o.error = "unknown option " + a;
     }

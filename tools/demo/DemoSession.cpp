@@ -56,12 +56,12 @@ void DemoSession::start()
     // The rows as a user would set them up in the editor; the full send that follows
     // the opening of the send port carries them to the KIV.
     auto& r = proc->parameters().rows;
-    kiv::setPlain (r[0].event, 2);                         // notes over two octaves
+    kiv::setPlain (r[0].event, 2); // notes over two octaves
     kiv::setPlain (r[0].steps[11], 0);
     kiv::setPlain (r[1].event, soundIndexOfController (74)); // filter cutoff
-    kiv::setPlain (r[1].mode, 3);                          // bounce
-    kiv::setPlain (r[2].event, 11);                        // pitch bend, up and down
-    kiv::setPlain (r[2].mode, 2);                          // backward
+    kiv::setPlain (r[1].mode, 3);                            // bounce
+    kiv::setPlain (r[2].event, 11);                          // pitch bend, up and down
+    kiv::setPlain (r[2].mode, 2);                            // backward
     kiv::setPlain (r[2].first, 5);
     kiv::setPlain (r[2].last, 12);
     kiv::setPlain (r[2].steps[7], 0);
@@ -72,10 +72,7 @@ void DemoSession::start()
     startTimer (20);
 }
 
-double DemoSession::elapsedMs() const
-{
-    return juce::Time::getMillisecondCounterHiRes() - startMs;
-}
+double DemoSession::elapsedMs() const { return juce::Time::getMillisecondCounterHiRes() - startMs; }
 
 namespace
 {
@@ -182,8 +179,7 @@ void DemoSession::timerCallback()
 
     // A KIV that was off, unplugged or on its own clock waits for the next Start: restart
     // the transport for the user once the plug-in can reach it again.
-    if (restartPending && device->powered() && device->plugged() && ! device->ownClock()
-        && proc->link().outputOpen())
+    if (restartPending && device->powered() && device->plugged() && ! device->ownClock() && proc->link().outputOpen())
     {
         restartPending = false;
         if (host->isPlaying())
@@ -195,27 +191,23 @@ bool DemoSession::pressKey (juce::juce_wchar key)
 {
     switch (juce::CharacterFunctions::toLowerCase (key))
     {
-        case ' ':           togglePlay(); return true;
-        case '+': case '=': changeTempo (5.0); return true;
-        case '-': case '_': changeTempo (-5.0); return true;
-        case 'w':           toggleWalk(); return true;
-        case 'k':           turnKnob(); return true;
-        case 'c':           toggleOwnClock(); return true;
-        case 'o':           togglePower(); return true;
-        case 'u':           togglePlugged(); return true;
-        default:            return false;
+        case ' ': togglePlay(); return true;
+        case '+':
+        case '=': changeTempo (5.0); return true;
+        case '-':
+        case '_': changeTempo (-5.0); return true;
+        case 'w': toggleWalk(); return true;
+        case 'k': turnKnob(); return true;
+        case 'c': toggleOwnClock(); return true;
+        case 'o': togglePower(); return true;
+        case 'u': togglePlugged(); return true;
+        default: return false;
     }
 }
 
-void DemoSession::togglePlay()
-{
-    host->togglePlaying();
-}
+void DemoSession::togglePlay() { host->togglePlaying(); }
 
-void DemoSession::changeTempo (double deltaBpm)
-{
-    host->setBpm (host->getBpm() + deltaBpm);
-}
+void DemoSession::changeTempo (double deltaBpm) { host->setBpm (host->getBpm() + deltaBpm); }
 
 void DemoSession::toggleOwnClock()
 {
@@ -240,8 +232,7 @@ void DemoSession::togglePlugged()
 
 void DemoSession::readPlayheads (View& v)
 {
-    auto kivHeads = [this]
-    {
+    auto kivHeads = [this] {
         std::array<int, 3> heads {};
         for (int r = 1; r <= 3; ++r)
         {
@@ -297,8 +288,8 @@ View DemoSession::view()
     {
         // The footer as the front panel last drew it.
         v.footerLine = face->alert.isNotEmpty() ? "ALERT " + face->alert
-                     : face->notice.isNotEmpty() ? face->notice
-                                                 : face->status;
+            : face->notice.isNotEmpty()         ? face->notice
+                                                : face->status;
         v.toLight = face->toLight;
         v.fromLight = face->fromLight;
         v.settingsShown = page != nullptr && page->isVisible();
@@ -313,7 +304,8 @@ View DemoSession::view()
         const auto settings = device->kiv.row (r);
 
         row.row = r;
-        row.sound = juce::String::fromUTF8 (sounds[(size_t) juce::jlimit (0, (int) sounds.size() - 1, settings.sound)].c_str());
+        row.sound =
+            juce::String::fromUTF8 (sounds[(size_t) juce::jlimit (0, (int) sounds.size() - 1, settings.sound)].c_str());
         row.direction = modes[(size_t) juce::jlimit (0, (int) modes.size() - 1, settings.direction)];
         row.first = settings.first;
         row.last = settings.last;
@@ -344,7 +336,9 @@ juce::String DemoSession::statusLine() const
     juce::String s;
     s << "HOST " << (host->isPlaying() ? "PLAYING" : "STOPPED") << "  " << juce::String (host->getBpm(), 0) << " BPM"
       << "    KIV " << (device->powered() ? "ON" : "OFF") << ", " << (device->plugged() ? "PLUGGED IN" : "UNPLUGGED")
-      << ", " << (device->ownClock() ? "OWN CLOCK " + juce::String (DemoDevice::ownClockBpm, 0) + " BPM" : "FOLLOWS THE PLUG-IN")
+      << ", "
+      << (device->ownClock() ? "OWN CLOCK " + juce::String (DemoDevice::ownClockBpm, 0) + " BPM"
+                             : "FOLLOWS THE PLUG-IN")
       << "    KNOB WALK " << (walking ? "ON" : "OFF");
     return s;
 }

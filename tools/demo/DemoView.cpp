@@ -11,12 +11,12 @@ juce::String lightName (kiv::SetupLight light)
 {
     switch (light)
     {
-        case kiv::SetupLight::Good:      return "GOOD";
-        case kiv::SetupLight::Warn:      return "WARN";
-        case kiv::SetupLight::Bad:       return "BAD";
+        case kiv::SetupLight::Good: return "GOOD";
+        case kiv::SetupLight::Warn: return "WARN";
+        case kiv::SetupLight::Bad: return "BAD";
         case kiv::SetupLight::Unplugged: return "UNPLUGGED";
         case kiv::SetupLight::Idle:
-        default:                         return "IDLE";
+        default: return "IDLE";
     }
 }
 
@@ -37,24 +37,18 @@ juce::String footerLightName (int state)
 {
     switch (state)
     {
-        case 0:  return "waiting";
-        case 1:  return "ok";
-        case 2:  return "SILENT";
-        case 3:  return "NO PORT";
-        case 4:  return "OWN CLOCK";
+        case 0: return "waiting";
+        case 1: return "ok";
+        case 2: return "SILENT";
+        case 3: return "NO PORT";
+        case 4: return "OWN CLOCK";
         default: return "-";
     }
 }
 
-juce::String cell (int v, int width)
-{
-    return (v < 0 ? juce::String ("-") : juce::String (v)).paddedLeft (' ', width);
-}
+juce::String cell (int v, int width) { return (v < 0 ? juce::String ("-") : juce::String (v)).paddedLeft (' ', width); }
 
-void addLine (juce::String& out, const juce::String& line)
-{
-    out << line << "\n";
-}
+void addLine (juce::String& out, const juce::String& line) { out << line << "\n"; }
 } // namespace
 
 juce::String formatView (const View& v)
@@ -66,27 +60,36 @@ juce::String formatView (const View& v)
         << (v.kivOwnClock ? ", OWN CLOCK" : ", follows the plug-in's clock")
         << (v.kivRunning ? ", running" : ", stopped");
 
-    addLine (out, "== " + juce::String (v.seconds, 1) + " s   host " + (v.playing ? "PLAYING " : "STOPPED ")
-                      + juce::String (v.bpm, 1) + " BPM   KIV: " + kiv);
+    addLine (out,
+             "== " + juce::String (v.seconds, 1) + " s   host " + (v.playing ? "PLAYING " : "STOPPED ")
+                 + juce::String (v.bpm, 1) + " BPM   KIV: " + kiv);
 
     const kiv::SetupLine* lines[] = { &v.setup.sendPort, &v.setup.listenPort, &v.setup.answers, &v.setup.followsClock };
     const char* titles[] = { "1 SEND PORT   ", "2 LISTEN PORT ", "3 KIV ANSWERS ", "4 FOLLOWS CLK " };
 
     for (int i = 0; i < 4; ++i)
-        addLine (out, "setup " + juce::String (titles[i]) + lightName (lines[i]->light).paddedRight (' ', 10)
-                          + (lines[i]->dim ? "(dim) " : "") + juce::String::fromUTF8 (lines[i]->text.c_str()));
+        addLine (out,
+                 "setup " + juce::String (titles[i]) + lightName (lines[i]->light).paddedRight (' ', 10)
+                     + (lines[i]->dim ? "(dim) " : "") + juce::String::fromUTF8 (lines[i]->text.c_str()));
 
     juce::StringArray flags;
-    if (v.heard)      flags.add ("heard");
-    if (v.silent)     flags.add ("SILENT");
-    if (v.ownClock)   flags.add ("OWN CLOCK");
-    if (v.outMissing) flags.add ("SEND PORT UNPLUGGED");
-    if (v.inMissing)  flags.add ("LISTEN PORT UNPLUGGED");
+    if (v.heard)
+        flags.add ("heard");
+    if (v.silent)
+        flags.add ("SILENT");
+    if (v.ownClock)
+        flags.add ("OWN CLOCK");
+    if (v.outMissing)
+        flags.add ("SEND PORT UNPLUGGED");
+    if (v.inMissing)
+        flags.add ("LISTEN PORT UNPLUGGED");
     if (v.toLight >= 0)
-        addLine (out, "footer " + v.footerLine + "   lights: to KIV " + footerLightName (v.toLight) + ", from KIV "
-                          + footerLightName (v.fromLight) + (v.settingsShown ? "   (settings page shown)" : ""));
-    addLine (out, "flags  " + (flags.isEmpty() ? juce::String ("-") : flags.joinIntoString (", "))
-                      + (v.banner.isNotEmpty() ? "   banner \"" + v.banner + "\"" : juce::String()));
+        addLine (out,
+                 "footer " + v.footerLine + "   lights: to KIV " + footerLightName (v.toLight) + ", from KIV "
+                     + footerLightName (v.fromLight) + (v.settingsShown ? "   (settings page shown)" : ""));
+    addLine (out,
+             "flags  " + (flags.isEmpty() ? juce::String ("-") : flags.joinIntoString (", "))
+                 + (v.banner.isNotEmpty() ? "   banner \"" + v.banner + "\"" : juce::String()));
 
     juce::String steps ("  step  ");
     for (int s = 1; s <= 16; ++s)
@@ -95,11 +98,12 @@ juce::String formatView (const View& v)
 
     for (const auto& r : v.rows)
     {
-        addLine (out, "row " + juce::String (r.row) + "  " + r.sound + ", " + r.direction + " " + juce::String (r.first)
-                          + "-" + juce::String (r.last) + ", " + juce::String (r.pulsesPerStep) + " pulses a step (learned "
-                          + (r.learnedPulses > 0 ? juce::String (r.learnedPulses) : juce::String ("-")) + ")"
-                          + "   head kiv " + juce::String (r.kivHead) + " plugin " + juce::String (r.pluginHead)
-                          + (r.kivHead == r.pluginHead ? "" : "   <> DIFFERENT"));
+        addLine (out,
+                 "row " + juce::String (r.row) + "  " + r.sound + ", " + r.direction + " " + juce::String (r.first)
+                     + "-" + juce::String (r.last) + ", " + juce::String (r.pulsesPerStep) + " pulses a step (learned "
+                     + (r.learnedPulses > 0 ? juce::String (r.learnedPulses) : juce::String ("-")) + ")"
+                     + "   head kiv " + juce::String (r.kivHead) + " plugin " + juce::String (r.pluginHead)
+                     + (r.kivHead == r.pluginHead ? "" : "   <> DIFFERENT"));
 
         juce::String kivLine ("  kiv   "), pluginLine ("  plugin");
         for (int k = 0; k < 16; ++k)
@@ -149,7 +153,8 @@ juce::StringArray disagreements (const View& v)
 
             const int got = r.pluginValue[(size_t) k], want = r.kivKnob[(size_t) k];
             if (got < 0)
-                problems.add (name + " step " + juce::String (k + 1) + ": no value heard, the knob is at " + juce::String (want));
+                problems.add (name + " step " + juce::String (k + 1) + ": no value heard, the knob is at "
+                              + juce::String (want));
             else if (std::abs (got - want) > r.tolerance)
                 problems.add (name + " step " + juce::String (k + 1) + ": the dial reads " + juce::String (got)
                               + ", the knob is at " + juce::String (want));

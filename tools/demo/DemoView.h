@@ -11,27 +11,27 @@ namespace demo
 /** One row as the emulated KIV really plays it beside what the plug-in made of it. */
 struct RowView
 {
-    int row = 1;                    ///< 1..3
-    juce::String sound;             ///< the sound's name, as the plug-in's menu shows it
+    int row = 1;        ///< 1..3
+    juce::String sound; ///< the sound's name, as the plug-in's menu shows it
     juce::String direction;
     int first = 1, last = 16;
-    int pulsesPerStep = 6;          ///< the KIV's own step length, in clock pulses
-    int learnedPulses = 0;          ///< the step length the plug-in learned, 0 not yet
+    int pulsesPerStep = 6; ///< the KIV's own step length, in clock pulses
+    int learnedPulses = 0; ///< the step length the plug-in learned, 0 not yet
 
-    int kivHead = 0;                ///< step the KIV plays now, 0 while it does not play the row
-    int pluginHead = 0;             ///< step the plug-in's playhead shows, 0 none
+    int kivHead = 0;    ///< step the KIV plays now, 0 while it does not play the row
+    int pluginHead = 0; ///< step the plug-in's playhead shows, 0 none
 
     std::array<int, 16> kivKnob {};     ///< the KIV's knob of each step, 0..127
     std::array<int, 16> pluginValue {}; ///< the plug-in's dial as 0..127, -1 before it heard the step
     std::array<bool, 16> sounds {};     ///< the step is in the window and not muted on the KIV
-    int tolerance = 0;              ///< how far a dial may sit from its knob: notes have fewer
-                                    ///< positions than the knob, so a note row reads back coarser
+    int tolerance = 0;                  ///< how far a dial may sit from its knob: notes have fewer
+                                        ///< positions than the knob, so a note row reads back coarser
 };
 
 /** Everything one line of the text view shows, gathered at one moment. */
 struct View
 {
-    double seconds = 0.0;           ///< since the demo started
+    double seconds = 0.0; ///< since the demo started
     bool playing = false;
     double bpm = 120.0;
 
@@ -41,10 +41,10 @@ struct View
 
     // What the front panel's footer is made from.
     bool heard = false, silent = false, ownClock = false, outMissing = false, inMissing = false;
-    juce::String banner;            ///< the passing message while it shows, else empty
-    juce::String footerLine;        ///< the footer's line as the front panel shows it, "ALERT ..." for an alarm
+    juce::String banner;              ///< the passing message while it shows, else empty
+    juce::String footerLine;          ///< the footer's line as the front panel shows it, "ALERT ..." for an alarm
     int toLight = -1, fromLight = -1; ///< the footer's TO KIV and FROM KIV lights, 0..4; -1 no editor
-    bool settingsShown = false;     ///< the settings page covers the rows
+    bool settingsShown = false;       ///< the settings page covers the rows
 
     std::array<RowView, 3> rows;
 };

@@ -54,7 +54,8 @@ void DemoComponent::paint (juce::Graphics& g)
     strip.reduce (12, 4);
     g.setColour (juce::Colour (0xffffb020));
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::bold));
-    g.drawText ("DEMO  /  " + shownStatus, strip.removeFromTop (strip.getHeight() / 2), juce::Justification::centredLeft);
+    g.drawText ("DEMO  /  " + shownStatus, strip.removeFromTop (strip.getHeight() / 2),
+                juce::Justification::centredLeft);
 
     g.setColour (juce::Colours::white.withAlpha (0.8f));
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 13.0f, juce::Font::plain));

@@ -11,9 +11,7 @@ namespace demo
 {
 /** The plug-in's own editor with a strip underneath that says what the simulated host
     and the emulated KIV are doing and which keys change that. */
-class DemoComponent : public juce::Component,
-                      public juce::KeyListener,
-                      private juce::Timer
+class DemoComponent : public juce::Component, public juce::KeyListener, private juce::Timer
 {
 public:
     explicit DemoComponent (DemoSession& session);

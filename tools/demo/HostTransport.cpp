@@ -3,23 +3,18 @@
 #include <chrono>
 #include <thread>
 
-
 namespace demo
 {
 HostTransport::HostTransport (juce::AudioProcessor& processor, double rate, int block)
-    : juce::Thread ("demo audio"), sampleRate (rate), blockSize (block), proc (processor)
-{
-}
+    : juce::Thread ("demo audio"),
+      sampleRate (rate),
+      blockSize (block),
+      proc (processor)
+{}
 
-HostTransport::~HostTransport()
-{
-    stop();
-}
+HostTransport::~HostTransport() { stop(); }
 
-void HostTransport::setBpm (double newBpm)
-{
-    bpm.store (juce::jlimit (20.0, 300.0, newBpm));
-}
+void HostTransport::setBpm (double newBpm) { bpm.store (juce::jlimit (20.0, 300.0, newBpm)); }
 
 void HostTransport::start()
 {

@@ -14,8 +14,7 @@ namespace demo
     Tempo, play and stop may be changed from any thread; they take effect at the next
     block, as in a host. The position only moves while playing and stays where it
     stopped, like a DAW that continues from where it was. */
-class HostTransport : public juce::AudioPlayHead,
-                      private juce::Thread
+class HostTransport : public juce::AudioPlayHead, private juce::Thread
 {
 public:
     HostTransport (juce::AudioProcessor& processor, double sampleRate = 48000.0, int blockSize = 512);

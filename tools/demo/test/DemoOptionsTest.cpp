@@ -4,7 +4,6 @@
 
 #include <utility>
 
-
 using demo::parseOptions;
 
 TEST (DemoOptions, DefaultsAreAWindowAt120Bpm)
@@ -33,9 +32,10 @@ TEST (DemoOptions, ReadsTheHeadlessCommandLine)
 TEST (DemoOptions, RefusesWhatItCannotUse)
 {
     const juce::StringArray bad[] = {
-        { "--bpm" }, { "--bpm", "fast" }, { "--bpm", "0" }, { "--bpm", "-120" }, { "--bpm", "400" },
-        { "--headless" }, { "--headless", "0" }, { "--snapshot" }, { "--check" }, { "--frobnicate" },
-        { "--at" }, { "--at", "9" }, { "--at", "9:x" }, { "--at", "soon:c" }, { "--at", "9:cc" }, { "--at", "9:q" },
+        { "--bpm" },       { "--bpm", "fast" },   { "--bpm", "0" },  { "--bpm", "-120" },  { "--bpm", "400" },
+        { "--headless" },  { "--headless", "0" }, { "--snapshot" },  { "--check" },        { "--frobnicate" },
+        { "--at" },        { "--at", "9" },       { "--at", "9:x" }, { "--at", "soon:c" }, { "--at", "9:cc" },
+        { "--at", "9:q" },
     };
     for (const auto& args : bad)
         EXPECT_TRUE (parseOptions (args).error.isNotEmpty()) << args.joinIntoString (" ").toStdString();
@@ -43,10 +43,13 @@ TEST (DemoOptions, RefusesWhatItCannotUse)
 
 TEST (DemoOptions, KeysAtMomentsComeEarliestFirst)
 {
-    const auto o = parseOptions (juce::StringArray { "--at", "9:c", "--at", "2.5:space", "--at", "9:+", "--at", "4:o" });
+    const auto o =
+        parseOptions (juce::StringArray { "--at", "9:c", "--at", "2.5:space", "--at", "9:+", "--at", "4:o" });
     ASSERT_TRUE (o.error.isEmpty()) << o.error;
     ASSERT_EQ (o.keys.size(), 4u);
-    const std::pair<double, juce::juce_wchar> want[] { { 2500.0, ' ' }, { 4000.0, 'o' }, { 9000.0, 'c' }, { 9000.0, '+' } };
+    const std::pair<double, juce::juce_wchar> want[] {
+        { 2500.0, ' ' }, { 4000.0, 'o' }, { 9000.0, 'c' }, { 9000.0, '+' }
+    };
     for (size_t i = 0; i < 4; ++i)
     {
         EXPECT_DOUBLE_EQ (o.keys[i].atMs, want[i].first) << i;

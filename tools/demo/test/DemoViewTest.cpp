@@ -46,7 +46,8 @@ struct Case
     bool agrees;
 };
 
-class DisagreementTest : public ::testing::TestWithParam<Case> {};
+class DisagreementTest : public ::testing::TestWithParam<Case>
+{};
 } // namespace
 
 TEST_P (DisagreementTest, JudgesTheView)
