@@ -63,8 +63,8 @@ void Tracker::resetRow (int r)
     valueSeen[s].store (false);
 
     keepKind[s] = 0;
-    learn[s] = {};
-    learn[3] = {};
+    learn[s].reset();
+    learn[3].reset();
 
     // The chain's step length is learned from all its rows together, so forgetting
     // any one row forgets the chain as well.

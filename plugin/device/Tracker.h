@@ -1,5 +1,8 @@
 #pragma once
 
+#include "device/AnswerDelay.h"
+#include "device/StepLearner.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -27,14 +30,6 @@ struct ClockStamp
     double timeMs = 0.0;
     int64_t tick = -1;
     int32_t runId = 0;
-};
-
-/** How a slot's step length is being learned from what the device plays. */
-struct StepLearn
-{
-    int64_t lastTick = -1;
-    int64_t gcd = 0;
-    int32_t samples = 0;
 };
 
 /** Where the clock thread, the MIDI input thread and the message thread meet. Slots
@@ -119,8 +114,10 @@ struct Tracker
     // Follow analysis: whether the device plays on our clock.
     std::atomic<int> followVerdict { 0 };
 
-    StepLearn learn[4];
+    StepLearner learn[4];
     int32_t learnRunId = 0;
+    /** How late after its pulse the device answers; answers far off it are not placed. */
+    AnswerDelay answerDelay;
 
     int keepKind[3] { 0, 0, 0 };
     std::atomic<float> stepValue[3][16];

@@ -244,41 +244,22 @@ void forgetSteps (Tracker& tr, int row)
     tr.generation[row].fetch_add (1);
 }
 
-/** Folds the message's tick into the slot's step-length record. When the greatest common
-    divisor of the distances shrinks, the device's step grid is not what we thought, so
-    the steps recorded on the old grid are forgotten. */
-void learnStep (Tracker& tr, int slot, const std::vector<int>& chain, int64_t tickW, int64_t w)
+/** Everything recorded on the steps of a slot: one row, or every row of the chain. */
+void forgetSlotSteps (Tracker& tr, int slot, const std::vector<int>& chain)
 {
-    StepLearn& l = tr.learn[slot];
+    if (slot < 3)
+        forgetSteps (tr, slot);
+    else
+        for (int row : chain)
+            forgetSteps (tr, row - 1);
+}
 
-    if (l.lastTick >= 0 && tickW > l.lastTick)
-    {
-        const int64_t distance = w - l.lastTick;
-
-        if (l.gcd == 0)
-        {
-            l.gcd = distance;
-        }
-        else
-        {
-            const int64_t g = std::gcd (distance, l.gcd);
-
-            if (g != l.gcd)
-            {
-                if (slot < 3)
-                    forgetSteps (tr, slot);
-                else
-                    for (int row : chain)
-                        forgetSteps (tr, row - 1);
-
-                l.gcd = g;
-            }
-        }
-
-        ++l.samples;
-    }
-
-    l.lastTick = w;
+/** Publishes a slot's learned grid for the playhead and the cable check. */
+void publishGrid (Tracker& tr, int slot)
+{
+    const auto grid = tr.learn[slot].grid();
+    tr.period[slot].store (grid.period);
+    tr.anchor[slot].store (grid.anchor);
 }
 
 struct Placed
@@ -341,7 +322,20 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
     {
         tr.learnRunId = run;
         for (auto& l : tr.learn)
-            l = StepLearn {};
+            l.reset();
+    }
+
+    // A device on a clock of its own plays its steps on no pulse of ours: nothing it
+    // sends can be placed, and what was learned on our clock no longer holds.
+    if (tr.followVerdict.load() == static_cast<int> (FollowVerdict::OwnClock))
+    {
+        for (int s = 0; s < 4; ++s)
+            if (tr.learn[s].answers() > 0)
+            {
+                tr.learn[s].reset();
+                publishGrid (tr, s);
+            }
+        return;
     }
 
     const TrackerConfig& cfg = tr.config;
@@ -366,27 +360,46 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
     if (slots != 1)
         return;
 
-    // The tick the message was played on.
+    // The tick the message was played on, and the one before it (for the pulse length).
     int64_t tickW = -1;
-    walkRun (tr, run, count, [&] (int64_t, const ClockStamp& s) {
+    ClockStamp onTick, tickBefore;
+    walkRun (tr, run, count, [&] (int64_t i, const ClockStamp& s) {
         if (s.timeMs > t - tickGuardMs)
             return false;
 
         tickW = s.tick;
+        onTick = s;
+        if (i > 0)
+            tickBefore = tr.ring[(size_t) ((i - 1) % Tracker::ringSize)];
         return true;
     });
 
-    const int64_t w = std::max<int64_t> (tickW, 0);
-    learnStep (tr, slot, chain, tickW, w);
+    // An answer that reached us far later after its pulse than the device's answers do
+    // was held up on the way; the pulse found for it is a guess.
+    if (tickW >= 0)
+    {
+        const bool before = tickBefore.runId == run && tickBefore.tick >= 0 && tickBefore.tick + 1 == tickW;
+        const double pulse = before ? onTick.timeMs - tickBefore.timeMs : 0.0;
+        if (! tr.answerDelay.prompt (t - onTick.timeMs, pulse))
+            return;
+    }
 
-    const StepLearn& l = tr.learn[slot];
-    if (l.gcd == 0 || l.samples < 2)
+    const int64_t w = std::max<int64_t> (tickW, 0);
+    const auto learned = tr.learn[slot].add (w);
+
+    if (learned.gridChanged)
+    {
+        // Steps recorded on another grid sit on the wrong steps of this one.
+        if (tr.period[slot].load() > 0 && tr.learn[slot].isLearned())
+            forgetSlotSteps (tr, slot, chain);
+        publishGrid (tr, slot);
+    }
+
+    if (! learned.onGrid)
         return;
 
-    tr.period[slot].store (l.gcd);
-    tr.anchor[slot].store (w % l.gcd);
-
-    const Placed placed = placeStep (cfg, chain, slot, w / l.gcd);
+    const int64_t period = tr.learn[slot].grid().period;
+    const Placed placed = placeStep (cfg, chain, slot, w / period);
     if (placed.row < 0 || placed.step < 1 || placed.step > 16)
         return;
 

@@ -6,7 +6,6 @@
 #include "support/LiveRig.h"
 
 #include <cmath>
-#include <iostream>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -100,11 +99,10 @@ protected:
     {
         auto& t = processor->tracker();
         std::lock_guard<std::mutex> l (t.configLock);
-        return t.learnRunId == t.runId.load() && t.learn[slot].samples >= 2;
+        return t.learnRunId == t.runId.load() && t.learn[slot].isLearned();
     }
 
-    /** One clock run: empty when every row learned its step length from three answers
-        and, for a second and a half, the playheads the editor would draw were the
+    /** One clock run: empty when every row learned its step length and, for a second and a half, the playheads the editor would draw were the
         device's steps; else the first thing that went wrong. */
     std::string watchOneRun (const ClockRun& run)
     {
@@ -196,25 +194,9 @@ TEST_P (ListeningEndToEnd, PlayheadsAndKnobsMatchTheDevice)
     plan (run);
     ASSERT_NO_FATAL_FAILURE (connect());
 
-    // The inference rests on answers arriving within a clock pulse of the pulse they
-    // answer. A machine so busy that a thread of ours waits longer than that spoils a
-    // run for good (the step length learned from it collapses); the next Start begins
-    // a fresh one. A fault of the plug-in spoils every run.
-    std::string problem;
-    for (int attempt = 1; attempt <= 3; ++attempt)
-    {
-        if (attempt == 1)
-            host->play (120.0);
-        else
-        {
-            std::cout << "[ retry    ] run " << attempt - 1 << ": " << problem << std::endl;
-            ASSERT_NO_FATAL_FAILURE (restartHost (120.0));
-        }
-
-        problem = watchOneRun (run);
-        if (problem.empty())
-            break;
-    }
+    // One run, no second chance: answers held up on a busy machine must not spoil it.
+    host->play (120.0);
+    const std::string problem = watchOneRun (run);
     ASSERT_EQ (problem, "");
 
     const int leaderEvent = run.rows[0].event;
@@ -235,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P (
                                     RowPlan { 3, 1, 4, bendSound, 6, 0 } } },
                        ClockRun { "BounceWithoutRepeatPlayOnceHold",
                                   0,
-                                  { RowPlan { 5, 2, 6, ccSound, 3, 0 }, RowPlan { 6, 1, 8, programSound, 4, 2 },
+                                  { RowPlan { 5, 2, 6, ccSound, 3, 0 }, RowPlan { 6, 1, 8, programSound, 4, 4 },
                                     RowPlan { 8, 9, 12, bendSound, 6, 0 } } },
                        ClockRun { "ChainOneTwoBesideAForwardRow",
                                   1,

@@ -141,7 +141,7 @@ TEST_F (IncomingTest, MessagesWithoutKindChangeNothing)
         EXPECT_EQ (tr.channelKind[c].load(), 0);
     EXPECT_EQ (generationSum(), 0);
     EXPECT_EQ (tr.phaseRunId, -1);
-    EXPECT_EQ (tr.learn[0].lastTick, -1);
+    EXPECT_EQ (tr.learn[0].answers(), 0);
     EXPECT_EQ (tr.period[0].load(), 0);
     EXPECT_FALSE (tr.valueSeen[0].load());
 }
@@ -320,41 +320,103 @@ TEST_P (StepLearning, LearnsPeriodAnchorAndStep)
 }
 
 // 0.05 ticks (about 1 ms) after a tick is played on it; 0.01 ticks (0.2 ms) still counts
-// as the tick before.
+// as the tick before. A grid is taken at the fifth answer: four on it, held twice.
 INSTANTIATE_TEST_SUITE_P (
     Incoming, StepLearning,
-    ::testing::Values (LearnCase { "EverySixTicks", 1, 16, 1, { 0.05, 6.05, 12.05 }, 6, 0, 3 },
-                       LearnCase { "TwoDistancesNeeded", 1, 16, 1, { 0.05, 6.05 }, 0, 0, 0 },
-                       LearnCase { "GridShrinks", 1, 16, 1, { 0.05, 12.05, 18.05 }, 6, 0, 4 },
-                       LearnCase { "Offset", 1, 16, 1, { 3.05, 9.05, 15.05 }, 6, 3, 3 },
-                       LearnCase { "JustAfterTickIsTheTickBefore", 1, 16, 1, { 7.01, 13.01, 19.01 }, 6, 0, 4 },
-                       LearnCase { "BeforeFirstTickCountsAsTickZero", 1, 16, 1, { -0.03, 6.05, 12.05 }, 6, 0, 3 },
-                       LearnCase { "SameTickTwiceIsNoDistance", 1, 16, 1, { 0.05, 6.05, 6.5, 12.05 }, 6, 0, 3 },
-                       LearnCase { "WindowLowEnd", 5, 2, 1, { 0.05, 6.05, 12.05, 18.05, 24.05, 30.05 }, 6, 0, 3 },
-                       LearnCase { "Backward", 1, 16, 2, { 0.05, 6.05, 12.05 }, 6, 0, 14 },
-                       LearnCase { "Bounce", 1, 4, 3, { 0.05, 6.05, 12.05, 18.05, 24.05, 30.05 }, 6, 0, 3 },
-                       LearnCase { "PlayOnceHoldsTheEnd", 3, 5, 6, { 0.05, 6.05, 12.05, 18.05, 24.05 }, 6, 0, 5 },
-                       LearnCase { "HoldOneStep", 9, 12, 8, { 0.05, 6.05, 12.05, 18.05 }, 6, 0, 9 }),
+    ::testing::Values (
+        LearnCase { "EverySixTicks", 1, 16, 1, { 0.05, 6.05, 12.05, 18.05, 24.05 }, 6, 0, 5 },
+        LearnCase { "FourAnswersAreNotEnough", 1, 16, 1, { 0.05, 6.05, 12.05, 18.05 }, 0, 0, 0 },
+        LearnCase { "AStepMissing", 1, 16, 1, { 0.05, 12.05, 18.05, 24.05, 30.05 }, 6, 0, 6 },
+        LearnCase { "Offset", 1, 16, 1, { 3.05, 9.05, 15.05, 21.05, 27.05 }, 6, 3, 5 },
+        LearnCase { "JustAfterTickIsTheTickBefore", 1, 16, 1, { 7.01, 13.01, 19.01, 25.01, 31.01 }, 6, 0, 6 },
+        LearnCase { "BeforeFirstTickCountsAsTickZero", 1, 16, 1, { -0.03, 6.05, 12.05, 18.05, 24.05 }, 6, 0, 5 },
+        LearnCase { "SameTickTwiceIsNoDistance", 1, 16, 1, { 0.05, 6.05, 6.5, 12.05, 18.05, 24.05 }, 6, 0, 5 },
+        LearnCase { "WindowLowEnd", 5, 2, 1, { 0.05, 6.05, 12.05, 18.05, 24.05, 30.05 }, 6, 0, 3 },
+        LearnCase { "Backward", 1, 16, 2, { 0.05, 6.05, 12.05, 18.05, 24.05 }, 6, 0, 12 },
+        LearnCase { "Bounce", 1, 4, 3, { 0.05, 6.05, 12.05, 18.05, 24.05, 30.05 }, 6, 0, 3 },
+        LearnCase { "PlayOnceHoldsTheEnd", 3, 5, 6, { 0.05, 6.05, 12.05, 18.05, 24.05 }, 6, 0, 5 },
+        LearnCase { "HoldOneStep", 9, 12, 8, { 0.05, 6.05, 12.05, 18.05, 24.05 }, 6, 0, 9 },
+        LearnCase { "AStrayAmongTheFirstAnswers", 1, 16, 1, { 0.05, 6.05, 10.05, 12.05, 18.05, 24.05 }, 6, 0, 5 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST_F (IncomingTest, ShrinkingGridForgetsStepsRecordedOnTheOldOne)
+TEST_F (IncomingTest, RecurringAnswersOffTheGridRefineItAndForgetTheOldSteps)
 {
     bookRun();
 
-    for (int t : { 0, 12, 24 })
+    for (int t : { 0, 12, 24, 36, 48 })
         sendOnTick (note60, t);
     ASSERT_EQ (tr.period[0].load(), 12);
-    ASSERT_GE (tr.stepValue[0][2].load(), 0.0f); // k = 2: step 3
+    ASSERT_GE (tr.stepValue[0][4].load(), 0.0f); // k = 4: step 5
 
-    const int before = tr.generation[0].load();
-    sendOnTick (note60, 30);
+    // One answer between two steps could be a stray: nothing changes, nothing is recorded.
+    int before = tr.generation[0].load();
+    sendOnTick (note60, 54);
+    EXPECT_EQ (tr.period[0].load(), 12);
+    EXPECT_EQ (tr.generation[0].load(), before);
+    sendOnTick (note60, 60);
+
+    // Another extra step on the same place is the row's pattern: the finer grid is taken
+    // once it has explained two answers.
+    before = tr.generation[0].load();
+    sendOnTick (note60, 66);
+    EXPECT_EQ (tr.period[0].load(), 12);
+    sendOnTick (note60, 72);
 
     EXPECT_EQ (tr.period[0].load(), 6);
-    EXPECT_EQ (tr.stepValue[0][2].load(), -1.0f);
-    EXPECT_GE (tr.stepValue[0][5].load(), 0.0f); // k = 5: step 6
-    EXPECT_EQ (tr.lastStep[0].load(), 6);
+    EXPECT_EQ (tr.stepValue[0][4].load(), -1.0f);
+    EXPECT_GE (tr.stepValue[0][12].load(), 0.0f); // k = 12: step 13
+    EXPECT_EQ (tr.lastStep[0].load(), 13);
     EXPECT_EQ (tr.generation[0].load() - before, 2); // the clearing, then the new value
     EXPECT_EQ (tr.generation[1].load(), 1);          // only the first note's new channel kind
+}
+
+// A late answer, held up on its way (a thread of ours held back), is not placed: it
+// teaches nothing and lands on no step, even when the pulse found for it is on the grid.
+TEST_F (IncomingTest, AnswerHeldUpOnItsWayIsNotPlaced)
+{
+    bookRun();
+    for (int k = 0; k <= 6; ++k)
+        sendOnTick (note60, 6 * k);
+    ASSERT_EQ (tr.period[0].load(), 6);
+    ASSERT_EQ (tr.lastStep[0].load(), 7);
+
+    const int before = tr.generation[0].load();
+    send ({ 0x90, 50, 100 }, tickMs (42) + 9.0); // the answer to tick 42, 9 ms late
+    EXPECT_EQ (tr.lastStep[0].load(), 7);
+    EXPECT_EQ (tr.generation[0].load(), before);
+    EXPECT_EQ (tr.learn[0].lastTick(), 36);
+
+    sendOnTick (note60, 48);
+    EXPECT_EQ (tr.lastStep[0].load(), 9);
+}
+
+// Stray answers, each a pulse or two late, now and then among the steps of a learned row:
+// the length stays, and no value lands on a step the device did not play it on.
+TEST_F (IncomingTest, StraysNeverChangeALearnedLength)
+{
+    bookRun();
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17; });
+    const int cc = kiv::ccList()[0];
+
+    std::mt19937 rng (7);
+    for (int k = 0; k < 300; ++k)
+    {
+        const int tick = 6 * k;
+        const bool stray = k > 8 && rng() % 10 == 0;
+        const int late = stray ? 1 + (int) (rng() % 3) : 0;
+        // The knob value names the step the device played, so a misplaced one shows.
+        sendOnTick ({ 0xB0, (uint8_t) cc, (uint8_t) (k % 16) }, tick + late);
+
+        if (k >= 5)
+        {
+            ASSERT_EQ (tr.period[0].load(), 6) << "answer " << k;
+            for (int s = 0; s < 16; ++s)
+            {
+                const float v = tr.stepValue[0][s].load();
+                ASSERT_TRUE (v < 0.0f || (int) std::lround (v * 127.0f) == s) << "answer " << k << " step " << s + 1;
+            }
+        }
+    }
 }
 
 TEST_F (IncomingTest, NewRunStartsLearningOver)
@@ -362,7 +424,9 @@ TEST_F (IncomingTest, NewRunStartsLearningOver)
     bookRun();
     for (int t : { 0, 6, 12 })
         sendOnTick (note60, t);
-    ASSERT_EQ (tr.learn[0].samples, 2);
+    sendOnTick (note60, 18);
+    sendOnTick (note60, 24);
+    ASSERT_TRUE (tr.learn[0].isLearned());
 
     const double t0 = tickMs (bookedTicks);
     clock.start (t0);
@@ -371,10 +435,10 @@ TEST_F (IncomingTest, NewRunStartsLearningOver)
 
     send (note60, t0 + 1.0 + 4 * pulseMs + 1.0);
     EXPECT_EQ (tr.learnRunId, tr.runId.load());
-    EXPECT_EQ (tr.learn[0].lastTick, 4);
-    EXPECT_EQ (tr.learn[0].samples, 0);
-    EXPECT_EQ (tr.learn[0].gcd, 0);
-    EXPECT_EQ (tr.lastStep[0].load(), 3); // what was heard stays until relearned
+    EXPECT_EQ (tr.learn[0].lastTick(), 4);
+    EXPECT_EQ (tr.learn[0].answers(), 1);
+    EXPECT_FALSE (tr.learn[0].isLearned());
+    EXPECT_EQ (tr.lastStep[0].load(), 5); // what was heard stays until relearned
 }
 
 TEST_F (IncomingTest, LongRunReadsTheWrappedRing)
@@ -383,14 +447,14 @@ TEST_F (IncomingTest, LongRunReadsTheWrappedRing)
     for (int i = 0; i < 3 * kiv::Tracker::ringSize; ++i)
         clock.pulse (tickMs (i));
 
-    // Ticks 10000, 10006, 10012: k = 1668, step 1668 mod 16 + 1 = 5.
-    for (int t : { 10000, 10006, 10012 })
+    // Ticks 10000 to 10024: k = 1670, step 1670 mod 16 + 1 = 7.
+    for (int t : { 10000, 10006, 10012, 10018, 10024 })
         sendOnTick (note60, t);
 
     EXPECT_EQ (tr.period[0].load(), 6);
     EXPECT_EQ (tr.anchor[0].load(), 10000 % 6);
-    EXPECT_EQ (tr.lastStep[0].load(), 5);
-    EXPECT_EQ (tr.learn[0].lastTick, 10012);
+    EXPECT_EQ (tr.lastStep[0].load(), 7);
+    EXPECT_EQ (tr.learn[0].lastTick(), 10024);
 }
 
 TEST_F (IncomingTest, NoClockMeansNothingIsPlaced)
@@ -398,7 +462,7 @@ TEST_F (IncomingTest, NoClockMeansNothingIsPlaced)
     for (int n = 0; n < 5; ++n)
         send (note60, 500.0 + n * 125.0);
 
-    EXPECT_EQ (tr.learn[0].gcd, 0);
+    EXPECT_FALSE (tr.learn[0].isLearned());
     EXPECT_EQ (tr.period[0].load(), 0);
     EXPECT_FALSE (tr.valueSeen[0].load());
     EXPECT_EQ (tr.channelKind[0].load(), 0x100);
@@ -428,7 +492,7 @@ TEST_P (RowCandidates, MessageTrainsTheRightSlotOrNone)
     sendOnTick (c.message, 6);
 
     for (int s = 0; s < 4; ++s)
-        EXPECT_EQ (tr.learn[s].lastTick, s == c.slot ? 6 : -1) << "slot " << s;
+        EXPECT_EQ (tr.learn[s].lastTick(), s == c.slot ? 6 : -1) << "slot " << s;
 }
 
 const auto noEdit = [] (kiv::TrackerConfig&) {};
@@ -463,13 +527,13 @@ TEST_F (IncomingTest, ControllerRowTakesOnlyItsController)
     configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17 + 5; });
 
     sendOnTick ({ 0xB0, (uint8_t) ((cc + 1) & 0x7F), 10 }, 6);
-    EXPECT_EQ (tr.learn[0].lastTick, -1);
+    EXPECT_EQ (tr.learn[0].lastTick(), -1);
     sendOnTick ({ 0xB0, (uint8_t) cc, 10 }, 6);
-    EXPECT_EQ (tr.learn[0].lastTick, 6);
+    EXPECT_EQ (tr.learn[0].lastTick(), 6);
 }
 
 //==============================================================================
-// The knob values: three messages on ticks 0, 6 and 12 put the last one on step 3.
+// The knob values: five messages on ticks 0 to 24 put the last one on step 5.
 struct ValueCase
 {
     const char* name;
@@ -496,16 +560,16 @@ TEST_P (KnobValues, RecordedOnTheStepWithItsBytes)
     if (c.kind == 1)
         train[2] = 127; // a note needs a velocity to count at all
 
-    sendOnTick (train, 0);
-    sendOnTick (train, 6);
+    for (int t : { 0, 6, 12, 18 })
+        sendOnTick (train, t);
     const int before = tr.generation[1].load();
-    sendOnTick (m, 12);
+    sendOnTick (m, 24);
 
-    EXPECT_NEAR (tr.stepValue[1][2].load(), c.value, 1e-6);
-    EXPECT_EQ (tr.stepData1[1][2].load(), m[1]);
-    EXPECT_EQ (tr.stepData2[1][2].load(), m.size() > 2 ? m[2] : 0);
+    EXPECT_NEAR (tr.stepValue[1][4].load(), c.value, 1e-6);
+    EXPECT_EQ (tr.stepData1[1][4].load(), m[1]);
+    EXPECT_EQ (tr.stepData2[1][4].load(), m.size() > 2 ? m[2] : 0);
     EXPECT_EQ (tr.lastKind[1].load(), c.kind);
-    EXPECT_EQ (tr.lastStep[1].load(), 3);
+    EXPECT_EQ (tr.lastStep[1].load(), 5);
     EXPECT_TRUE (tr.valueSeen[1].load());
     EXPECT_EQ (tr.generation[1].load() - before, 1);
     EXPECT_FALSE (tr.valueSeen[0].load());
@@ -530,12 +594,12 @@ TEST_F (IncomingTest, ControllerValueWithItsNumber)
     const int cc = kiv::ccList()[0];
     configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17; });
 
-    for (int t : { 0, 6, 12 })
+    for (int t : { 0, 6, 12, 18, 24 })
         sendOnTick ({ 0xB0, (uint8_t) cc, (uint8_t) (t * 5) }, t);
 
-    EXPECT_NEAR (tr.stepValue[0][2].load(), 60.0f / 127.0f, 1e-6);
-    EXPECT_EQ (tr.stepData1[0][2].load(), cc);
-    EXPECT_EQ (tr.stepData2[0][2].load(), 60);
+    EXPECT_NEAR (tr.stepValue[0][4].load(), 120.0f / 127.0f, 1e-6);
+    EXPECT_EQ (tr.stepData1[0][4].load(), cc);
+    EXPECT_EQ (tr.stepData2[0][4].load(), 120);
 }
 
 TEST_F (IncomingTest, KeepRowLearnsWhatTheDeviceSends)
@@ -546,19 +610,21 @@ TEST_F (IncomingTest, KeepRowLearnsWhatTheDeviceSends)
     // Before anything is recorded any kind trains the row.
     sendOnTick (note60, 0);
     sendOnTick ({ 0xE0, 0, 64 }, 6);
+    sendOnTick (note60, 12);
+    sendOnTick ({ 0xE0, 0, 64 }, 18);
     EXPECT_EQ (tr.keepKind[0], 0);
 
-    sendOnTick ({ 0xB0, 7, 127 }, 12);
+    sendOnTick ({ 0xB0, 7, 127 }, 24);
     EXPECT_EQ (tr.keepKind[0], 0x207);
-    EXPECT_EQ (tr.lastStep[0].load(), 3);
-
-    sendOnTick (note60, 18);
-    sendOnTick ({ 0xB0, 8, 127 }, 18);
-    EXPECT_EQ (tr.learn[0].lastTick, 12);
-
-    sendOnTick ({ 0xB0, 7, 0 }, 24);
     EXPECT_EQ (tr.lastStep[0].load(), 5);
-    EXPECT_EQ (tr.stepValue[0][4].load(), 0.0f);
+
+    sendOnTick (note60, 30);
+    sendOnTick ({ 0xB0, 8, 127 }, 30);
+    EXPECT_EQ (tr.learn[0].lastTick(), 24);
+
+    sendOnTick ({ 0xB0, 7, 0 }, 36);
+    EXPECT_EQ (tr.lastStep[0].load(), 7);
+    EXPECT_EQ (tr.stepValue[0][6].load(), 0.0f);
 }
 
 //==============================================================================
@@ -586,11 +652,11 @@ TEST_F (ChainTest, ChainSlotLearnsAndWalksTheRows)
         int row;
         int step;
     } expected[] = {
-        { 2, 0, 3 }, { 3, 0, 4 }, { 4, 1, 1 }, { 5, 1, 2 }, { 6, 0, 1 }, { 11, 1, 2 },
+        { 4, 1, 1 }, { 5, 1, 2 }, { 6, 0, 1 }, { 8, 0, 3 }, { 11, 1, 2 }, { 13, 0, 2 },
     };
 
-    sendOnTick (note60, 0);
-    sendOnTick (note60, 6);
+    for (int k = 0; k < 4; ++k)
+        sendOnTick (note60, 6 * k);
 
     for (const auto& e : expected)
     {
@@ -609,26 +675,30 @@ TEST_F (ChainTest, StepOnARowWithAnotherSoundIsDropped)
 {
     configure ([] (kiv::TrackerConfig& c) { c.event[1] = 11; }); // row 2 bends
 
-    for (int k = 0; k <= 4; ++k)
-        sendOnTick (note60, 6 * k); // k = 4 lands on row 2, which plays no notes
+    for (int k = 0; k <= 9; ++k)
+        sendOnTick (note60, 6 * k); // k = 4 and 5 land on row 2, which plays no notes
 
     EXPECT_EQ (tr.lastStep[0].load(), 4);
     EXPECT_FALSE (tr.valueSeen[1].load());
-    EXPECT_EQ (tr.learn[3].samples, 4);
+    EXPECT_EQ (tr.learn[3].answers(), 10);
 }
 
 TEST_F (ChainTest, ShrinkingGridForgetsEveryChainedRow)
 {
-    for (int k : { 0, 2, 4 })
+    for (int k : { 0, 2, 4, 6, 8 })
         sendOnTick (note60, 6 * k);
+    // With period 12, k = 8 was k' = 4: row 2, step 1.
+    ASSERT_EQ (tr.period[3].load(), 12);
+    ASSERT_EQ (tr.lastStep[1].load(), 1);
     const int row3Before = tr.generation[2].load();
-    sendOnTick (note60, 30); // distances 12, 12, 6: the grid shrinks here
+    for (int k : { 9, 10, 11, 12 }) // the odd ones recur: the grid is 6
+        sendOnTick (note60, 6 * k);
 
-    // Before: k = 4 with period 12 was k' = 2, row 1 step 3; after: k = 5, row 2 step 2.
+    // After: k = 12, row 1 step 1; row 2's step from the old grid is gone.
     EXPECT_EQ (tr.period[3].load(), 6);
-    EXPECT_EQ (tr.stepValue[0][2].load(), -1.0f);
-    EXPECT_EQ (tr.lastStep[0].load(), 0);
-    EXPECT_EQ (tr.lastStep[1].load(), 2);
+    EXPECT_EQ (tr.stepValue[1][0].load(), -1.0f);
+    EXPECT_EQ (tr.lastStep[1].load(), 0);
+    EXPECT_EQ (tr.lastStep[0].load(), 1);
     EXPECT_EQ (tr.lastStep[2].load(), 0);
     EXPECT_EQ (tr.generation[2].load(), row3Before);
 }

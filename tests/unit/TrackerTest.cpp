@@ -50,7 +50,7 @@ TEST_F (TrackerTest, StartsEmpty)
     {
         EXPECT_EQ (t.period[s].load(), 0);
         EXPECT_EQ (t.anchor[s].load(), 0);
-        EXPECT_EQ (t.learn[s].lastTick, -1);
+        EXPECT_EQ (t.learn[s].lastTick(), -1);
     }
 
     for (int r = 0; r < 3; ++r)
@@ -226,7 +226,8 @@ TEST_F (TrackerTest, ResetRowForgetsTheRowAndTheChain)
     for (int s = 0; s < 4; ++s)
     {
         learned (s, 6, 12);
-        t.learn[s] = { 40, 6, 3 };
+        for (int k = 0; k < 5; ++k)
+            t.learn[s].add (6 * k);
     }
 
     for (int r = 0; r < 3; ++r)
@@ -249,16 +250,16 @@ TEST_F (TrackerTest, ResetRowForgetsTheRowAndTheChain)
     {
         EXPECT_EQ (t.period[s].load(), 0) << s;
         EXPECT_EQ (t.anchor[s].load(), 0) << s;
-        EXPECT_EQ (t.learn[s].lastTick, -1) << s;
-        EXPECT_EQ (t.learn[s].gcd, 0) << s;
-        EXPECT_EQ (t.learn[s].samples, 0) << s;
+        EXPECT_EQ (t.learn[s].lastTick(), -1) << s;
+        EXPECT_EQ (t.learn[s].answers(), 0) << s;
+        EXPECT_FALSE (t.learn[s].isLearned()) << s;
     }
 
     // Rows 1 and 3 keep what they learned.
     for (int s : { 0, 2 })
     {
         EXPECT_EQ (t.period[s].load(), 6) << s;
-        EXPECT_EQ (t.learn[s].samples, 3) << s;
+        EXPECT_TRUE (t.learn[s].isLearned()) << s;
         EXPECT_EQ (t.stepValue[s][4].load(), 0.5f) << s;
         EXPECT_EQ (t.lastStep[s].load(), 5) << s;
         EXPECT_EQ (t.generation[s].load(), 0) << s;

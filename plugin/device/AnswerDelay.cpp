@@ -1,0 +1,47 @@
+#include "device/AnswerDelay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kiv
+{
+void AnswerDelay::reset() { count = next = 0; }
+
+double AnswerDelay::typicalMs() const
+{
+    if (count < needed)
+        return 0.0;
+
+    std::array<double, kept> sorted = delays;
+    const auto middle = sorted.begin() + count / 2;
+    std::nth_element (sorted.begin(), middle, sorted.begin() + count);
+    return *middle;
+}
+
+bool AnswerDelay::prompt (double delayMs, double pulseMs)
+{
+    if (! std::isfinite (delayMs))
+        return false;
+
+    const bool judged = count >= needed;
+    const double typical = typicalMs();
+
+    delays[(size_t) next] = delayMs;
+    next = (next + 1) % kept;
+    count = std::min (count + 1, kept);
+
+    if (! judged)
+        return true;
+
+    double off = delayMs - typical;
+    if (pulseMs > 0.0 && std::isfinite (pulseMs))
+    {
+        off = std::fmod (off, pulseMs);
+        if (off > pulseMs / 2.0)
+            off -= pulseMs;
+        if (off < -pulseMs / 2.0)
+            off += pulseMs;
+    }
+    return std::abs (off) <= toleranceMs;
+}
+} // namespace kiv

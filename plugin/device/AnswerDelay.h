@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+
+namespace kiv
+{
+/** How long after a clock pulse the device's answers reach us, and whether one answer
+    kept to it.
+
+    A device on our clock answers each pulse after much the same short delay: its own
+    reaction and the cable. An answer that reaches us far from that delay was held up on
+    its way (a busy machine held the input thread back for a while, and the answers of
+    several pulses arrive at once); the pulse we would take it for is a guess, so it must
+    not teach a step length or land on a step.
+
+    The typical delay is the median of the last few answers' delays, so the device's own
+    latency is learned, whatever its interface adds, and a burst of late answers can't
+    move it. Delays are compared round the pulse, as one that grows past a pulse length
+    wraps to the next pulse. Pure; the MIDI input thread owns it.
+*/
+class AnswerDelay
+{
+public:
+    static constexpr int kept = 15;
+    /** Delays judged before any answer is doubted. */
+    static constexpr int needed = 5;
+    /** Farther than this from the typical delay, an answer was held up. */
+    static constexpr double toleranceMs = 2.5;
+
+    /** Takes the delay of one answer after the pulse it follows (`pulseMs` long, 0 when
+        unknown) and says whether it kept to the typical delay. */
+    bool prompt (double delayMs, double pulseMs);
+
+    void reset();
+
+    /** The typical delay, 0 until `needed` answers were seen. */
+    double typicalMs() const;
+
+private:
+    std::array<double, kept> delays {};
+    int count = 0, next = 0;
+};
+} // namespace kiv

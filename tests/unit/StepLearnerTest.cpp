@@ -1,0 +1,198 @@
+#include "device/AnswerDelay.h"
+#include "device/StepLearner.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <vector>
+
+using namespace kiv;
+
+namespace
+{
+/** The pulses a row's answers are played on: `pulses` a step from `anchor`, with the
+    steps in `muted` (counted from 0, modulo `cycle` steps) silent. */
+std::vector<int64_t> rowAnswers (int64_t pulses, int64_t anchor, int steps, int cycle = 16, std::vector<int> muted = {})
+{
+    std::vector<int64_t> out;
+    for (int k = 0; k < steps; ++k)
+        if (std::find (muted.begin(), muted.end(), k % cycle) == muted.end())
+            out.push_back (anchor + k * pulses);
+    return out;
+}
+
+struct LearnerCase
+{
+    const char* name;
+    std::vector<int64_t> ticks;
+    int64_t period, anchor; // what is learned after the last answer; 0: nothing yet
+};
+
+void PrintTo (const LearnerCase& c, std::ostream* os) { *os << c.name; }
+
+class StepLearnerCases : public ::testing::TestWithParam<LearnerCase>
+{};
+
+TEST_P (StepLearnerCases, LearnsTheGridTheAnswersAgreeOn)
+{
+    const auto& c = GetParam();
+    StepLearner learner;
+    for (auto tick : c.ticks)
+        learner.add (tick);
+
+    EXPECT_EQ (learner.grid().period, c.period);
+    EXPECT_EQ (learner.grid().anchor, c.anchor);
+}
+
+std::vector<int64_t> withStray (std::vector<int64_t> ticks, size_t at, int64_t late)
+{
+    ticks[at] += late;
+    return ticks;
+}
+
+std::vector<int64_t> joined (std::vector<int64_t> a, const std::vector<int64_t>& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Learner, StepLearnerCases,
+    ::testing::Values (
+        LearnerCase { "FourAnswersAreNotEnough", rowAnswers (6, 0, 4), 0, 0 },
+        LearnerCase { "FifthAnswerConfirms", rowAnswers (6, 0, 5), 6, 0 },
+        LearnerCase { "OnePulseAStep", rowAnswers (1, 0, 8), 1, 0 },
+        LearnerCase { "AnchorOffTheStart", rowAnswers (4, 3, 8), 4, 3 },
+        // A stray among the first answers delays learning but does not shrink the grid.
+        LearnerCase { "StrayAmongTheFirst", withStray (rowAnswers (3, 0, 8), 2, 1), 3, 0 },
+        LearnerCase { "StrayRightAfterLearning", withStray (rowAnswers (6, 0, 12), 6, 2), 6, 0 },
+        LearnerCase { "StrayEveryFewBars", withStray (withStray (rowAnswers (6, 0, 60), 20, 1), 45, 1), 6, 0 },
+        // Odd steps and step 16: one answer a cycle sits between the pulses of a grid of
+        // two steps; it recurs, so the row is learned at one step.
+        LearnerCase { "OddStepsAndTheLast", rowAnswers (6, 0, 64, 16, { 1, 3, 5, 7, 9, 11, 13 }), 6, 0 },
+        // Only every fourth step sounds: the coarser grid is all there is to learn.
+        LearnerCase { "EveryFourthStep", rowAnswers (3, 0, 40, 4, { 1, 2, 3 }), 12, 0 },
+        // The device now plays 4 pulses a step: the old grid keeps failing and goes.
+        LearnerCase { "LengthChangedOnTheDevice", joined (rowAnswers (6, 0, 20), rowAnswers (4, 122, 40)), 4, 2 },
+        // A grid learned too fine (two strays on one place) grows back once every kept
+        // answer agrees on the coarser one.
+        LearnerCase { "TooFineGrowsBack",
+                      joined (withStray (withStray (rowAnswers (6, 0, 8), 6, 3), 7, 3), rowAnswers (6, 48, 40)), 6, 0 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (StepLearner, SecondAnswerOnAPulseIsNotCounted)
+{
+    StepLearner learner;
+    for (auto tick : rowAnswers (6, 0, 5))
+        EXPECT_TRUE (learner.add (tick).counted);
+
+    const auto again = learner.add (24);
+    EXPECT_FALSE (again.counted);
+    EXPECT_FALSE (again.onGrid);
+    EXPECT_FALSE (learner.add (18).counted); // an older pulse, out of order
+    EXPECT_FALSE (learner.add (-1).counted);
+    EXPECT_EQ (learner.answers(), 5);
+}
+
+TEST (StepLearner, ReportsGridChangesAndWhatToRecord)
+{
+    StepLearner learner;
+    std::vector<StepLearner::Result> results;
+    for (auto tick : rowAnswers (6, 0, 6))
+        results.push_back (learner.add (tick));
+
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_FALSE (results[i].onGrid || results[i].gridChanged) << i;
+    EXPECT_TRUE (results[4].gridChanged && results[4].onGrid);
+    EXPECT_TRUE (results[5].onGrid && ! results[5].gridChanged);
+
+    const auto stray = learner.add (37);
+    EXPECT_TRUE (stray.counted);
+    EXPECT_FALSE (stray.onGrid || stray.gridChanged);
+    EXPECT_TRUE (learner.add (42).onGrid);
+}
+
+// Whatever the strays, once the answers have agreed for a bar the learned length is the
+// device's: answers a pulse or three late, one in ten, never teach another one.
+TEST (StepLearner, RandomStraysNeverChangeTheLength)
+{
+    for (uint32_t seed = 1; seed <= 20; ++seed)
+    {
+        std::mt19937 rng (seed);
+        const int64_t pulses = 1 + (int64_t) (rng() % 12);
+        StepLearner learner;
+        bool agreed = false;
+        for (int k = 0; k < 400; ++k)
+        {
+            const bool stray = agreed && rng() % 10 == 0;
+            learner.add (k * pulses + (stray ? 1 + (int64_t) (rng() % 3) : 0));
+            agreed = agreed || learner.isLearned();
+            if (agreed)
+            {
+                ASSERT_EQ (learner.grid().period, pulses) << "seed " << seed << " answer " << k;
+            }
+        }
+    }
+}
+
+// A device whose answers keep failing the grid is learned again, without a new run.
+TEST (StepLearner, FailingPredictionsRelearnWithinAFewAnswers)
+{
+    StepLearner learner;
+    for (auto tick : rowAnswers (6, 0, 20))
+        learner.add (tick);
+    ASSERT_EQ (learner.grid().period, 6);
+
+    int answers = 0;
+    for (auto tick : rowAnswers (5, 121, 30))
+    {
+        learner.add (tick);
+        ++answers;
+        if (learner.grid() == StepLearner::Grid { 5, 1 })
+            break;
+    }
+    EXPECT_EQ (learner.grid().period, 5);
+    EXPECT_LE (answers, 12);
+}
+
+//==============================================================================
+TEST (AnswerDelay, DoubtsAnswersFarFromTheUsualDelay)
+{
+    AnswerDelay delay;
+    const double pulse = 20.8;
+
+    // The first answers teach the usual delay and are all taken.
+    for (double d : { 1.1, 0.9, 1.3, 6.0, 1.0 })
+        EXPECT_TRUE (delay.prompt (d, pulse)) << d;
+    EXPECT_NEAR (delay.typicalMs(), 1.1, 1e-9);
+
+    const struct
+    {
+        double delayMs;
+        bool prompt;
+    } cases[] = {
+        { 1.0, true }, { 0.3, true }, { 3.5, true }, { 3.7, false }, { 12.0, false },
+        { 20.5, true }, // round the pulse
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (delay.prompt (c.delayMs, pulse), c.prompt) << c.delayMs;
+
+    EXPECT_FALSE (delay.prompt (std::numeric_limits<double>::quiet_NaN(), pulse));
+}
+
+TEST (AnswerDelay, LearnsANewLatencyOnceItHolds)
+{
+    AnswerDelay delay;
+    for (int i = 0; i < AnswerDelay::kept; ++i)
+        delay.prompt (1.0, 20.0);
+
+    // Another interface: answers now come 8 ms after the pulse. A burst of them is doubted
+    // at first, then becomes the usual delay.
+    int doubted = 0;
+    for (int i = 0; i < 20; ++i)
+        doubted += delay.prompt (8.0, 20.0) ? 0 : 1;
+    EXPECT_EQ (doubted, AnswerDelay::kept / 2 + 1);
+    EXPECT_TRUE (delay.prompt (8.2, 20.0));
+}
+} // namespace
