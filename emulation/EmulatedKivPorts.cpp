@@ -38,8 +38,8 @@ void EmulatedKivPorts::plug()
 {
     if (plugged)
         return;
-    midi.plugOutput (toDeviceName);
-    midi.plugInput (fromDeviceName);
+    outputKey = midi.plugOutput (toDeviceName);
+    inputKey = midi.plugInput (fromDeviceName);
     kiv.setPlugged (true);
     plugged = true;
 }

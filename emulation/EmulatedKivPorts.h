@@ -38,6 +38,8 @@ public:
     void plug();
     void unplug();
     bool isPlugged() const { return plugged; }
+    /** A port is open on the interface as plugged in now (not on an earlier plug), each way. */
+    bool portsOpen() const { return plugged && midi.openPortCount (outputKey) > 0 && midi.openPortCount (inputKey) > 0; }
 
     void runOwnClock (double bpm);
     void followIncomingClock();
@@ -54,6 +56,7 @@ private:
     VirtualMidiService& midi;
     int listenerId = -1;
     bool plugged = false;
+    VirtualMidiService::DeviceKey outputKey = 0, inputKey = 0;
     double wireFreeAt = 0.0; // when the cable back from the device is free; only onSend uses it
     std::atomic<bool> clockRuns { false };
     std::thread clockThread;

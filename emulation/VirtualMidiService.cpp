@@ -67,6 +67,10 @@ struct VirtualMidiService::Core
 
     std::atomic<int> destroyedWhileSending { 0 };
 
+    // Moments until which a thread counts as held back (high-resolution ms).
+    std::atomic<double> inputHeldUntil { 0.0 };
+    std::atomic<double> writersHeldUntil { 0.0 };
+
     std::shared_ptr<Device> find (DeviceKey key) const
     {
         for (auto& d : devices)
@@ -109,6 +113,10 @@ struct VirtualMidiService::Core
 
     void write (const Device& device, const unsigned char* data, int size)
     {
+        const double heldFor = writersHeldUntil.load() - juce::Time::getMillisecondCounterHiRes();
+        if (heldFor > 0.0)
+            std::this_thread::sleep_for (std::chrono::microseconds ((int64_t) (heldFor * 1000.0)));
+
         const double t = juce::Time::getMillisecondCounterHiRes();
         if (size <= 0)
             return;
@@ -223,7 +231,8 @@ void VirtualMidiService::Core::deliverLoop()
             return;
 
         // Messages leave in order, like bytes on one cable: a later one waits behind the head.
-        const double early = inbox.front().deliverAtMs - juce::Time::getMillisecondCounterHiRes();
+        const double early = std::max (inbox.front().deliverAtMs, inputHeldUntil.load())
+                           - juce::Time::getMillisecondCounterHiRes();
         if (early > 0.0)
         {
             delivering = true; // the message is on its way
@@ -417,6 +426,13 @@ bool VirtualMidiService::sendToInput (const juce::String& name, const juce::Midi
 {
     return sendToInput (name, message, 0.0);
 }
+
+void VirtualMidiService::holdInputThread (double ms)
+{
+    core->inputHeldUntil = juce::Time::getMillisecondCounterHiRes() + ms;
+}
+
+void VirtualMidiService::holdWriters (double ms) { core->writersHeldUntil = juce::Time::getMillisecondCounterHiRes() + ms; }
 
 bool VirtualMidiService::sendToInput (const juce::String& name, const juce::MidiMessage& message, double deliverAtMs)
 {

@@ -108,6 +108,15 @@ public:
     /** Waits until every queued input message has been delivered; false on timeout. */
     bool waitUntilDelivered (int timeoutMs);
 
+    //==============================================================================
+    // A busy machine, on purpose
+    /** The input thread is held back for `ms` from now, as a system MIDI thread that
+        the scheduler does not run: what arrives meanwhile is delivered late, at once. */
+    void holdInputThread (double ms);
+    /** Every write to an output in the next `ms` waits until then before it reaches the
+        far side, as a writing thread preempted inside its write. */
+    void holdWriters (double ms);
+
     struct Core;
 
 private:

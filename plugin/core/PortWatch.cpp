@@ -13,12 +13,14 @@ void PortWatch::chooseOutput (const juce::String& name) { out = name; }
 
 void PortWatch::chooseInput (const juce::String& name) { in = name; }
 
-void PortWatch::run (DeviceLink& link, double now)
+bool PortWatch::run (DeviceLink& link, double now)
 {
     if (now < nextScanAt)
-        return;
+        return false;
 
     nextScanAt = now + scanIntervalMs;
+
+    bool reopened = false;
 
     if (out.isEmpty())
     {
@@ -32,6 +34,11 @@ void PortWatch::run (DeviceLink& link, double now)
             link.closeOutput();
         else if (! outGone && ! link.outputOpen())
             link.openOutput (out);
+        else if (! outGone && link.outputVanished())
+        {
+            link.openOutput (out); // a replug between two scans leaves the old port dead
+            reopened = true;
+        }
     }
 
     if (in.isEmpty())
@@ -44,8 +51,10 @@ void PortWatch::run (DeviceLink& link, double now)
 
         if (inGone && link.inputOpen())
             link.closeInput();
-        else if (! inGone && ! link.inputOpen())
+        else if (! inGone && (! link.inputOpen() || link.inputVanished()))
             link.openInput (in);
     }
+
+    return reopened;
 }
 } // namespace kiv

@@ -9,7 +9,9 @@ namespace kiv
 /** The ports the user chose, by name, and whether their devices are there. Every two
     seconds it closes a port whose device has vanished and reopens it when a device of
     the same name is back, so pulling and replugging a MIDI interface needs no user
-    action. Message thread only; owned by the sync engine.
+    action. A device pulled and plugged back between two scans is found by its new
+    identifier: the port on the old plug is dead, so it is opened again. Message thread
+    only; owned by the sync engine.
 */
 class PortWatch
 {
@@ -22,7 +24,9 @@ public:
     /** Scans at the next run instead of waiting for the interval. */
     void scanSoon() noexcept { nextScanAt = 0.0; }
 
-    void run (DeviceLink& link, double now);
+    /** Scans when due. True when the send port was opened anew on a device plugged back
+        between two scans: to the sync engine that is a port just opened. */
+    bool run (DeviceLink& link, double now);
 
     double nextScanAtMs() const noexcept { return nextScanAt; }
     const juce::String& outName() const noexcept { return out; }

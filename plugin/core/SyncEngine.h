@@ -66,7 +66,11 @@ public:
     void pushTrackerConfig();
     TrackerConfig currentTrackerConfig() const;
     double expectedGapMs() const;
-    void runPortWatch (double now) { ports.run (link, now); }
+    void runPortWatch (double now)
+    {
+        if (ports.run (link, now))
+            outputWasOpen = false; // the next tick sends everything, as after any opening
+    }
     void cableCheckTick (double now);
 
     // The cable check switch (kept only in the per-user file).

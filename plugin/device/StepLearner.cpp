@@ -150,7 +150,13 @@ StepLearner::Result StepLearner::add (int64_t tick)
 {
     Result r;
     if (tick < 0 || (newest >= 0 && tick <= newest))
-        return r; // a second answer on one pulse is no new step of this slot
+    {
+        // A second answer on one pulse is no new step of this slot. It is the later of
+        // the two, though: when a held-up answer came first and took this pulse, this one
+        // is the step's own, so it may be recorded over it.
+        r.onGrid = tick == newest && onLearnedGrid (tick);
+        return r;
+    }
 
     r.counted = true;
 
@@ -231,6 +237,7 @@ StepLearner::Result StepLearner::add (int64_t tick)
     }
 
     r.gridChanged = learned != before;
+    r.replaced = r.gridChanged && before.period > 0 && learned.period > 0;
     r.onGrid = onLearnedGrid (tick);
     return r;
 }

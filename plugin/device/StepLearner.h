@@ -49,8 +49,9 @@ public:
     struct Result
     {
         bool counted = false;     ///< a new answer (not a second one on the same pulse)
-        bool onGrid = false;      ///< it lies on the learned grid: record it
+        bool onGrid = false;      ///< it lies on the learned grid: record it (over an earlier one on its pulse)
         bool gridChanged = false; ///< the learned grid is not what it was before this answer
+        bool replaced = false;    ///< a learned grid gave way to another: what sat on it is misplaced
     };
 
     /** One answer of the slot, played on `tick` of the current run. */

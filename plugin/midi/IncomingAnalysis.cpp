@@ -323,6 +323,8 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
         tr.learnRunId = run;
         for (auto& l : tr.learn)
             l.reset();
+        // Answers on another clock before this run may have taught it anything.
+        tr.answerDelay.reset();
     }
 
     // A device on a clock of its own plays its steps on no pulse of ours: nothing it
@@ -390,7 +392,7 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
     if (learned.gridChanged)
     {
         // Steps recorded on another grid sit on the wrong steps of this one.
-        if (tr.period[slot].load() > 0 && tr.learn[slot].isLearned())
+        if (learned.replaced)
             forgetSlotSteps (tr, slot, chain);
         publishGrid (tr, slot);
     }

@@ -23,6 +23,14 @@ juce::String firstIdentifierNamed (const juce::Array<juce::MidiDeviceInfo>& devi
     return {};
 }
 
+bool listed (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier)
+{
+    for (const auto& device : devices)
+        if (device.identifier == identifier)
+            return true;
+    return false;
+}
+
 juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
 {
     juce::StringArray names;
@@ -81,11 +89,19 @@ juce::StringArray MidiLink::outputNames() { return namesOf (MidiService::get().o
 
 juce::StringArray MidiLink::inputNames() { return namesOf (MidiService::get().inputs()); }
 
+bool MidiLink::outputVanished() const
+{
+    return outputIsOpen.load() && ! listed (MidiService::get().outputs(), outputIdentifier);
+}
+
+bool MidiLink::inputVanished() const { return inputIsOpen.load() && ! listed (MidiService::get().inputs(), inputIdentifier); }
+
 void MidiLink::openOutput (const juce::String& name)
 {
     std::unique_ptr<MidiOutputPort> port;
     auto& claims = OutputClaims::get();
     bool busy = false;
+    juce::String identifier;
 
     if (name.isNotEmpty() && ! claims.claim (name, this))
     {
@@ -94,7 +110,7 @@ void MidiLink::openOutput (const juce::String& name)
     else if (name.isNotEmpty())
     {
         auto& service = MidiService::get();
-        const auto identifier = firstIdentifierNamed (service.outputs(), name);
+        identifier = firstIdentifierNamed (service.outputs(), name);
         if (identifier.isNotEmpty())
             port = service.openOutput (identifier);
     }
@@ -103,6 +119,7 @@ void MidiLink::openOutput (const juce::String& name)
 
     swapOutput (std::move (port));
     outputName = opened ? name : juce::String();
+    outputIdentifier = opened ? identifier : juce::String();
     outputIsOpen = opened;
     outputChanged = true;
 
@@ -116,6 +133,7 @@ void MidiLink::closeOutput()
 {
     swapOutput (nullptr);
     outputName = {};
+    outputIdentifier = {};
     outputIsOpen = false;
     OutputClaims::get().keepOnly (this, {});
     outputIsBusy = false;
@@ -137,11 +155,12 @@ void MidiLink::openInput (const juce::String& name)
     closeInput();
 
     std::unique_ptr<MidiInputPort> port;
+    juce::String identifier;
 
     if (name.isNotEmpty())
     {
         auto& service = MidiService::get();
-        const auto identifier = firstIdentifierNamed (service.inputs(), name);
+        identifier = firstIdentifierNamed (service.inputs(), name);
         if (identifier.isNotEmpty())
             port = service.openInput (identifier, this);
         if (port != nullptr)
@@ -153,6 +172,7 @@ void MidiLink::openInput (const juce::String& name)
     const juce::ScopedLock sl (inLock);
     input = std::move (port);
     inputName = opened ? name : juce::String();
+    inputIdentifier = opened ? identifier : juce::String();
     inputIsOpen = opened;
 }
 
@@ -163,6 +183,7 @@ void MidiLink::closeInput()
         const juce::ScopedLock sl (inLock);
         port = std::move (input);
         inputName = {};
+        inputIdentifier = {};
         inputIsOpen = false;
     }
 

@@ -67,6 +67,8 @@ public:
 
     juce::StringArray listOutputs() const override { return outputNames(); }
     juce::StringArray listInputs() const override { return inputNames(); }
+    bool outputVanished() const override;
+    bool inputVanished() const override;
 
     LinkStatus status() const override;
 
@@ -152,12 +154,14 @@ private:
     std::atomic<MidiOutputPort*> output { nullptr };
     std::atomic<bool> clockWriting { false }; // the clock thread is inside output->sendNow
     juce::String outputName;                  // message thread
+    juce::String outputIdentifier;            // message thread
     std::atomic<bool> outputIsOpen { false };
     std::atomic<bool> outputIsBusy { false }; // the last open was refused its claim
 
     juce::CriticalSection inLock;
     std::unique_ptr<MidiInputPort> input; // guarded by inLock
     juce::String inputName;               // message thread
+    juce::String inputIdentifier;         // message thread
     std::atomic<bool> inputIsOpen { false };
 
     std::atomic<double> lastIncoming { 0.0 };

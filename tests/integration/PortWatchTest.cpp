@@ -65,6 +65,28 @@ TEST_F (PortWatchTest, ClosesAnUnpluggedDeviceAndReopensItWhenItReturns)
     EXPECT_FALSE (processor->engine().portWatch().inMissing());
 }
 
+// Pulled and plugged back between two scans: the name never went missing, but the port
+// leads to the old plug, which takes nothing any more.
+TEST_F (PortWatchTest, AReplugBetweenTwoScansReopensOnTheNewPlug)
+{
+    midi->plugOutput ("KIV");
+    midi->plugInput ("KIV");
+    processor->engine().runPortWatch (0.0);
+
+    midi->unplugAll ("KIV");
+    const auto out = midi->plugOutput ("KIV");
+    const auto in = midi->plugInput ("KIV");
+    processor->engine().runPortWatch (2000.0);
+
+    EXPECT_FALSE (processor->engine().portWatch().outMissing());
+    EXPECT_EQ (midi->openPortCount (out), 1);
+    EXPECT_EQ (midi->openPortCount (in), 1);
+
+    processor->engine().runPortWatch (4000.0);
+    EXPECT_EQ (midi->openAttempts (out), 1) << "a live port is left alone";
+    EXPECT_EQ (midi->openAttempts (in), 1);
+}
+
 TEST_F (PortWatchTest, RetriesARefusingDeviceEveryScan)
 {
     const auto out = midi->plugOutput ("KIV");
@@ -99,6 +121,7 @@ TEST_F (PortWatchTest, ADuplicateNameIsPresentWhileEitherDeviceExists)
     processor->engine().runPortWatch (2000.0);
     EXPECT_FALSE (processor->engine().portWatch().outMissing());
     EXPECT_TRUE (processor->link().outputOpen());
+    EXPECT_EQ (midi->openPortCount (second), 1) << "the port on the pulled device is dead";
 
     midi->unplug (second);
     processor->engine().runPortWatch (4000.0);

@@ -19,11 +19,13 @@ struct FakeDeviceLink final : DeviceLink
     {
         outName = name;
         outOpen = name.isNotEmpty() && outputs.contains (name);
+        outVanished = false;
     }
     void openInput (const juce::String& name) override
     {
         inName = name;
         inOpen = name.isNotEmpty() && inputs.contains (name);
+        inVanished = false;
     }
     void closeOutput() override
     {
@@ -38,6 +40,8 @@ struct FakeDeviceLink final : DeviceLink
 
     bool outputOpen() const noexcept override { return outOpen; }
     bool inputOpen() const noexcept override { return inOpen; }
+    bool outputVanished() const override { return outOpen && outVanished; }
+    bool inputVanished() const override { return inOpen && inVanished; }
     double lastIncomingMs() const noexcept override { return lastIncoming; }
     LinkStatus status() const override
     {
@@ -53,6 +57,7 @@ struct FakeDeviceLink final : DeviceLink
     juce::StringArray outputs, inputs;
     juce::String outName, inName;
     bool outOpen = false, inOpen = false;
+    bool outVanished = false, inVanished = false;
     double lastIncoming = 0.0;
 };
 } // namespace kiv::test

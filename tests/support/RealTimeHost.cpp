@@ -30,6 +30,10 @@ void RealTimeHost::play (double bpm)
     playing = true;
 }
 
+void RealTimeHost::setTempo (double bpm) { tempo = bpm; }
+
+void RealTimeHost::jumpTo (double ppq) { jumpPpq = ppq; }
+
 void RealTimeHost::stop() { playing = false; }
 
 void RealTimeHost::renderOffline (bool on) { offline = on; }
@@ -62,6 +66,8 @@ void RealTimeHost::run()
             restartsSeen = r;
             ppq = 0.0;
         }
+        if (const double to = jumpPpq.exchange (-1.0); to >= 0.0)
+            ppq = to;
 
         const bool isPlaying = playing.load();
         const bool rendering = offline.load();

@@ -26,6 +26,11 @@ public:
     ~RealTimeHost();
 
     void play (double bpm);
+    /** A new tempo from the next block on; the transport plays on. */
+    void setTempo (double bpm);
+    /** The transport moves to `ppq` at the next block, as when the user clicks in the
+        timeline while the song plays. */
+    void jumpTo (double ppq);
     void stop();
     void halt();
     void renderOffline (bool on);
@@ -44,6 +49,7 @@ private:
     std::atomic<bool> offline { false };
     std::atomic<double> tempo { 120.0 };
     std::atomic<int> restarts { 0 };
+    std::atomic<double> jumpPpq { -1.0 };
     std::atomic<bool> quit { false };
     std::thread thread;
 

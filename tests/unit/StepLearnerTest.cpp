@@ -87,9 +87,10 @@ TEST (StepLearner, SecondAnswerOnAPulseIsNotCounted)
     for (auto tick : rowAnswers (6, 0, 5))
         EXPECT_TRUE (learner.add (tick).counted);
 
+    // The later of two answers on one pulse is the step's own: it is recorded over the first.
     const auto again = learner.add (24);
     EXPECT_FALSE (again.counted);
-    EXPECT_FALSE (again.onGrid);
+    EXPECT_TRUE (again.onGrid);
     EXPECT_FALSE (learner.add (18).counted); // an older pulse, out of order
     EXPECT_FALSE (learner.add (-1).counted);
     EXPECT_EQ (learner.answers(), 5);
