@@ -34,14 +34,16 @@ bool AnswerDelay::prompt (double delayMs, double pulseMs)
         return true;
 
     double off = delayMs - typical;
+    double late = lateToleranceMs;
     if (pulseMs > 0.0 && std::isfinite (pulseMs))
     {
+        late = std::max (late, pulseMs / 4.0);
         off = std::fmod (off, pulseMs);
         if (off > pulseMs / 2.0)
             off -= pulseMs;
         if (off < -pulseMs / 2.0)
             off += pulseMs;
     }
-    return std::abs (off) <= toleranceMs;
+    return off >= -earlyToleranceMs && off <= late;
 }
 } // namespace kiv

@@ -15,8 +15,12 @@ namespace kiv
 
     The typical delay is the median of the last few answers' delays, so the device's own
     latency is learned, whatever its interface adds, and a burst of late answers can't
-    move it. Delays are compared round the pulse, as one that grows past a pulse length
-    wraps to the next pulse. Pure; the MIDI input thread owns it.
+    move it. An answer a little later than usual (a busy machine's scheduling) is still
+    on its own pulse; one held up past the next pulse can show any delay after the pulse
+    it is then taken for. So the window reaches a little before the typical delay (no
+    answer comes much sooner than the device can react) and a quarter of a pulse after
+    it, at least 4 ms. Delays are compared round the pulse, as one that grows past a
+    pulse length wraps to the next pulse. Pure; the MIDI input thread owns it.
 */
 class AnswerDelay
 {
@@ -24,8 +28,9 @@ public:
     static constexpr int kept = 15;
     /** Delays judged before any answer is doubted. */
     static constexpr int needed = 5;
-    /** Farther than this from the typical delay, an answer was held up. */
-    static constexpr double toleranceMs = 2.5;
+    /** How much sooner and later than the typical delay an answer may come. */
+    static constexpr double earlyToleranceMs = 1.5;
+    static constexpr double lateToleranceMs = 4.0;
 
     /** Takes the delay of one answer after the pulse it follows (`pulseMs` long, 0 when
         unknown) and says whether it kept to the typical delay. */

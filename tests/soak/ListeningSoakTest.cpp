@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -61,16 +62,19 @@ const std::vector<Fault> allFaults { Fault::PowerCycle,      Fault::OwnClockAndB
                                      Fault::Jump,            Fault::HoldInputThread, Fault::HoldClockThread,
                                      Fault::HoldMessageThread };
 
-/** Recovery times in bars, per kind of fault, over every seed run in this process. */
+/** Recovery times in bars, per kind of fault, over every seed run in this process: until
+    the step lengths and playheads agree, and until the knob values turned at the fault
+    show as well. */
 struct Recoveries
 {
     std::mutex lock;
-    std::map<Fault, std::vector<double>> bars;
+    std::map<Fault, std::vector<double>> heads, knobs;
 
-    void add (Fault f, double b)
+    void add (Fault f, double headBars, double knobBars)
     {
         std::lock_guard<std::mutex> l (lock);
-        bars[f].push_back (b);
+        heads[f].push_back (headBars);
+        knobs[f].push_back (knobBars);
     }
 };
 
@@ -87,16 +91,18 @@ public:
     {
         auto& r = recoveries();
         std::lock_guard<std::mutex> l (r.lock);
-        std::cout << "\nrecovery after each kind of fault, in bars of clean playing (median / worst / faults):\n";
-        for (auto f : allFaults)
-        {
-            auto v = r.bars[f];
-            if (v.empty())
-                continue;
+        auto medianAndWorst = [] (std::vector<double> v) {
             std::sort (v.begin(), v.end());
-            std::cout << "  " << nameOf (f) << ": " << v[v.size() / 2] << " / " << v.back() << " / " << v.size()
-                      << "\n";
-        }
+            char text[32];
+            std::snprintf (text, sizeof (text), "%.2f / %.2f", v[v.size() / 2], v.back());
+            return std::string (text);
+        };
+        std::cout << "\nrecovery after each kind of fault, in bars, median / worst:\n"
+                  << "  fault | faults | lengths and playheads | and the knobs turned at the fault\n";
+        for (auto f : allFaults)
+            if (! r.heads[f].empty())
+                std::cout << "  " << nameOf (f) << " | " << r.heads[f].size() << " | " << medianAndWorst (r.heads[f])
+                          << " | " << medianAndWorst (r.knobs[f]) << "\n";
     }
 
 protected:
@@ -132,8 +138,9 @@ protected:
 
     double barMs() const { return 4.0 * 60000.0 / bpm; }
 
-    /** Empty when the plug-in shows the KIV as it is; else the first difference. */
-    std::string disagreement()
+    /** Empty when the plug-in shows the KIV as it is (its knob values only when `knobs`);
+        else the first difference. */
+    std::string disagreement (bool knobs = true)
     {
         auto& t = processor->tracker();
         for (int r = 1; r <= 3; ++r)
@@ -143,6 +150,8 @@ protected:
             if (t.learnedPeriod (r - 1) != settings.pulsesPerStep)
                 return at + "learned " + std::to_string (t.learnedPeriod (r - 1)) + " pulses a step, the KIV plays "
                     + std::to_string (settings.pulsesPerStep);
+            if (! knobs)
+                continue;
 
             const int lo = std::min (settings.first, settings.last), hi = std::max (settings.first, settings.last);
             for (int s = lo; s <= hi; ++s)
@@ -284,7 +293,14 @@ TEST_P (ListeningSoak, AgreesAgainWithinTwoBarsAfterEveryFault)
         auto& tracker = processor->tracker();
         const double from = now();
         const double limit = 2.0 * barMs();
-        const double agreedAt = tickUntil ([&] { return (problem = disagreement()).empty(); }, (int) limit + 200);
+        double headsAt = 0.0;
+        const double agreedAt = tickUntil (
+            [&] {
+                if (headsAt == 0.0 && disagreement (false).empty())
+                    headsAt = now();
+                return (problem = disagreement()).empty();
+            },
+            (int) limit + 200);
         if (agreedAt == 0.0)
         {
             std::string values;
@@ -299,7 +315,7 @@ TEST_P (ListeningSoak, AgreesAgainWithinTwoBarsAfterEveryFault)
         }
         const double bars = (agreedAt - from) / barMs();
         EXPECT_LE (bars, 2.0) << problem;
-        recoveries().add (fault, bars);
+        recoveries().add (fault, (std::min (headsAt, agreedAt) - from) / barMs(), bars);
 
         // Then a bar of clean playing that must stay in agreement.
         const double end = now() + barMs();

@@ -160,25 +160,37 @@ TEST (StepLearner, FailingPredictionsRelearnWithinAFewAnswers)
 //==============================================================================
 TEST (AnswerDelay, DoubtsAnswersFarFromTheUsualDelay)
 {
-    AnswerDelay delay;
     const double pulse = 20.8;
-
-    // The first answers teach the usual delay and are all taken.
-    for (double d : { 1.1, 0.9, 1.3, 6.0, 1.0 })
-        EXPECT_TRUE (delay.prompt (d, pulse)) << d;
-    EXPECT_NEAR (delay.typicalMs(), 1.1, 1e-9);
+    {
+        // The first answers teach the usual delay and are all taken.
+        AnswerDelay delay;
+        for (double d : { 1.1, 0.9, 1.3, 6.0, 1.0 })
+            EXPECT_TRUE (delay.prompt (d, pulse)) << d;
+        EXPECT_NEAR (delay.typicalMs(), 1.1, 1e-9);
+    }
 
     const struct
     {
         double delayMs;
         bool prompt;
     } cases[] = {
-        { 1.0, true }, { 0.3, true }, { 3.5, true }, { 3.7, false }, { 12.0, false },
-        { 20.5, true }, // round the pulse
+        { 1.0, true },   { 0.3, true },
+        { 6.0, true },   // near a quarter pulse later: the scheduler's jitter
+        { 6.5, false },  // later still: held up
+        { 12.0, false }, //
+        { 20.0, false }, // 1.8 ms before the usual delay, round the pulse: held past a pulse
+        { 20.7, true },  // round the pulse, a moment early
     };
     for (const auto& c : cases)
+    {
+        AnswerDelay delay;
+        for (int i = 0; i < AnswerDelay::kept; ++i)
+            delay.prompt (i % 2 ? 1.2 : 1.0, pulse);
+        ASSERT_NEAR (delay.typicalMs(), 1.0, 1e-9);
         EXPECT_EQ (delay.prompt (c.delayMs, pulse), c.prompt) << c.delayMs;
+    }
 
+    AnswerDelay delay;
     EXPECT_FALSE (delay.prompt (std::numeric_limits<double>::quiet_NaN(), pulse));
 }
 
@@ -188,7 +200,8 @@ TEST (AnswerDelay, LearnsANewLatencyOnceItHolds)
     for (int i = 0; i < AnswerDelay::kept; ++i)
         delay.prompt (1.0, 20.0);
 
-    // Another interface: answers now come 8 ms after the pulse. A burst of them is doubted
+    // Another interface: answers now come 8 ms after the pulse (7 ms late is more than a
+    // quarter of this 20 ms pulse). A burst of them is doubted
     // at first, then becomes the usual delay.
     int doubted = 0;
     for (int i = 0; i < 20; ++i)

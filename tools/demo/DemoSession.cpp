@@ -178,8 +178,9 @@ void DemoSession::timerCallback()
     }
 
     // A KIV that was off, unplugged or on its own clock waits for the next Start: restart
-    // the transport for the user once the plug-in can reach it again.
-    if (restartPending && device->powered() && device->plugged() && ! device->ownClock() && proc->link().outputOpen())
+    // the transport for the user once the plug-in can reach it again (after a replug,
+    // once its ports are open on the interface as plugged in now).
+    if (restartPending && device->powered() && device->plugged() && ! device->ownClock() && device->ports.portsOpen())
     {
         restartPending = false;
         if (host->isPlaying())
