@@ -3,7 +3,7 @@
 // stopped, restarted and sent elsewhere in the song, and a thread of ours held back at a
 // random moment. After each, what the plug-in shows of the KIV (each row's step length,
 // its playhead and the knob values it plays) must agree with the KIV again within two
-// bars of clean playing, and keep agreeing.
+// bars, and keep agreeing for a bar in which a thread is held back once more.
 //
 // The faults come in an order and with lengths drawn from a seed, several seeds. At the
 // end the recovery times are printed per kind of fault (the README quotes them).
@@ -167,8 +167,9 @@ protected:
             }
         }
 
-        // The playheads, read while no clock pulse is under way.
-        for (int attempt = 0; attempt < 50; ++attempt)
+        // The playheads, read while no clock pulse is under way (a held writer keeps one
+        // under way for up to 50 ms).
+        for (const double until = now() + 150.0; now() < until;)
         {
             const auto count = t.ringCount.load();
             const auto pulses = kiv.pulsesSinceStart();
@@ -317,12 +318,23 @@ TEST_P (ListeningSoak, AgreesAgainWithinTwoBarsAfterEveryFault)
         EXPECT_LE (bars, 2.0) << problem;
         recoveries().add (fault, (std::min (headsAt, agreedAt) - from) / barMs(), bars);
 
-        // Then a bar of clean playing that must stay in agreement.
+        // Then a bar that must stay in agreement, though a thread of ours is held back once
+        // more at a random moment: a held-up answer must not land on a wrong step.
         const double end = now() + barMs();
+        const double holdAt = now() + (double) (rng() % (int) barMs());
+        bool held = false;
         while (now() < end)
         {
+            if (! held && now() >= holdAt)
+            {
+                held = true;
+                if (rng() % 2 == 0)
+                    midi->holdInputThread (heldMs (rng));
+                else
+                    midi->holdWriters (heldMs (rng));
+            }
             tick();
-            ASSERT_EQ (disagreement(), "") << "agreement lost without a fault";
+            ASSERT_EQ (disagreement(), "") << "agreement lost";
             if (keepsTheVerdict (fault))
             {
                 ASSERT_NE (tracker.followVerdict.load(), (int) FollowVerdict::OwnClock);
