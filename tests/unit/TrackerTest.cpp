@@ -107,32 +107,61 @@ TEST_F (TrackerTest, AStampIsReadOnlyWhileTheClockHasNotComeRoundToItsSlot)
 TEST_F (TrackerTest, AReaderTheClockLapsNeverTakesAMixedStamp)
 {
     constexpr int64_t size = kiv::Tracker::ringSize;
+    constexpr int64_t edge = 64;
     std::atomic<bool> stop { false };
+    std::atomic<int64_t> readerSaw { 0 };
 
-    // Books until the reader has seen enough: however the two threads are scheduled,
-    // the reader always reads while stamps are still being written over.
+    // Books up to `edge` stamps past the count the reader last saw, so that each round
+    // of reading below has the reader's oldest stamps written over while it copies
+    // them, and never its newest. Unhindered, a clock thread would lap the reader many
+    // times in one round and no stamp at all could be read.
     std::thread clock ([&] {
-        for (int64_t i = 0; ! stop.load(); ++i)
+        int64_t i = 0;
+        while (! stop.load())
+        {
+            if (i >= readerSaw.load() + edge)
+            {
+                std::this_thread::yield();
+                continue;
+            }
             t.book ({ double (i), i, (int32_t) (i / size) });
+            ++i;
+        }
     });
 
     int64_t read = 0, refused = 0, wrong = 0;
-    for (int round = 0; round < 2000 || t.ringCount.load() < 40 * size; ++round)
-    {
-        const auto count = t.ringCount.load (std::memory_order_acquire);
-        // The oldest stamps, the ones the clock thread is about to write over.
-        for (int64_t i = std::max<int64_t> (0, count - size); i < count - size + 64; ++i)
+    const auto readAt = [&] (int64_t i) {
+        kiv::ClockStamp stamp;
+        if (! t.stampAt (i, stamp))
         {
-            kiv::ClockStamp stamp;
-            if (! t.stampAt (i, stamp))
-            {
-                ++refused;
-                continue;
-            }
-            ++read;
-            if (stamp.tick != i || stamp.timeMs != double (i) || stamp.runId != (int32_t) (i / size))
-                ++wrong;
+            ++refused;
+            return;
         }
+        ++read;
+        if (stamp.tick != i || stamp.timeMs != double (i) || stamp.runId != (int32_t) (i / size))
+            ++wrong;
+    };
+
+    for (int round = 0; round < 2000 || t.ringCount.load() < 20 * size; ++round)
+    {
+        // On a single core the clock thread books only while this one waits.
+        std::this_thread::yield();
+
+        const auto count = t.ringCount.load (std::memory_order_acquire);
+        readerSaw = count;
+        // The oldest stamps, the ones being written over right now: read again and
+        // again while that goes on, and once more after it is done.
+        for (int pass = 0; pass < 1000; ++pass)
+        {
+            const bool allWrittenOver = t.ringCount.load() >= count + edge;
+            for (int64_t i = std::max<int64_t> (0, count - size); i < count - size + edge; ++i)
+                readAt (i);
+            if (allWrittenOver)
+                break;
+        }
+        // The newest ones, most of a lap away from it: these are always read.
+        for (int64_t i = std::max<int64_t> (0, count - edge); i < count; ++i)
+            readAt (i);
     }
     stop = true;
     clock.join();
