@@ -114,11 +114,29 @@ bool Tracker::newestStamp (ClockStamp& out) const
     // acquire here makes the stamp at count - 1 complete.
     const auto count = ringCount.load (std::memory_order_acquire);
 
-    if (count <= 0)
+    return count > 0 && stampAt (count - 1, out);
+}
+
+bool Tracker::stampAt (int64_t index, ClockStamp& out) const noexcept
+{
+    if (index < 0)
         return false;
 
-    out = ring[static_cast<size_t> ((count - 1) % ringSize)];
-    return true;
+    out = ring[static_cast<size_t> (index % ringSize)].load();
+
+    // Stamp index + ringSize goes into the same slot, and the clock thread starts writing
+    // it only after the count has reached index + ringSize. A copy that caught any field
+    // of it therefore finds the count there too (the slot's stores are release, its
+    // loads acquire); a count still below it means every field came from stamp `index`.
+    const auto count = ringCount.load (std::memory_order_acquire);
+    return count - index < ringSize;
+}
+
+void Tracker::book (const ClockStamp& stamp) noexcept
+{
+    const auto count = ringCount.load (std::memory_order_relaxed);
+    ring[static_cast<size_t> (count % ringSize)].store (stamp);
+    ringCount.store (count + 1, std::memory_order_release);
 }
 
 void Tracker::bumpGenerations()

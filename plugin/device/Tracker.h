@@ -32,6 +32,34 @@ struct ClockStamp
     int32_t runId = 0;
 };
 
+/** One slot of the tracker's tick ring. The clock thread writes it again one lap of the
+    ring later, and nothing tells it whether a reader is still copying the stamp before:
+    a reader may be preempted for any length of time. So the fields are atomics (on the
+    platforms we build for these are plain moves), stored with release and loaded with
+    acquire: a reader that sees any field of a newer stamp also sees the count that
+    says so, and Tracker::stampAt turns that into "this copy is no longer valid". */
+class StampSlot
+{
+public:
+    void store (const ClockStamp& stamp) noexcept
+    {
+        timeMs.store (stamp.timeMs, std::memory_order_release);
+        tick.store (stamp.tick, std::memory_order_release);
+        runId.store (stamp.runId, std::memory_order_release);
+    }
+
+    ClockStamp load() const noexcept
+    {
+        return { timeMs.load (std::memory_order_acquire), tick.load (std::memory_order_acquire),
+                 runId.load (std::memory_order_acquire) };
+    }
+
+private:
+    std::atomic<double> timeMs { 0.0 };
+    std::atomic<int64_t> tick { -1 };
+    std::atomic<int32_t> runId { 0 };
+};
+
 /** Where the clock thread, the MIDI input thread and the message thread meet. Slots
     0..2 are rows 1..3, slot 3 is the chain. Every field has one writer:
 
@@ -61,6 +89,16 @@ struct Tracker
     /** The newest stamp, if any; false when the ring is empty. */
     bool newestStamp (ClockStamp& out) const;
 
+    /** Copies the stamp booked as number `index` (counted from 0) into `out`. The caller
+        has already read (acquire) a ringCount above `index`. False when the clock thread
+        has come round the ring to that slot again (it may be rewriting it right now):
+        that stamp and every older one are gone. Any thread; no lock. */
+    bool stampAt (int64_t index, ClockStamp& out) const noexcept;
+
+    /** Writes the next stamp into the ring and then publishes it (ringCount). Clock
+        thread only (and tests that stand in for it). */
+    void book (const ClockStamp& stamp) noexcept;
+
     /** Our clock runs and the host still calls its audio callback. */
     bool clockRunning() const noexcept { return running.load() && ! hostGone.load(); }
 
@@ -70,7 +108,7 @@ struct Tracker
 
     //==============================================================================
     // Clock thread
-    std::array<ClockStamp, ringSize> ring {};
+    std::array<StampSlot, ringSize> ring {};
     std::atomic<int64_t> ringCount { 0 };
     std::atomic<int32_t> runId { 0 };
     int64_t tickCounter = 0;

@@ -38,16 +38,12 @@ MidiLink::Clock::Clock (MidiLink& owner) : juce::Thread ("KIV clock"), link (own
 void MidiLink::Clock::book (const ClockEvent& event, double t) noexcept
 {
     auto& tracker = link.tracker;
-    const auto slot = [&tracker] {
-        return (size_t) (tracker.ringCount.load (std::memory_order_relaxed) % Tracker::ringSize);
-    };
 
     switch (event.status)
     {
         case 0xF8:
-            tracker.ring[slot()] = { t, tracker.tickCounter, tracker.runId.load (std::memory_order_relaxed) };
+            tracker.book ({ t, tracker.tickCounter, tracker.runId.load (std::memory_order_relaxed) });
             ++tracker.tickCounter;
-            tracker.ringCount.fetch_add (1, std::memory_order_release);
             break;
 
         case 0xFA:
@@ -56,8 +52,7 @@ void MidiLink::Clock::book (const ClockEvent& event, double t) noexcept
             // reader that sees the new runId also finds where the run began.
             const int32_t run = tracker.runId.load (std::memory_order_relaxed) + 1;
             tracker.tickCounter = 0;
-            tracker.ring[slot()] = { t, -1, run };
-            tracker.ringCount.fetch_add (1, std::memory_order_release);
+            tracker.book ({ t, -1, run });
             tracker.runId.store (run, std::memory_order_release);
             tracker.running = true;
             tracker.clockChanges.fetch_add (1); // what the row panels show starts over

@@ -66,9 +66,10 @@ void walkRun (const Tracker& tracker, int32_t run, int64_t count, Visit&& visit)
 
     for (int64_t i = count - 1; i >= oldest; --i)
     {
-        const ClockStamp stamp = tracker.ring[(size_t) (i % Tracker::ringSize)];
-
-        if (stamp.runId != run || visit (i, stamp))
+        // A walk this far back leaves the clock thread only a few ticks before it comes
+        // round to the slots still ahead of it; once it has, those stamps are gone.
+        ClockStamp stamp;
+        if (! tracker.stampAt (i, stamp) || stamp.runId != run || visit (i, stamp))
             return;
     }
 }
@@ -141,9 +142,9 @@ void followClock (Tracker& tr, int32_t run, int64_t count, double t)
         return;
 
     // B: the tick before A, which gives the current tick length.
-    const ClockStamp b = tr.ring[(size_t) ((aIndex - 1) % Tracker::ringSize)];
+    ClockStamp b;
 
-    if (b.runId != run || b.tick < 0 || a.tick == tr.lastTickUsed || ! (b.timeMs > 0.0))
+    if (! tr.stampAt (aIndex - 1, b) || b.runId != run || b.tick < 0 || a.tick == tr.lastTickUsed || ! (b.timeMs > 0.0))
         return;
 
     tr.lastTickUsed = a.tick;
@@ -371,8 +372,9 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
 
         tickW = s.tick;
         onTick = s;
-        if (i > 0)
-            tickBefore = tr.ring[(size_t) ((i - 1) % Tracker::ringSize)];
+        // Lapped by the clock thread meanwhile: no pulse length, as at the run's start.
+        if (i > 0 && ! tr.stampAt (i - 1, tickBefore))
+            tickBefore = {};
         return true;
     });
 

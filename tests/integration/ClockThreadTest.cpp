@@ -59,8 +59,8 @@ TEST_F (ClockThreadTest, NoByteLeavesBeforeItsDueTime)
     {
         EXPECT_EQ (arrivals[i].bytes, Bytes { 0xF8 });
         EXPECT_GE (arrivals[i].timeMs, due[i]) << "byte " << i << " early";
-        EXPECT_GE (tracker.ring[i].timeMs, due[i]) << "booking " << i << " early";
-        EXPECT_LE (tracker.ring[i].timeMs, arrivals[i].timeMs);
+        EXPECT_GE (tracker.ring[i].load().timeMs, due[i]) << "booking " << i << " early";
+        EXPECT_LE (tracker.ring[i].load().timeMs, arrivals[i].timeMs);
     }
     // Generous: this only catches a thread that oversleeps by whole slices.
     EXPECT_LT (arrivals.back().timeMs - due.back(), 100.0);
@@ -103,7 +103,7 @@ TEST_F (ClockThreadTest, RecordsNotToSendAreBookedButNotSent)
     ASSERT_TRUE (waitForClockDrained());
 
     EXPECT_EQ (tracker.ringCount.load(), 3);
-    EXPECT_EQ (tracker.ring[2].tick, 1);
+    EXPECT_EQ (tracker.ring[2].load().tick, 1);
     EXPECT_TRUE (tracker.running.load());
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
     EXPECT_TRUE (midi->written().empty());
@@ -123,9 +123,9 @@ TEST_F (ClockThreadTest, StartTicksAndStopAreBookedInTheRing)
     EXPECT_EQ (tracker.runId.load(), run);
     for (int i = 0; i < 4; ++i)
     {
-        EXPECT_EQ (tracker.ring[(size_t) i].tick, i - 1);
-        EXPECT_EQ (tracker.ring[(size_t) i].runId, run);
-        EXPECT_GE (tracker.ring[(size_t) i].timeMs, due[i]);
+        EXPECT_EQ (tracker.ring[(size_t) i].load().tick, i - 1);
+        EXPECT_EQ (tracker.ring[(size_t) i].load().runId, run);
+        EXPECT_GE (tracker.ring[(size_t) i].load().timeMs, due[i]);
     }
     EXPECT_TRUE (tracker.running.load());
     expectGenerationsMovedBy (1);
@@ -139,8 +139,8 @@ TEST_F (ClockThreadTest, StartTicksAndStopAreBookedInTheRing)
     // Ticks after a Stop without a new Start go on counting in the same run.
     pushClock (0xF8, now());
     ASSERT_TRUE (waitForClockDrained());
-    EXPECT_EQ (tracker.ring[4].tick, 3);
-    EXPECT_EQ (tracker.ring[4].runId, run);
+    EXPECT_EQ (tracker.ring[4].load().tick, 3);
+    EXPECT_EQ (tracker.ring[4].load().runId, run);
 
     const std::vector<Bytes> expected { { 0xFA }, { 0xF8 }, { 0xF8 }, { 0xF8 }, { 0xFC }, { 0xF8 } };
     EXPECT_TRUE (waitForWritten (expected.size()));
@@ -164,10 +164,10 @@ TEST_F (ClockThreadTest, TheRingWrapsAfter4096Records)
 
     EXPECT_EQ (tracker.ringCount.load(), ticks + 1);
     // Record n lies in slot n mod 4096; record n > 0 is tick n - 1.
-    EXPECT_EQ (tracker.ring[0].tick, 4095);
-    EXPECT_EQ (tracker.ring[4].tick, 4099);
-    EXPECT_EQ (tracker.ring[5].tick, 4);
-    EXPECT_EQ (tracker.ring[4095].tick, 4094);
+    EXPECT_EQ (tracker.ring[0].load().tick, 4095);
+    EXPECT_EQ (tracker.ring[4].load().tick, 4099);
+    EXPECT_EQ (tracker.ring[5].load().tick, 4);
+    EXPECT_EQ (tracker.ring[4095].load().tick, 4094);
 }
 
 TEST_F (ClockThreadTest, ConfigurationMessagesKeepTheirPaceBetweenClockBytes)

@@ -37,7 +37,7 @@ const auto byName = [] (const auto& info) {
 void clockAt (kiv::Tracker& t, int64_t tick)
 {
     t.runId.store (3);
-    t.ring[0] = { 1000.0, tick, 3 };
+    t.ring[0].store ({ 1000.0, tick, 3 });
     t.ringCount.store (1);
     t.running.store (true);
 }

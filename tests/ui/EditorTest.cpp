@@ -132,7 +132,7 @@ TEST_F (EditorSizing, ClosingTheWindowWritesTheScale)
 void clockAt (kiv::Tracker& t, int64_t tick)
 {
     t.runId.store (3);
-    t.ring[0] = { 1000.0, tick, 3 };
+    t.ring[0].store ({ 1000.0, tick, 3 });
     t.ringCount.store (1);
     t.running.store (true);
 }

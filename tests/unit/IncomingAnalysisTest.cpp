@@ -26,9 +26,7 @@ struct ClockBook
 
     void put (const kiv::ClockStamp& s)
     {
-        const auto n = tr.ringCount.load();
-        tr.ring[(size_t) (n % kiv::Tracker::ringSize)] = s;
-        tr.ringCount.store (n + 1);
+        tr.book (s);
     }
 
     void start (double t)
