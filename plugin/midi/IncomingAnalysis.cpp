@@ -333,7 +333,7 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
     if (tr.followVerdict.load() == static_cast<int> (FollowVerdict::OwnClock))
     {
         for (int s = 0; s < 4; ++s)
-            if (tr.learn[s].answers() > 0)
+            if (tr.learn[s].answers() > 0 || tr.period[s].load() != 0)
             {
                 tr.learn[s].reset();
                 publishGrid (tr, s);

@@ -439,6 +439,28 @@ TEST_F (IncomingTest, NewRunStartsLearningOver)
     EXPECT_EQ (tr.lastStep[0].load(), 5); // what was heard stays until relearned
 }
 
+// A length learned in an earlier run stays shown until the new run learns; a KIV found on
+// a clock of its own in the new run plays on no pulse of ours, so it goes.
+TEST_F (IncomingTest, OwnClockDropsWhatAnEarlierRunTaught)
+{
+    bookRun();
+    for (int k = 0; k < 5; ++k)
+        sendOnTick (note60, 6 * k);
+    ASSERT_EQ (tr.period[0].load(), 6);
+
+    const double t0 = tickMs (bookedTicks);
+    clock.start (t0);
+    for (int i = 0; i < 300; ++i)
+        clock.pulse (t0 + 1.0 + i * pulseMs);
+    ASSERT_EQ (tr.period[0].load(), 6);
+
+    // Channel 16, which no row plays on, drifting against our pulses.
+    for (int n = 0; n < 33; ++n)
+        send ({ 0xBF, 7, 64 }, t0 + 1.0 + 6 * (n + 1) * pulseMs + 2.0 + n * 1.0);
+    EXPECT_EQ (tr.followVerdict.load(), 2);
+    EXPECT_EQ (tr.period[0].load(), 0);
+}
+
 TEST_F (IncomingTest, LongRunReadsTheWrappedRing)
 {
     clock.start (runStartMs);
