@@ -380,13 +380,14 @@ void print (double bpm, const Figures& f)
 
     // The worst hold-ups of each, and where: several bytes in a row are one long hold-up.
     constexpr double stallUs = 1000.0;
-    constexpr size_t shown = 4;
+    constexpr size_t shown = 8;
     for (const auto* which : { &f.clock, &f.reference, &f.second })
     {
         const auto stalls = bench::stallsOf (*which, stallUs);
         std::printf ("  %s stalls over %.0f ms: %zu\n", nameOf (which), stallUs / 1000.0, stalls.size());
         for (size_t i = 0; i < std::min (shown, stalls.size()); ++i)
-            std::printf ("    %s\n", bench::describe (stalls[i]).c_str());
+            std::printf ("    %s\n",
+                         bench::describe (stalls[i], f.clock.empty() ? 0.0 : f.clock.front().dueMs).c_str());
     }
     std::fflush (stdout);
 }

@@ -1,6 +1,7 @@
 #include "WakeFigures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -90,11 +91,13 @@ std::vector<Stall> stallsOf (const std::vector<Wake>& wakes, double thresholdUs)
     return stalls;
 }
 
-std::string describe (const Stall& stall)
+std::string describe (const Stall& stall, double runStartMs)
 {
-    char text[96];
-    std::snprintf (text, sizeof (text), "%7.2f ms late (%d in a row) on CPU %d", stall.worstUs / 1000.0, stall.wakes,
-                   stall.cpu);
+    char text[128];
+    std::snprintf (text, sizeof (text),
+                   "%7.2f ms late (%d in a row) on CPU %d, %.3f s in, %03d ms into the system clock's second",
+                   stall.worstUs / 1000.0, stall.wakes, stall.cpu, (stall.fromMs - runStartMs) / 1000.0,
+                   (int) std::fmod (stall.fromMs, 1000.0));
     return text;
 }
 } // namespace kiv::bench

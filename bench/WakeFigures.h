@@ -52,6 +52,6 @@ struct Stall
 /** The stalls of a run, worst first. */
 std::vector<Stall> stallsOf (const std::vector<Wake>& wakes, double thresholdUs);
 
-/** "4.10 ms late (2 in a row) on CPU 1" */
-std::string describe (const Stall& stall);
+/** "4.10 ms late (2 in a row) on CPU 1, 12.345 s in", counted from `runStartMs`. */
+std::string describe (const Stall& stall, double runStartMs);
 } // namespace kiv::bench
