@@ -37,11 +37,23 @@ fi
 mkdir -p "$out"
 work=$(mktemp -d)
 jackd_pid="" host_pid=""
+# Ends a process, and if it hasn't gone within 5 s, kills it: a JACK server stuck in
+# its own shutdown must not hold the test until CTest's timeout.
+stop() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 25); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
 cleanup() {
   exec 3>&- 2>/dev/null
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null
-  [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null
-  wait 2>/dev/null
+  stop "$host_pid"
+  stop "$jackd_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -51,11 +63,21 @@ export JACK_NO_START_SERVER=1
 export JACK_DEFAULT_SERVER="kivcheck$$"
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
-if ! jack_wait -w -t 10 >/dev/null 2>&1; then
+
+# Every JACK client below is bounded by `timeout`: a client that connects while the
+# server is still setting up can wait for an answer that never comes, and without a
+# bound the whole test would sit silent until CTest kills it.
+ready=""
+deadline=$((SECONDS + 20))
+while [ -z "$ready" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$jackd_pid" 2>/dev/null; do
+  timeout 6 jack_wait -w -t 4 >/dev/null 2>&1 && ready=1
+done
+if [ -z "$ready" ]; then
   cat "$work/jackd.log"
   echo "FAILED: the dummy JACK server did not start"
   exit 1
 fi
+echo "JACK server $JACK_DEFAULT_SERVER is up"
 
 # The plug-in's per-user settings go into the scratch folder, not the user's home.
 export HOME="$work/home"
@@ -66,6 +88,7 @@ export LV2_PATH="$lv2dir"
 mkfifo "$work/stdin"
 args=(-n kivcheck)
 [ "$mode" = gui ] && args+=(-s)
+echo "starting $host"
 "$host" "${args[@]}" "$uri" <"$work/stdin" >"$work/host.log" 2>&1 &
 host_pid=$!
 exec 3>"$work/stdin"
@@ -77,8 +100,9 @@ fail() {
 }
 
 ports=""
-for _ in $(seq 1 50); do
-  ports=$(jack_lsp 2>/dev/null | grep '^kivcheck:' || true)
+deadline=$((SECONDS + 30))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  ports=$(timeout 5 jack_lsp 2>/dev/null | grep '^kivcheck:' || true)
   [ -n "$ports" ] && break
   kill -0 "$host_pid" 2>/dev/null || fail "$host ended while loading the plug-in"
   sleep 0.2
