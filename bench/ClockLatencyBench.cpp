@@ -197,7 +197,6 @@ struct Figures
     double seconds = 0.0;
     int configurationMessages = 0;
     long clockPageFaults = 0;
-    int worstByte = -1, byteCount = 0; // which byte was latest: a late Start or Stop reads differently from a late tick
     bool clockRealtime = false, audioRealtime = false, referenceFollowsClock = false;
     std::vector<double> stealMs; // what the virtual machine's host took from each CPU during the run
 };
