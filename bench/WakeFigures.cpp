@@ -75,11 +75,10 @@ std::vector<Stall> stallsOf (const std::vector<Wake>& wakes, double thresholdUs)
         }
         if (! inStall)
         {
-            stalls.push_back ({ w.dueMs, w.atMs, late, 0, w.cpu });
+            stalls.push_back ({ w.dueMs, late, 0, w.cpu });
             inStall = true;
         }
         auto& s = stalls.back();
-        s.toMs = w.atMs;
         ++s.wakes;
         if (late > s.worstUs)
         {

@@ -2,7 +2,7 @@
 
 // Figures of a timing run: how late a thread met each due time, where it ran, and how
 // much time the virtual machine's host took from each CPU meanwhile. Used by the clock
-// benchmark for the clock bytes and for the reference sleeper alike; plain data.
+// benchmark for the clock bytes and for the reference sleepers alike; plain data.
 
 #include <array>
 #include <cstddef>
@@ -43,7 +43,7 @@ std::vector<double> stealMsPerCpu();
     same hold-up. */
 struct Stall
 {
-    double fromMs = 0.0, toMs = 0.0; // the first one's due time, the last one's wake
+    double fromMs = 0.0; // the first one's due time
     double worstUs = 0.0;
     int wakes = 0;
     int cpu = -1;
@@ -52,6 +52,8 @@ struct Stall
 /** The stalls of a run, worst first. */
 std::vector<Stall> stallsOf (const std::vector<Wake>& wakes, double thresholdUs);
 
-/** "4.10 ms late (2 in a row) on CPU 1, 12.345 s in", counted from `runStartMs`. */
+/** "4.10 ms late (2 in a row) on CPU 1, 12.345 s in, 162 ms into the system clock's
+    second", the time in the run counted from `runStartMs`: stalls that recur at one
+    point of the second show up as such. */
 std::string describe (const Stall& stall, double runStartMs);
 } // namespace kiv::bench
