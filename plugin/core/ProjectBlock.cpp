@@ -4,6 +4,7 @@
 
 #include "core/ProjectBlock.h"
 #include "core/ParseInt.h"
+#include "device/DeviceFacts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -309,8 +310,22 @@ std::optional<ProjectBlock> readProjectBlock (const void* data, int sizeInBytes)
         const int row = parseLeadingInt (e->getStringAttribute ("row"));
         if (row < 1 || row > 3)
             continue;
-        block.beforeChain[(size_t) (row - 1)] = { true, juce::jlimit (0, 16, intAttribute (*e, "chan", 0)),
-                                                  juce::jlimit (0, 48, intAttribute (*e, "event", 0)) };
+        // A record that holds only a direction (a chain leader's) names no channel or
+        // sound; any other record keeps them, as records always did before directions.
+        auto& before = block.beforeChain[(size_t) (row - 1)];
+        before = {};
+        const bool hasMode = e->hasAttribute ("mode");
+        before.saved = ! hasMode || e->hasAttribute ("chan") || e->hasAttribute ("event");
+        if (before.saved)
+        {
+            before.chan = juce::jlimit (0, 16, intAttribute (*e, "chan", 0));
+            before.event = juce::jlimit (0, 48, intAttribute (*e, "event", 0));
+        }
+        // A direction that is no row direction of a row outside a chain is dropped: the
+        // row then comes back Forward, as before directions were kept.
+        const int mode = hasMode ? parseLeadingInt (e->getStringAttribute ("mode")) : BeforeChain::noDirection;
+        if (mode >= KeepDirection && mode <= NoteStepLast && mode != ChainDirection)
+            before.mode = mode;
     }
 
     // A damaged or foreign project must not stall the clock: the offset gets the same
@@ -343,12 +358,17 @@ void writeProjectBlock (const ProjectBlock& block, juce::MemoryBlock& dest)
     for (int r = 1; r <= 3; ++r)
     {
         const auto& before = block.beforeChain[(size_t) (r - 1)];
-        if (! before.saved)
+        if (before.empty())
             continue;
         auto* e = root.createNewChildElement ("BeforeChain");
         e->setAttribute ("row", juce::String (r));
-        e->setAttribute ("chan", before.chan);
-        e->setAttribute ("event", before.event);
+        if (before.saved)
+        {
+            e->setAttribute ("chan", before.chan);
+            e->setAttribute ("event", before.event);
+        }
+        if (before.keepsDirection())
+            e->setAttribute ("mode", before.mode);
     }
 
     for (const auto& [id, value] : block.values)

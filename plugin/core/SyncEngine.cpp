@@ -202,10 +202,7 @@ void SyncEngine::applyProject (const ProjectBlock& block, double now)
 void SyncEngine::publishExtras()
 {
     if (published.outPort == ports.outName() && published.inPort == ports.inName()
-        && std::equal (published.beforeChain.begin(), published.beforeChain.end(), before.begin(),
-                       [] (const BeforeChain& a, const BeforeChain& b) {
-        return a.saved == b.saved && a.chan == b.chan && a.event == b.event;
-           }))
+        && published.beforeChain == before)
         return;
 
     published = { ports.outName(), ports.inName(), before };

@@ -70,23 +70,38 @@ std::array<ChainRowSettings, 3> chainReaction (int chain, const std::array<Chain
         auto& saved = before[static_cast<size_t> (r - 1)];
         const int position = positionOf (r);
 
+        // A member keeps its own direction aside the first time the chain takes it; a row
+        // that leaves gets it back, unless the user gave it another direction meanwhile.
         if (position >= 0)
-            row.mode = 7;
-        else if (row.mode == ChainDirection)
-            row.mode = 1;
+        {
+            if (row.mode != ChainDirection && ! saved.keepsDirection())
+                saved.mode = row.mode;
+            row.mode = ChainDirection;
+        }
+        else
+        {
+            if (row.mode == ChainDirection)
+                row.mode = saved.keepsDirection() ? saved.mode : static_cast<int> (Forward);
+            saved.mode = BeforeChain::noDirection;
+        }
 
         // A follower keeps its own channel and sound aside the first time it follows;
         // a row that leads or plays alone gets them back.
         if (position >= 1)
         {
             if (! saved.saved)
-                saved = { true, row.chan, row.event };
+            {
+                saved.saved = true;
+                saved.chan = row.chan;
+                saved.event = row.event;
+            }
         }
         else if (saved.saved)
         {
             row.chan = saved.chan;
             row.event = saved.event;
-            saved = {};
+            saved.saved = false;
+            saved.chan = saved.event = 0;
         }
     }
 

@@ -23,12 +23,24 @@ struct EuclidPattern
 
 EuclidPattern euclidPattern (int hits, int rot, int first, int last);
 
-/** A row's own channel and sound kept while it follows a chain leader. */
+/** What a row had of its own before a chain took it over, to give back when it leaves
+    the chain: a follower's channel and sound (`saved`), and any member's direction (the
+    chain forces Chain on every member, the leader too). */
 struct BeforeChain
 {
-    bool saved = false;
+    static constexpr int noDirection = -1;
+
+    bool saved = false; ///< chan and event hold the follower's own channel and sound
     int chan = 0;
     int event = 0;
+    int mode = noDirection; ///< the row's own direction, or noDirection when none is kept
+
+    bool keepsDirection() const noexcept { return mode != noDirection; }
+    bool empty() const noexcept { return ! saved && ! keepsDirection(); }
+    bool operator== (const BeforeChain& o) const noexcept
+    {
+        return saved == o.saved && chan == o.chan && event == o.event && mode == o.mode;
+    }
 };
 
 /** What the chain reaction decides for the three rows (index 0 = row 1). */
@@ -37,9 +49,11 @@ struct ChainRowSettings
     int mode = 1, chan = 0, event = 0;
 };
 
-/** The chain reaction to a new "chain" index: forces modes, saves or restores the
-    followers' own channel and sound in `before`, and copies the leader's onto the
-    followers. Returns the new settings of the three rows. */
+/** The chain reaction to a new "chain" index: forces Chain on every member and keeps
+    its own direction in `before`, gives a row that leaves the chain its direction back
+    (Forward when none was kept, as for a row set to Chain by hand), saves or restores
+    the followers' own channel and sound, and copies the leader's onto the followers.
+    Returns the new settings of the three rows. */
 std::array<ChainRowSettings, 3> chainReaction (int chain, const std::array<ChainRowSettings, 3>& current,
                                                std::array<BeforeChain, 3>& before);
 } // namespace kiv

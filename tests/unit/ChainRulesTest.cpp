@@ -136,3 +136,29 @@ TEST_F (ChainRules, WindowChangeReappliesThePattern)
     tick();
     EXPECT_EQ (stepsOn (3), (std::vector<int> { 1, 3, 5, 7, 9, 13 }));
 }
+
+TEST_F (ChainRules, DirectionsComeBackAfterSeparateEvenInTheNextSession)
+{
+    set (p.parameters().rows[0].mode, Backward);
+    set (p.parameters().rows[1].mode, Bounce);
+    tick();
+    set (p.parameters().chain, 3);
+    tick();
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ (value (p.parameters().rows[r].mode), ChainDirection) << r;
+
+    // Saved while chained, opened again in a new instance, then separated there.
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    KIVRemoteProcessor next;
+    kiv::test::holdSenderThread (next);
+    next.setStateInformation (block.getData(), (int) block.getSize());
+    double later = 0.0;
+    next.engine().tick (later += 10.0);
+    set (next.parameters().chain, 0);
+    next.engine().tick (later += 10.0);
+
+    EXPECT_EQ (value (next.parameters().rows[0].mode), Backward);
+    EXPECT_EQ (value (next.parameters().rows[1].mode), Bounce);
+    EXPECT_EQ (value (next.parameters().rows[2].mode), Forward);
+}

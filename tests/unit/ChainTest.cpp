@@ -1,4 +1,5 @@
 #include "device/Chain.h"
+#include "device/DeviceFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -111,10 +112,10 @@ TEST_F (ChainReaction, ChainAllThenSeparateRestoresFollowers)
 
     chainTo (0);
     expectRow (1, 1, 1, 1);
-    expectRow (2, 1, 2, 17);
-    expectRow (3, 1, 3, 20);
+    expectRow (2, 2, 2, 17); // each row's own direction comes back too
+    expectRow (3, 3, 3, 20);
     for (const auto& b : before)
-        EXPECT_FALSE (b.saved);
+        EXPECT_TRUE (b.empty());
 }
 
 TEST_F (ChainReaction, FollowerBecomingLeaderGetsItsOwnBack)
@@ -138,8 +139,8 @@ TEST_F (ChainReaction, SavedValuesSurviveRepeatedChaining)
     chainTo (1);
     chainTo (3); // row 2 already saved: keeps its own values, not the leader's copy
     chainTo (0);
-    expectRow (2, 1, 2, 17);
-    expectRow (3, 1, 3, 20);
+    expectRow (2, 2, 2, 17);
+    expectRow (3, 3, 3, 20);
 }
 
 TEST_F (ChainReaction, LeaderKeepingDeviceSettingPassesNothingOn)
@@ -164,11 +165,48 @@ TEST_F (ChainReaction, OtherModesOfUnchainedRowsStay)
     expectRow (3, 5, 3, 20);
 }
 
+TEST_F (ChainReaction, EveryMemberGetsItsOwnDirectionBack)
+{
+    rows[0].mode = kiv::Backward;
+    rows[1].mode = kiv::Bounce;
+    rows[2].mode = kiv::KeepDirection;
+
+    chainTo (1);
+    chainTo (3); // row 3 joins later; rows 1 and 2 keep what they had before the first chain
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ (rows[(size_t) (r - 1)].mode, kiv::ChainDirection) << "row " << r;
+
+    chainTo (2); // row 1 leaves, rows 2 and 3 stay in
+    expectRow (1, kiv::Backward, 1, 1);
+    EXPECT_EQ (rows[1].mode, kiv::ChainDirection);
+
+    chainTo (0);
+    expectRow (2, kiv::Bounce, 2, 17);
+    expectRow (3, kiv::KeepDirection, 3, 20);
+    for (const auto& b : before)
+        EXPECT_TRUE (b.empty());
+}
+
+TEST_F (ChainReaction, ADirectionChosenWhileChainedIsKept)
+{
+    rows[1].mode = kiv::Bounce;
+    chainTo (1);
+    rows[1].mode = kiv::PlayOnce; // the user picked another direction for the member
+    chainTo (0);
+    expectRow (2, kiv::PlayOnce, 2, 17);
+    EXPECT_TRUE (before[1].empty());
+
+    rows[0].mode = kiv::ChainDirection; // Chain picked by hand outside any chain
+    chainTo (2);
+    chainTo (0);
+    expectRow (1, kiv::Forward, 1, 1);
+}
+
 TEST_F (ChainReaction, UnknownIndexActsAsSeparate)
 {
     chainTo (3);
     chainTo (9);
-    expectRow (2, 1, 2, 17);
-    expectRow (3, 1, 3, 20);
+    expectRow (2, 2, 2, 17);
+    expectRow (3, 3, 3, 20);
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/PluginProcessor.h"
 #include "support/ProjectText.h"
 #include "core/ProjectBlock.h"
+#include "device/DeviceFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,7 @@ void expectSame (const kiv::ProjectBlock& got, const kiv::ProjectBlock& want)
         EXPECT_EQ (got.beforeChain[r].saved, want.beforeChain[r].saved) << "row " << r + 1;
         EXPECT_EQ (got.beforeChain[r].chan, want.beforeChain[r].chan) << "row " << r + 1;
         EXPECT_EQ (got.beforeChain[r].event, want.beforeChain[r].event) << "row " << r + 1;
+        EXPECT_EQ (got.beforeChain[r].mode, want.beforeChain[r].mode) << "row " << r + 1;
     }
     EXPECT_EQ (got.values, want.values);
 }
@@ -86,8 +88,9 @@ void changeEverything (KIVRemoteProcessor& p)
         const int v = ref.kind == kiv::ParameterKind::Bool ? (ref.step % 2) : (int) range.end - (ref.step > 0 ? 0 : 1);
         kiv::setPlainNotifying (ref.param, v);
     }
-    p.engine().beforeChain()[0] = { true, 16, 0 };
-    p.engine().beforeChain()[2] = { true, 3, 48 };
+    p.engine().beforeChain()[0] = { false, 0, 0, kiv::Bounce }; // a leader keeps only its direction
+    p.engine().beforeChain()[1] = { true, 16, 0 };                // a record from before directions were kept
+    p.engine().beforeChain()[2] = { true, 3, 48, kiv::KeepDirection };
     p.clockSettings().source = 1;
     p.clockSettings().offsetMs = 33.3f;
     p.controller().window().width = 1500;
@@ -200,6 +203,40 @@ TEST (ProjectBlock, MissingAttributesAndChildren)
         EXPECT_EQ (got->beforeChain[r].saved, wantRows[r].saved) << "row " << r + 1;
         EXPECT_EQ (got->beforeChain[r].chan, wantRows[r].chan) << "row " << r + 1;
         EXPECT_EQ (got->beforeChain[r].event, wantRows[r].event) << "row " << r + 1;
+    }
+}
+
+TEST (ProjectBlock, ChainRecordsKeepDirectionsAndReadOlderRecordsAsBefore)
+{
+    struct Case
+    {
+        const char* element;
+        kiv::BeforeChain want;
+    };
+    constexpr int none = kiv::BeforeChain::noDirection;
+    const Case cases[] = {
+        { "<BeforeChain row=\"2\" chan=\"4\" event=\"9\"/>", { true, 4, 9, none } }, // saved before directions
+        { "<BeforeChain row=\"2\" chan=\"4\" event=\"9\" mode=\"2\"/>", { true, 4, 9, kiv::Backward } },
+        { "<BeforeChain row=\"2\" mode=\"3\"/>", { false, 0, 0, kiv::Bounce } }, // a leader's record
+        { "<BeforeChain row=\"2\" mode=\"0\"/>", { false, 0, 0, kiv::KeepDirection } },
+        { "<BeforeChain row=\"2\" event=\"5\" mode=\"13\"/>", { true, 0, 5, kiv::NoteStepLast } },
+        // Chain itself, or no direction at all, gives nothing back: the row leaves Forward.
+        { "<BeforeChain row=\"2\" mode=\"7\"/>", { false, 0, 0, none } },
+        { "<BeforeChain row=\"2\" mode=\"14\"/>", { false, 0, 0, none } },
+        { "<BeforeChain row=\"2\" mode=\"-1\"/>", { false, 0, 0, none } },
+        // Read like atoi, as every number in the block: no digits is 0, "Keep KIV setting".
+        { "<BeforeChain row=\"2\" chan=\"1\" mode=\"x\"/>", { true, 1, 0, kiv::KeepDirection } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto got = readText (juce::String ("<KIVRemote>") + c.element + "</KIVRemote>");
+        ASSERT_TRUE (got.has_value()) << c.element;
+        EXPECT_TRUE (got->beforeChain[1] == c.want) << c.element;
+
+        // What was read is written back as it was read.
+        const auto again = read (written (*got));
+        ASSERT_TRUE (again.has_value()) << c.element;
+        EXPECT_TRUE (again->beforeChain[1] == c.want) << c.element;
     }
 }
 
