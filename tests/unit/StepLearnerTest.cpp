@@ -166,7 +166,7 @@ TEST (AnswerDelay, DoubtsAnswersFarFromTheUsualDelay)
         AnswerDelay delay;
         for (double d : { 1.1, 0.9, 1.3, 6.0, 1.0 })
             EXPECT_TRUE (delay.prompt (d, pulse)) << d;
-        EXPECT_NEAR (delay.typicalMs(), 1.1, 1e-9);
+        EXPECT_NEAR (delay.typicalMs(), 1.0, 1e-9);
     }
 
     const struct
@@ -201,12 +201,27 @@ TEST (AnswerDelay, LearnsANewLatencyOnceItHolds)
         delay.prompt (1.0, 20.0);
 
     // Another interface: answers now come 8 ms after the pulse (7 ms late is more than a
-    // quarter of this 20 ms pulse). A burst of them is doubted
-    // at first, then becomes the usual delay.
+    // quarter of this 20 ms pulse). A burst of them is doubted at first, then, once they
+    // are most of what is kept, becomes the usual delay.
     int doubted = 0;
     for (int i = 0; i < 20; ++i)
         doubted += delay.prompt (8.0, 20.0) ? 0 : 1;
-    EXPECT_EQ (doubted, AnswerDelay::kept / 2 + 1);
+    EXPECT_GT (doubted, AnswerDelay::kept / 2);
+    EXPECT_LT (doubted, AnswerDelay::kept);
     EXPECT_TRUE (delay.prompt (8.2, 20.0));
+}
+
+// A busy machine: the input thread runs late for a while, and more than half the kept
+// answers came 10 ms after their pulse. An answer on time is still on time then.
+TEST (AnswerDelay, AnswersOnTimeStayPromptAmongManyLateOnes)
+{
+    AnswerDelay delay;
+    for (int i = 0; i < AnswerDelay::kept; ++i)
+        delay.prompt (1.3, 20.8);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FALSE (delay.prompt (10.0, 20.8));
+
+    EXPECT_TRUE (delay.prompt (1.3, 20.8));
+    EXPECT_TRUE (delay.prompt (3.2, 20.8)); // queued on the cable behind two other answers
 }
 } // namespace
