@@ -114,6 +114,35 @@ TEST (StepLearner, ReportsGridChangesAndWhatToRecord)
     EXPECT_TRUE (learner.add (42).onGrid);
 }
 
+// Once a grid is learned, the answers that taught it are handed back with what they
+// carried, so their steps can be filled in: only those on the grid, not the newest (the
+// caller records it itself), a stray never, and for a pulse answered twice the later one.
+TEST (StepLearner, HandsBackTheEarlierAnswersOnTheGrid)
+{
+    StepLearner learner;
+    auto earlier = [&learner] {
+        std::vector<std::pair<int64_t, uint32_t>> out;
+        learner.forEachEarlierOnGrid ([&out] (int64_t tick, uint32_t carried) { out.emplace_back (tick, carried); });
+        return out;
+    };
+    using Heard = std::vector<std::pair<int64_t, uint32_t>>;
+
+    for (int64_t tick : { 0, 6, 9, 12 })
+        learner.add (tick, (uint32_t) tick);
+    learner.add (12, 99); // the same pulse again: the later answer is the step's own
+    EXPECT_EQ (earlier(), Heard {}) << "nothing is on a grid before one is learned";
+
+    learner.add (18, 18);
+    ASSERT_FALSE (learner.isLearned());
+    learner.add (24, 24);
+    ASSERT_EQ (learner.grid(), (StepLearner::Grid { 6, 0 }));
+    EXPECT_EQ (earlier(), (Heard { { 0, 0 }, { 6, 6 }, { 12, 99 }, { 18, 18 } }));
+
+    learner.add (37, 37); // the late answer of step 36, which went unanswered
+    learner.add (42, 42);
+    EXPECT_EQ (earlier().back(), (std::pair<int64_t, uint32_t> { 24, 24 }));
+}
+
 // Whatever the strays, once the answers have agreed for a bar the learned length is the
 // device's: answers a pulse or three late, one in ten, never teach another one.
 TEST (StepLearner, RandomStraysNeverChangeTheLength)
