@@ -446,6 +446,12 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
     {
         const bool before = tickBefore.runId == run && tickBefore.tick >= 0 && tickBefore.tick + 1 == tickW;
 
+        // Pulses that left close together (a stalled clock thread catching up) leave no
+        // way to tell which of them an answer after them belongs to: the device may have
+        // answered the one before as promptly as this one.
+        if (before && t - tickBefore.timeMs <= tr.answerDelay.typicalMs() + AnswerDelay::lateToleranceMs)
+            return;
+
         const double pulse = before ? onTick.timeMs - tickBefore.timeMs : 0.0;
         if (! tr.answerDelay.prompt (t - onTick.timeMs, pulse))
             return;

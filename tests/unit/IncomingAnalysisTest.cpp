@@ -430,6 +430,36 @@ TEST_F (IncomingTest, AnswerHeldUpOnItsWayIsNotPlaced)
     EXPECT_EQ (tr.lastStep[0].load(), 9);
 }
 
+// The clock thread stalled and sent pulses 40 to 42 together; the device heard pulse 39
+// late too and answers it only now. Its answer could be to any of them: it teaches
+// nothing and lands on no step (taken for pulse 42, on the grid, it would put step 14's
+// value on step 15). The row goes on from there.
+TEST_F (IncomingTest, AnswerAfterPulsesSentTogetherIsNotPlaced)
+{
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17; });
+    const auto cc = (uint8_t) kiv::ccList()[0];
+    clock.start (runStartMs);
+    for (int i = 0; i < 40; ++i)
+        clock.pulse (tickMs (i));
+    for (int k = 0; k < 13; ++k)
+        sendOnTick ({ 0xB0, cc, (uint8_t) k }, 3 * k);
+    ASSERT_EQ (tr.period[0].load(), 3);
+
+    for (int i = 40; i <= 42; ++i)
+        clock.pulse (tickMs (42) + 0.02 * (i - 40));
+    const int before = tr.generation[0].load();
+    send ({ 0xB0, cc, 13 }, tickMs (42) + 1.3);
+    EXPECT_EQ (tr.learn[0].lastTick(), 36);
+    EXPECT_EQ (tr.generation[0].load(), before);
+    EXPECT_EQ (tr.stepValue[0][14].load(), -1.0f);
+
+    for (int i = 43; i < 60; ++i)
+        clock.pulse (tickMs (i));
+    sendOnTick ({ 0xB0, cc, 15 }, 45);
+    EXPECT_EQ (tr.lastStep[0].load(), 16);
+    EXPECT_NEAR (tr.stepValue[0][15].load(), 15.0f / 127.0f, 1e-6);
+}
+
 // Stray answers, each a pulse or two late, now and then among the steps of a learned row:
 // the length stays, and no value lands on a step the device did not play it on.
 TEST_F (IncomingTest, StraysNeverChangeALearnedLength)
