@@ -13,9 +13,9 @@ double AnswerDelay::typicalMs() const
         return 0.0;
 
     std::array<double, kept> sorted = delays;
-    const auto middle = sorted.begin() + count / 2;
-    std::nth_element (sorted.begin(), middle, sorted.begin() + count);
-    return *middle;
+    const auto quartile = sorted.begin() + count / 4;
+    std::nth_element (sorted.begin(), quartile, sorted.begin() + count);
+    return *quartile;
 }
 
 bool AnswerDelay::prompt (double delayMs, double pulseMs)

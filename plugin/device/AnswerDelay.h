@@ -13,11 +13,13 @@ namespace kiv
     several pulses arrive at once); the pulse we would take it for is a guess, so it must
     not teach a step length or land on a step.
 
-    The typical delay is the median of the last few answers' delays, so the device's own
-    latency is learned, whatever its interface adds, and a burst of late answers can't
-    move it. An answer a little later than usual (a busy machine's scheduling) is still
-    on its own pulse; one held up past the next pulse can show any delay after the pulse
-    it is then taken for. So the window reaches a little before the typical delay (no
+    The typical delay is the lower quartile of the last few answers' delays, so the
+    device's own latency is learned, whatever its interface adds. Being held up only ever
+    makes an answer later, so the typical delay sits low among them: on a busy machine half
+    the kept answers can come late, which moves a median, and then the answers on time
+    would look early and be doubted too. An answer a little later than usual (a busy
+    machine's scheduling) is still on its own pulse; one held up past the next pulse can
+    show any delay after the pulse it is then taken for. So the window reaches a little before the typical delay (no
     answer comes much sooner than the device can react) and a quarter of a pulse after
     it, at least 4 ms. Delays are compared round the pulse, as one that grows past a
     pulse length wraps to the next pulse. Pure; the MIDI input thread owns it.

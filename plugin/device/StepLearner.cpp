@@ -39,6 +39,8 @@ int64_t StepLearner::tickAt (int i) const { return ticks[(size_t) ((next - count
 
 bool StepLearner::strayAt (int i) const { return strays[(size_t) ((next - count + i + window) % window)]; }
 
+uint32_t StepLearner::carriedAt (int i) const { return carried[(size_t) ((next - count + i + window) % window)]; }
+
 void StepLearner::keepNewest (int n) { count = std::min (count, n); }
 
 bool StepLearner::onLearnedGrid (int64_t tick) const
@@ -146,7 +148,7 @@ StepLearner::Grid StepLearner::explain (const int64_t* kept, int n)
     return {};
 }
 
-StepLearner::Result StepLearner::add (int64_t tick)
+StepLearner::Result StepLearner::add (int64_t tick, uint32_t carries)
 {
     Result r;
     if (tick < 0 || (newest >= 0 && tick <= newest))
@@ -155,6 +157,8 @@ StepLearner::Result StepLearner::add (int64_t tick)
         // the two, though: when a held-up answer came first and took this pulse, this one
         // is the step's own, so it may be recorded over it.
         r.onGrid = tick == newest && onLearnedGrid (tick);
+        if (tick == newest && count > 0)
+            carried[(size_t) ((next - 1 + window) % window)] = carries;
         return r;
     }
 
@@ -171,6 +175,7 @@ StepLearner::Result StepLearner::add (int64_t tick)
 
     ticks[(size_t) next] = tick;
     strays[(size_t) next] = stray;
+    carried[(size_t) next] = carries;
     next = (next + 1) % window;
     count = std::min (count + 1, window);
     newest = tick;

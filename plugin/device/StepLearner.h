@@ -25,6 +25,12 @@ namespace kiv
     - when four answers in a row miss the learned grid, what was learned is given up and
       the row learns again from those answers on, without waiting for the next Start.
 
+    Each answer keeps what it carried beside its pulse. The answers that teach a grid were
+    played on its steps as much as the ones after it: once the grid is learned, the caller
+    places them too (forEachEarlierOnGrid). Otherwise a knob turned while the row learns
+    again (after every Start) would show only when its step plays a second time, a whole
+    cycle of the row later, and not at all if that one answer is held up on its way.
+
     Pure and allocation free; the MIDI input thread owns one per slot.
 */
 class StepLearner
@@ -54,8 +60,20 @@ public:
         bool replaced = false;    ///< a learned grid gave way to another: what sat on it is misplaced
     };
 
-    /** One answer of the slot, played on `tick` of the current run. */
-    Result add (int64_t tick);
+    /** One answer of the slot, played on `tick` of the current run, carrying `carried`
+        (the caller's, kept with the answer). */
+    Result add (int64_t tick, uint32_t carried = 0);
+
+    /** Visits the kept answers on the learned grid but the newest, oldest first, as
+        `visit (tick, carried)`: the ones heard before the grid was learned or changed.
+        Answers judged the late answer of a step are left out. */
+    template <typename Visit>
+    void forEachEarlierOnGrid (Visit&& visit) const
+    {
+        for (int i = 0; i + 1 < count; ++i)
+            if (! strayAt (i) && onLearnedGrid (tickAt (i)))
+                visit (tickAt (i), carriedAt (i));
+    }
 
     /** Forgets everything: a new run, or the row's settings changed. */
     void reset();
@@ -72,10 +90,12 @@ private:
     bool onLearnedGrid (int64_t tick) const;
     int64_t tickAt (int i) const; ///< i = 0 is the oldest kept answer
     bool strayAt (int i) const;
+    uint32_t carriedAt (int i) const;
     void keepNewest (int n);
 
     std::array<int64_t, window> ticks {};
     std::array<bool, window> strays {}; ///< off the grid learned then, in place of a step's answer
+    std::array<uint32_t, window> carried {};
     int count = 0, next = 0;
     int64_t newest = -1;
 

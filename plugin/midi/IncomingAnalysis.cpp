@@ -38,11 +38,15 @@ enum Kind
 
 struct Incoming
 {
+    int status = 0;
     int channel = 0; // 0..15
     int kind = NoKind;
     int signature = 0;
     int data1 = 0;
     int data2 = 0;
+
+    /** The message in one word, as a step learner keeps it with the answer. */
+    uint32_t packed() const { return (uint32_t) status | (uint32_t) data1 << 8 | (uint32_t) data2 << 16; }
 };
 
 int kindOf (int status, int data2)
@@ -55,6 +59,23 @@ int kindOf (int status, int data2)
         case 0xC: return Program;
         default: return NoKind;
     }
+}
+
+Incoming incomingOf (int status, int data1, int data2)
+{
+    Incoming m;
+    m.status = status;
+    m.channel = status & 0x0F;
+    m.data1 = data1;
+    m.data2 = data2;
+    m.kind = kindOf (status, data2);
+    m.signature = m.kind * 256 + (m.kind == Control ? data1 : 0);
+    return m;
+}
+
+Incoming unpacked (uint32_t word)
+{
+    return incomingOf ((int) (word & 0xFF), (int) (word >> 8 & 0x7F), (int) (word >> 16 & 0x7F));
 }
 
 /** Visits the records of run `run` newest first, at most maxWalk of them, stopping at the
@@ -311,6 +332,47 @@ Placed placeStep (const TrackerConfig& cfg, const std::vector<int>& chain, int s
     return out;
 }
 
+/** Where the slot's learned grid puts an answer on `tick`: the row (-1 for none) and
+    step, when the message fits that row's sound. */
+Placed stepOf (const Tracker& tr, const TrackerConfig& cfg, const std::vector<int>& chain, int slot, int64_t tick,
+               const Incoming& m)
+{
+    const Placed placed = placeStep (cfg, chain, slot, tick / tr.learn[slot].grid().period);
+    // In a chain the step may lie on another row than the one that fitted.
+    if (placed.row < 0 || placed.step < 1 || placed.step > 16
+        || ! fitsEvent (cfg.event[placed.row], tr.keepKind[placed.row], m))
+        return {};
+    return placed;
+}
+
+/** A row that keeps the device's sound takes the first one placed on it. */
+void keepSound (Tracker& tr, const TrackerConfig& cfg, const Placed& placed, const Incoming& m)
+{
+    if (placed.row >= 0 && cfg.event[placed.row] == 0 && tr.keepKind[placed.row] == 0)
+        tr.keepKind[placed.row] = m.signature;
+}
+
+/** Records the knob value an answer on `tick` carries on the step the slot's learned
+    grid puts it on. */
+void recordStep (Tracker& tr, const TrackerConfig& cfg, const std::vector<int>& chain, int slot, int64_t tick,
+                 const Incoming& m)
+{
+    const Placed placed = stepOf (tr, cfg, chain, slot, tick, m);
+    if (placed.row < 0)
+        return;
+    keepSound (tr, cfg, placed, m);
+
+    const int row = placed.row;
+    const int s = placed.step - 1;
+    tr.stepData1[row][s].store (m.data1);
+    tr.stepData2[row][s].store (m.data2);
+    tr.stepValue[row][s].store (knobValue (cfg.event[row], m));
+    tr.lastKind[row].store (m.kind);
+    tr.lastStep[row].store (placed.step);
+    tr.valueSeen[row].store (true);
+    tr.generation[row].fetch_add (1);
+}
+
 void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count, double t)
 {
     std::lock_guard<std::mutex> lock (tr.configLock);
@@ -383,47 +445,38 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
     if (tickW >= 0)
     {
         const bool before = tickBefore.runId == run && tickBefore.tick >= 0 && tickBefore.tick + 1 == tickW;
+
+        // Pulses that left close together (a stalled clock thread catching up) leave no
+        // way to tell which of them an answer after them belongs to: the device may have
+        // answered the one before as promptly as this one.
+        if (before && t - tickBefore.timeMs <= tr.answerDelay.typicalMs() + AnswerDelay::lateToleranceMs)
+            return;
+
         const double pulse = before ? onTick.timeMs - tickBefore.timeMs : 0.0;
         if (! tr.answerDelay.prompt (t - onTick.timeMs, pulse))
             return;
     }
 
     const int64_t w = std::max<int64_t> (tickW, 0);
-    const auto learned = tr.learn[slot].add (w);
+    const auto learned = tr.learn[slot].add (w, m.packed());
 
     if (learned.gridChanged)
     {
-        // Steps recorded on another grid sit on the wrong steps of this one.
+        // Steps recorded on another grid sit on the wrong steps of this one. The answers
+        // that taught this one were played on its steps as much as the ones to come.
         if (learned.replaced)
             forgetSlotSteps (tr, slot, chain);
         publishGrid (tr, slot);
+        // A row that keeps the device's sound takes the one it plays now, not one the
+        // device may have played before.
+        if (learned.onGrid)
+            keepSound (tr, cfg, stepOf (tr, cfg, chain, slot, w, m), m);
+        tr.learn[slot].forEachEarlierOnGrid (
+            [&] (int64_t tick, uint32_t carried) { recordStep (tr, cfg, chain, slot, tick, unpacked (carried)); });
     }
 
-    if (! learned.onGrid)
-        return;
-
-    const int64_t period = tr.learn[slot].grid().period;
-    const Placed placed = placeStep (cfg, chain, slot, w / period);
-    if (placed.row < 0 || placed.step < 1 || placed.step > 16)
-        return;
-
-    // In a chain the step may lie on another row than the one that fitted.
-    const int row = placed.row;
-    const int event = cfg.event[row];
-
-    if (! fitsEvent (event, tr.keepKind[row], m))
-        return;
-    if (event == 0 && tr.keepKind[row] == 0)
-        tr.keepKind[row] = m.signature;
-
-    const int s = placed.step - 1;
-    tr.stepData1[row][s].store (m.data1);
-    tr.stepData2[row][s].store (m.data2);
-    tr.stepValue[row][s].store (knobValue (event, m));
-    tr.lastKind[row].store (m.kind);
-    tr.lastStep[row].store (placed.step);
-    tr.valueSeen[row].store (true);
-    tr.generation[row].fetch_add (1);
+    if (learned.onGrid)
+        recordStep (tr, cfg, chain, slot, w, m);
 }
 } // namespace
 
@@ -442,16 +495,9 @@ void analyseIncoming (Tracker& tr, const uint8_t* data, int size, double nowMs)
     if ((data[1] & 0x80) != 0 || (size >= 3 && (data[2] & 0x80) != 0))
         return;
 
-    Incoming m;
-    m.channel = data[0] & 0x0F;
-    m.data1 = data[1];
-    m.data2 = size >= 3 ? data[2] : 0;
-    m.kind = kindOf (data[0], m.data2);
-
+    const Incoming m = incomingOf (data[0], data[1], size >= 3 ? data[2] : 0);
     if (m.kind == NoKind)
         return;
-
-    m.signature = m.kind * 256 + (m.kind == Control ? m.data1 : 0);
 
     if (tr.channelKind[m.channel].exchange (m.signature) != m.signature)
         tr.bumpGenerations();

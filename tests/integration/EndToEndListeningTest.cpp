@@ -24,7 +24,6 @@ constexpr int ccSound = 20, programSound = 14, bendSound = 11;
 struct RowPlan
 {
     int mode, first, last, event, pulses;
-    int playedUnheard; ///< leading steps played before the step length is known and never again
 };
 
 struct ClockRun
@@ -165,7 +164,9 @@ protected:
             const float value = t.stepValue[s0][s - 1].load();
             const int d1 = t.stepData1[s0][s - 1].load(), d2 = t.stepData2[s0][s - 1].load();
 
-            if (s < lo + p.playedUnheard || s > highestPlayed)
+            // A row played once shows its first steps too, though they sounded before its
+            // step length was known and never again.
+            if (s < lo || s > highestPlayed)
             {
                 EXPECT_EQ (value, -1.0f) << "never heard on this step";
                 continue;
@@ -213,14 +214,14 @@ INSTANTIATE_TEST_SUITE_P (
     Directions, ListeningEndToEnd,
     ::testing::Values (ClockRun { "ForwardBackwardOverAReversedWindowBounce",
                                   0,
-                                  { RowPlan { 1, 3, 10, ccSound, 3, 0 }, RowPlan { 2, 12, 5, programSound, 4, 0 },
-                                    RowPlan { 3, 1, 4, bendSound, 6, 0 } } },
+                                  { RowPlan { 1, 3, 10, ccSound, 3 }, RowPlan { 2, 12, 5, programSound, 4 },
+                                    RowPlan { 3, 1, 4, bendSound, 6 } } },
                        ClockRun { "BounceWithoutRepeatPlayOnceHold",
                                   0,
-                                  { RowPlan { 5, 2, 6, ccSound, 3, 0 }, RowPlan { 6, 1, 8, programSound, 4, 4 },
-                                    RowPlan { 8, 9, 12, bendSound, 6, 0 } } },
+                                  { RowPlan { 5, 2, 6, ccSound, 3 }, RowPlan { 6, 1, 8, programSound, 4 },
+                                    RowPlan { 8, 9, 12, bendSound, 6 } } },
                        ClockRun { "ChainOneTwoBesideAForwardRow",
                                   1,
-                                  { RowPlan { 7, 1, 4, ccSound, 3, 0 }, RowPlan { 7, 5, 7, ccSound, 3, 0 },
-                                    RowPlan { 1, 1, 8, bendSound, 5, 0 } } }),
+                                  { RowPlan { 7, 1, 4, ccSound, 3 }, RowPlan { 7, 5, 7, ccSound, 3 },
+                                    RowPlan { 1, 1, 8, bendSound, 5 } } }),
     [] (const ::testing::TestParamInfo<ClockRun>& info) { return std::string (info.param.name); });

@@ -340,32 +340,74 @@ INSTANTIATE_TEST_SUITE_P (
 TEST_F (IncomingTest, RecurringAnswersOffTheGridRefineItAndForgetTheOldSteps)
 {
     bookRun();
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17; });
+    const auto cc = (uint8_t) kiv::ccList()[0];
+    // Each answer's value is its pulse / 6, so a value on a wrong step shows.
+    auto answer = [&] (int tick) { sendOnTick ({ 0xB0, cc, (uint8_t) (tick / 6) }, tick); };
+    auto shown = [&] (int step) {
+        const float v = tr.stepValue[0][step - 1].load();
+        return v < 0.0f ? -1 : (int) std::lround (v * 127.0f);
+    };
 
     for (int t : { 0, 12, 24, 36, 48 })
-        sendOnTick (note60, t);
+        answer (t);
     ASSERT_EQ (tr.period[0].load(), 12);
-    ASSERT_GE (tr.stepValue[0][4].load(), 0.0f); // k = 4: step 5
+    ASSERT_EQ (shown (5), 8); // pulse 48 is step 5 of a 12-pulse grid
 
     // One answer between two steps could be a stray: nothing changes, nothing is recorded.
     int before = tr.generation[0].load();
-    sendOnTick (note60, 54);
+    answer (54);
     EXPECT_EQ (tr.period[0].load(), 12);
     EXPECT_EQ (tr.generation[0].load(), before);
-    sendOnTick (note60, 60);
+    answer (60);
+    ASSERT_EQ (shown (6), 10);
 
     // Another extra step on the same place is the row's pattern: the finer grid is taken
     // once it has explained two answers.
-    before = tr.generation[0].load();
-    sendOnTick (note60, 66);
+    answer (66);
     EXPECT_EQ (tr.period[0].load(), 12);
-    sendOnTick (note60, 72);
+    answer (72);
 
     EXPECT_EQ (tr.period[0].load(), 6);
-    EXPECT_EQ (tr.stepValue[0][4].load(), -1.0f);
-    EXPECT_GE (tr.stepValue[0][12].load(), 0.0f); // k = 12: step 13
     EXPECT_EQ (tr.lastStep[0].load(), 13);
-    EXPECT_EQ (tr.generation[0].load() - before, 2); // the clearing, then the new value
-    EXPECT_EQ (tr.generation[1].load(), 1);          // only the first note's new channel kind
+    // What the coarse grid put on steps 5 and 6 was played on steps 9 and 11: gone from
+    // there, and every answer kept is on its own step of the finer grid now.
+    for (int step = 1; step <= 16; ++step)
+    {
+        const bool played = step <= 13 && (step % 2 == 1 || step >= 10);
+        EXPECT_EQ (shown (step), played ? step - 1 : -1) << "step " << step;
+    }
+    EXPECT_EQ (tr.generation[1].load(), 1); // only the first answer's new channel kind
+}
+
+// After a Start the row is learned again from its first answers. Those answers were played
+// on its steps as much as the later ones: a knob turned meanwhile shows as soon as the row
+// is learned, not a cycle of the row later (one missed answer then would cost another).
+TEST_F (IncomingTest, AnswersThatTeachTheGridLandOnTheirSteps)
+{
+    bookRun();
+    // Backward over steps 5..12 with step 8 muted, 12 pulses a step: 12, 11, 10, 9, -, 7.
+    configure ([] (kiv::TrackerConfig& c) {
+        c.first[0] = 5;
+        c.last[0] = 12;
+        c.mode[0] = 2;
+        c.event[0] = 11;
+    });
+    auto bendOf = [] (int step) { return Bytes { 0xE0, 0, (uint8_t) (step * 10) }; };
+
+    for (int step : { 12, 11, 10, 9, 7 })
+        sendOnTick (bendOf (step), 12 * (12 - step));
+    ASSERT_EQ (tr.period[0].load(), 12);
+
+    for (int step = 1; step <= 16; ++step)
+    {
+        const float v = tr.stepValue[0][step - 1].load();
+        if ((step >= 9 && step <= 12) || step == 7)
+            EXPECT_EQ (tr.stepData2[0][step - 1].load(), step * 10) << "step " << step;
+        else
+            EXPECT_EQ (v, -1.0f) << "step " << step;
+    }
+    EXPECT_EQ (tr.lastStep[0].load(), 7);
 }
 
 // A late answer, held up on its way (a thread of ours held back), is not placed: it
@@ -386,6 +428,36 @@ TEST_F (IncomingTest, AnswerHeldUpOnItsWayIsNotPlaced)
 
     sendOnTick (note60, 48);
     EXPECT_EQ (tr.lastStep[0].load(), 9);
+}
+
+// The clock thread stalled and sent pulses 40 to 42 together; the device heard pulse 39
+// late too and answers it only now. Its answer could be to any of them: it teaches
+// nothing and lands on no step (taken for pulse 42, on the grid, it would put step 14's
+// value on step 15). The row goes on from there.
+TEST_F (IncomingTest, AnswerAfterPulsesSentTogetherIsNotPlaced)
+{
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17; });
+    const auto cc = (uint8_t) kiv::ccList()[0];
+    clock.start (runStartMs);
+    for (int i = 0; i < 40; ++i)
+        clock.pulse (tickMs (i));
+    for (int k = 0; k < 13; ++k)
+        sendOnTick ({ 0xB0, cc, (uint8_t) k }, 3 * k);
+    ASSERT_EQ (tr.period[0].load(), 3);
+
+    for (int i = 40; i <= 42; ++i)
+        clock.pulse (tickMs (42) + 0.02 * (i - 40));
+    const int before = tr.generation[0].load();
+    send ({ 0xB0, cc, 13 }, tickMs (42) + 1.3);
+    EXPECT_EQ (tr.learn[0].lastTick(), 36);
+    EXPECT_EQ (tr.generation[0].load(), before);
+    EXPECT_EQ (tr.stepValue[0][14].load(), -1.0f);
+
+    for (int i = 43; i < 60; ++i)
+        clock.pulse (tickMs (i));
+    sendOnTick ({ 0xB0, cc, 15 }, 45);
+    EXPECT_EQ (tr.lastStep[0].load(), 16);
+    EXPECT_NEAR (tr.stepValue[0][15].load(), 15.0f / 127.0f, 1e-6);
 }
 
 // Stray answers, each a pulse or two late, now and then among the steps of a learned row:
@@ -591,7 +663,7 @@ TEST_P (KnobValues, RecordedOnTheStepWithItsBytes)
     EXPECT_EQ (tr.lastKind[1].load(), c.kind);
     EXPECT_EQ (tr.lastStep[1].load(), 5);
     EXPECT_TRUE (tr.valueSeen[1].load());
-    EXPECT_EQ (tr.generation[1].load() - before, 1);
+    EXPECT_EQ (tr.generation[1].load() - before, 5); // this step and the four that taught the grid
     EXPECT_FALSE (tr.valueSeen[0].load());
 }
 
@@ -705,19 +777,30 @@ TEST_F (ChainTest, StepOnARowWithAnotherSoundIsDropped)
 
 TEST_F (ChainTest, ShrinkingGridForgetsEveryChainedRow)
 {
+    // The note number names the answer: 40 + k for the one on pulse 6k.
+    auto answer = [this] (int k) { sendOnTick ({ 0x90, (uint8_t) (40 + k), 100 }, 6 * k); };
+    auto noteOn = [this] (int row, int step) {
+        return tr.stepValue[row - 1][step - 1].load() < 0.0f ? 0 : tr.stepData1[row - 1][step - 1].load();
+    };
+
     for (int k : { 0, 2, 4, 6, 8 })
-        sendOnTick (note60, 6 * k);
+        answer (k);
     // With period 12, k = 8 was k' = 4: row 2, step 1.
     ASSERT_EQ (tr.period[3].load(), 12);
-    ASSERT_EQ (tr.lastStep[1].load(), 1);
+    ASSERT_EQ (noteOn (2, 1), 48);
     const int row3Before = tr.generation[2].load();
     for (int k : { 9, 10, 11, 12 }) // the odd ones recur: the grid is 6
-        sendOnTick (note60, 6 * k);
+        answer (k);
 
-    // After: k = 12, row 1 step 1; row 2's step from the old grid is gone.
+    // After: k = 12 is row 1 step 1. What the old grid put on row 2 is gone, and every
+    // answer kept sits where the chain of six steps played it.
     EXPECT_EQ (tr.period[3].load(), 6);
-    EXPECT_EQ (tr.stepValue[1][0].load(), -1.0f);
-    EXPECT_EQ (tr.lastStep[1].load(), 0);
+    const struct
+    {
+        int row, step, note; // 0: nothing
+    } expected[] = { { 1, 1, 52 }, { 1, 2, 0 }, { 1, 3, 48 }, { 1, 4, 49 }, { 2, 1, 50 }, { 2, 2, 51 } };
+    for (const auto& e : expected)
+        EXPECT_EQ (noteOn (e.row, e.step), e.note) << "row " << e.row << " step " << e.step;
     EXPECT_EQ (tr.lastStep[0].load(), 1);
     EXPECT_EQ (tr.lastStep[2].load(), 0);
     EXPECT_EQ (tr.generation[2].load(), row3Before);

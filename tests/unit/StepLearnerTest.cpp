@@ -114,6 +114,35 @@ TEST (StepLearner, ReportsGridChangesAndWhatToRecord)
     EXPECT_TRUE (learner.add (42).onGrid);
 }
 
+// Once a grid is learned, the answers that taught it are handed back with what they
+// carried, so their steps can be filled in: only those on the grid, not the newest (the
+// caller records it itself), a stray never, and for a pulse answered twice the later one.
+TEST (StepLearner, HandsBackTheEarlierAnswersOnTheGrid)
+{
+    StepLearner learner;
+    auto earlier = [&learner] {
+        std::vector<std::pair<int64_t, uint32_t>> out;
+        learner.forEachEarlierOnGrid ([&out] (int64_t tick, uint32_t carried) { out.emplace_back (tick, carried); });
+        return out;
+    };
+    using Heard = std::vector<std::pair<int64_t, uint32_t>>;
+
+    for (int64_t tick : { 0, 6, 9, 12 })
+        learner.add (tick, (uint32_t) tick);
+    learner.add (12, 99); // the same pulse again: the later answer is the step's own
+    EXPECT_EQ (earlier(), Heard {}) << "nothing is on a grid before one is learned";
+
+    learner.add (18, 18);
+    ASSERT_FALSE (learner.isLearned());
+    learner.add (24, 24);
+    ASSERT_EQ (learner.grid(), (StepLearner::Grid { 6, 0 }));
+    EXPECT_EQ (earlier(), (Heard { { 0, 0 }, { 6, 6 }, { 12, 99 }, { 18, 18 } }));
+
+    learner.add (37, 37); // the late answer of step 36, which went unanswered
+    learner.add (42, 42);
+    EXPECT_EQ (earlier().back(), (std::pair<int64_t, uint32_t> { 24, 24 }));
+}
+
 // Whatever the strays, once the answers have agreed for a bar the learned length is the
 // device's: answers a pulse or three late, one in ten, never teach another one.
 TEST (StepLearner, RandomStraysNeverChangeTheLength)
@@ -166,7 +195,7 @@ TEST (AnswerDelay, DoubtsAnswersFarFromTheUsualDelay)
         AnswerDelay delay;
         for (double d : { 1.1, 0.9, 1.3, 6.0, 1.0 })
             EXPECT_TRUE (delay.prompt (d, pulse)) << d;
-        EXPECT_NEAR (delay.typicalMs(), 1.1, 1e-9);
+        EXPECT_NEAR (delay.typicalMs(), 1.0, 1e-9);
     }
 
     const struct
@@ -201,12 +230,27 @@ TEST (AnswerDelay, LearnsANewLatencyOnceItHolds)
         delay.prompt (1.0, 20.0);
 
     // Another interface: answers now come 8 ms after the pulse (7 ms late is more than a
-    // quarter of this 20 ms pulse). A burst of them is doubted
-    // at first, then becomes the usual delay.
+    // quarter of this 20 ms pulse). A burst of them is doubted at first, then, once they
+    // are most of what is kept, becomes the usual delay.
     int doubted = 0;
     for (int i = 0; i < 20; ++i)
         doubted += delay.prompt (8.0, 20.0) ? 0 : 1;
-    EXPECT_EQ (doubted, AnswerDelay::kept / 2 + 1);
+    EXPECT_GT (doubted, AnswerDelay::kept / 2);
+    EXPECT_LT (doubted, AnswerDelay::kept);
     EXPECT_TRUE (delay.prompt (8.2, 20.0));
+}
+
+// A busy machine: the input thread runs late for a while, and more than half the kept
+// answers came 10 ms after their pulse. An answer on time is still on time then.
+TEST (AnswerDelay, AnswersOnTimeStayPromptAmongManyLateOnes)
+{
+    AnswerDelay delay;
+    for (int i = 0; i < AnswerDelay::kept; ++i)
+        delay.prompt (1.3, 20.8);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FALSE (delay.prompt (10.0, 20.8));
+
+    EXPECT_TRUE (delay.prompt (1.3, 20.8));
+    EXPECT_TRUE (delay.prompt (3.2, 20.8)); // queued on the cable behind two other answers
 }
 } // namespace
