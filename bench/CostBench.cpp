@@ -58,13 +58,6 @@ void sleepUntilMs (double ms)
     {}
 }
 
-double threadCpuMs()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
-}
-
 bool becomeRealtime (int priority)
 {
     sched_param param {};
@@ -151,9 +144,11 @@ private:
             {
                 const double tempo = bpm.load();
                 head.set (ppq, tempo, playing.load());
-                const double before = threadCpuMs();
+                // Wall time: reading the thread's CPU clock twice a block would cost
+                // more than the block. A real-time thread is rarely preempted here.
+                const double before = nowMs();
                 processor.processBlock (buffer, midi);
-                instanceCpuMs = instanceCpuMs.load() + threadCpuMs() - before;
+                instanceCpuMs = instanceCpuMs.load() + nowMs() - before;
                 if (playing.load())
                     ppq += blockSize / sampleRate * tempo / 60.0;
             }
@@ -179,6 +174,38 @@ private:
     KIVRemoteProcessor& processor;
     const int realtimePriority;
     long workIterations = 0;
+    std::atomic<bool> quit { false };
+    std::thread thread;
+};
+
+/** The reference: a thread with the clock's scheduling that does nothing but sleep to
+    due times at the clock's period on an absolute timer. What one of its wake-ups costs
+    is what a wake-up costs on this machine, the floor under the clock's cost per byte. */
+class ReferenceSleeper
+{
+public:
+    ReferenceSleeper (double periodMs, int priority)
+    {
+        thread = std::thread ([this, periodMs, priority] {
+            pthread_setname_np (pthread_self(), "reference");
+            if (priority > 0)
+                becomeRealtime (priority);
+            double due = nowMs() + periodMs;
+            while (! quit.load())
+            {
+                sleepUntilMs (due);
+                due += periodMs;
+            }
+        });
+    }
+
+    ~ReferenceSleeper()
+    {
+        quit = true;
+        thread.join();
+    }
+
+private:
     std::atomic<bool> quit { false };
     std::thread thread;
 };
@@ -257,9 +284,8 @@ void printSituation (const char* what, const std::map<std::string, kiv::test::Th
         cpu += c;
         wakes += w;
     }
-    std::printf ("  %-30s %12.3f %12s\n", "processBlock (host's thread)", instanceCpuMs / seconds, "-");
-    cpu += instanceCpuMs / seconds;
-    std::printf ("  %-30s %12.3f %12.1f\n", "instance, all together", cpu, wakes);
+    std::printf ("  %-30s %12.3f %12.1f\n", "instance's threads together", cpu, wakes);
+    std::printf ("  %-30s %12.3f %12s\n", "in processBlock, host's thread (wall)", instanceCpuMs / seconds, "-");
 
     if (clockBytes > 0)
     {
@@ -268,6 +294,11 @@ void printSituation (const char* what, const std::map<std::string, kiv::test::Th
             std::printf ("  clock thread per clock byte: %.2f wake-ups, %.1f us CPU (%ld bytes)\n",
                          (double) clock->second.wakeUps / (double) clockBytes,
                          clock->second.cpuMs * 1000.0 / (double) clockBytes, clockBytes);
+        const auto reference = spent.find ("reference");
+        if (reference != spent.end() && reference->second.wakeUps > 0)
+            std::printf ("  reference sleeper at the clock's period: %.1f us CPU per wake-up (%ld wake-ups)\n",
+                         reference->second.cpuMs * 1000.0 / (double) reference->second.wakeUps,
+                         reference->second.wakeUps);
     }
     std::fflush (stdout);
 }
@@ -322,7 +353,12 @@ void instanceCost (benchmark::State& state)
                 measureWindow (1.0); // the run is under way
             const double cpuBefore = host.instanceCpuMs.load();
             const long bytesBefore = service.clockBytes.load();
+            std::unique_ptr<ReferenceSleeper> reference;
+            if (playing)
+                reference =
+                    std::make_unique<ReferenceSleeper> (60000.0 / bpm / 24.0, processor.link().clockThreadPriority());
             const auto spent = measureWindow (seconds);
+            reference.reset();
             printSituation (what, spent, seconds, host.instanceCpuMs.load() - cpuBefore,
                             service.clockBytes.load() - bytesBefore);
             host.playing = false;

@@ -17,7 +17,7 @@
 
 namespace kiv
 {
-/** The heartbeat of the plug-in (every 10 ms, or 100 ms while idle: HeartbeatPace),
+/** The heartbeat of the plug-in (every 10 ms, or 250 ms while idle: HeartbeatPace),
     on the message thread: sends what changed, applies the chaining and Euclidean
     follow-ups, performs the scheduled full send, keeps the tracker's view of the rows
     current, watches the ports and checks that the KIV still answers.

@@ -71,13 +71,14 @@ TEST_P (HeartbeatPaceChoice, QuickWhileAnythingMayNeedItIdleOtherwise)
 
 INSTANTIATE_TEST_SUITE_P (
     Facts, HeartbeatPaceChoice,
-    ::testing::Values (PaceCase { "stopped, unseen, quiet", facts (false, false, 1.0e9, -1.0), 100 },
+    ::testing::Values (PaceCase { "stopped, unseen, quiet", facts (false, false, 1.0e9, -1.0), HeartbeatPace::idleMs },
                        PaceCase { "playing", facts (true, false, 1.0e9, -1.0), 10 },
                        PaceCase { "editor open", facts (false, true, 1.0e9, -1.0), 10 },
                        PaceCase { "edited a moment ago", facts (false, false, 50.0, -1.0), 10 },
                        PaceCase { "edited just under two seconds ago", facts (false, false, 1999.0, -1.0), 10 },
-                       PaceCase { "edited two seconds ago", facts (false, false, 2000.0, -1.0), 100 },
-                       PaceCase { "full send due within an idle tick", facts (false, false, 1.0e9, 99.0), 10 },
+                       PaceCase { "edited two seconds ago", facts (false, false, 2000.0, -1.0), HeartbeatPace::idleMs },
+                       PaceCase { "full send due within an idle tick",
+                                  facts (false, false, 1.0e9, HeartbeatPace::idleMs - 1.0), 10 },
                        PaceCase { "full send overdue", facts (false, false, 1.0e9, 0.0), 10 },
-                       PaceCase { "full send far off", facts (false, false, 1.0e9, 1500.0), 100 }),
+                       PaceCase { "full send far off", facts (false, false, 1.0e9, 1500.0), HeartbeatPace::idleMs }),
     [] (const auto& info) { return "Case" + std::to_string (info.index); });
