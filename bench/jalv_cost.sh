@@ -7,7 +7,7 @@
 #   bench/jalv_cost.sh [build folder] [seconds]     (default: build, 10)
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 seconds=${2:-10}
 lv2dir="$build/KIVRemote_artefacts/RelWithDebInfo/LV2"
 [ -d "$lv2dir" ] || lv2dir=$(dirname "$(find "$build" -name 'KIV Remote.lv2' -type d | head -1)")
@@ -35,11 +35,16 @@ jalv -n kivcost "$uri" <"$work/stdin" >"$work/host.log" 2>&1 &
 host_pid=$!
 exec 3>"$work/stdin"
 sleep 5 # loaded, ports opened, the first full send gone
+if ! kill -0 "$host_pid" 2>/dev/null; then echo "jalv ended:"; cat "$work/host.log"; exit 1; fi
 
 snapshot() {
   for t in /proc/"$host_pid"/task/*; do
-    printf '%s\t%s\t%s\t%s\n' "${t##*/}" "$(cat "$t/comm")" "$(cut -d' ' -f1 "$t/schedstat")" \
-      "$(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status")"
+    # comm is cut to 15 characters, and a longer name is refused altogether (JUCE's
+    # "JUCE Plugin Message Thread" keeps the process's name): the policy and where the
+    # thread sleeps tell them apart.
+    printf '%s\t%s\t%s\t%s\t%s\n' "${t##*/}" "$(cat "$t/comm")" "$(cut -d' ' -f1 "$t/schedstat")" \
+      "$(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status")" \
+      "$(chrt -p "${t##*/}" 2>/dev/null | awk -F': ' '/policy/ {print $2}') $(cat "$t/wchan" 2>/dev/null)"
   done
 }
 snapshot >"$work/before"
@@ -47,9 +52,9 @@ sleep "$seconds"
 snapshot >"$work/after"
 
 echo "jalv, LV2, transport stopped, no editor, ${seconds} s (jalv's own threads included, marked host):"
-printf '  %-20s %12s %12s\n' thread "CPU ms/s" "wake-ups/s"
+printf '  %-16s %10s %12s  %s\n' thread "CPU ms/s" "wake-ups/s" "policy, sleeps in"
 join -t $'\t' <(sort "$work/before") <(sort "$work/after") |
   awk -F'\t' -v s="$seconds" '{
-    cpu = ($6 - $3) / 1e6 / s; wakes = ($7 - $4) / s; name = $2
-    printf "  %-20s %12.3f %12.1f\n", name, cpu, wakes
+    cpu = ($7 - $3) / 1e6 / s; wakes = ($8 - $4) / s
+    printf "  %-16s %10.3f %12.1f  %s\n", $2, cpu, wakes, $9
   }'
