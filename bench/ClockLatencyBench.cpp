@@ -113,8 +113,9 @@ class ReferenceSleeper : public juce::Thread
 {
 public:
     ReferenceSleeper (const char* name, std::atomic<double>& firstDue, double periodMs, double ticksAfterClock,
-                      int wakeUps, const std::atomic<int>& clockCpuToFollow)
+                      int wakeUps, const std::atomic<int>& clockCpuToFollow, const MidiLink& linkToFollow)
         : juce::Thread (name),
+          link (linkToFollow),
           first (firstDue),
           phase (ticksAfterClock),
           period (periodMs),
@@ -133,6 +134,17 @@ public:
         // follow at the clock's period, as the clock's own do at a steady tempo.
         while (first.load() == 0.0 && ! threadShouldExit())
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        // By then the clock thread has placed itself above the audio thread; the
+        // reference takes the same priority.
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        if (const int priority = link.clockThreadPriority(); priority > 0)
+        {
+            sched_param param {};
+            param.sched_priority = priority;
+            sched_setparam (0, &param);
+        }
+
         const double start = first.load() + (followClock ? phase * period : 0.0);
         int pinnedTo = -1;
 
@@ -162,6 +174,7 @@ public:
     std::vector<bench::Wake> wakes;
 
 private:
+    const MidiLink& link;
     std::atomic<double>& first;
     const double phase;
     const double period;
@@ -226,8 +239,8 @@ Figures measure (double bpm)
         const auto stealBefore = bench::stealMsPerCpu();
 
         std::atomic<double> firstDue { 0.0 };
-        ReferenceSleeper reference ("reference", firstDue, tickMs, 0.5, ticks, service.clockCpu);
-        ReferenceSleeper second ("second reference", firstDue, tickMs, 0.25, ticks, service.clockCpu);
+        ReferenceSleeper reference ("reference", firstDue, tickMs, 0.5, ticks, service.clockCpu, processor.link());
+        ReferenceSleeper second ("second reference", firstDue, tickMs, 0.25, ticks, service.clockCpu, processor.link());
         for (auto* sleeper : { &reference, &second })
             if (! MidiLink::startRealtime (*sleeper))
                 sleeper->startThread (juce::Thread::Priority::highest);

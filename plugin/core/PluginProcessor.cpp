@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "core/HeartbeatPace.h"
 
 namespace kiv
 {
@@ -27,7 +28,7 @@ KIVRemoteProcessor::KIVRemoteProcessor()
     if (params.autoSend->get())
         sync.scheduleFullSend (nowMs() + fullSendAfterCreateMs);
 
-    startTimer (10);
+    startTimer (HeartbeatPace::busyMs);
 }
 
 KIVRemoteProcessor::~KIVRemoteProcessor() { stopTimer(); }
@@ -44,15 +45,18 @@ void KIVRemoteProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     buffer.clear();
     midi.clear();
 
+    const double now = nowMs();
     if (isNonRealtime())
     {
-        host.offlineBlock (nowMs());
+        host.offlineBlock (now);
         return;
     }
 
+    midiLink.watchAudioThread (now);
+
     auto* head = getPlayHead();
     const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
-    host.scheduleClock (position, buffer.getNumSamples(), nowMs());
+    host.scheduleClock (position, buffer.getNumSamples(), now);
 }
 
 void KIVRemoteProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -66,7 +70,12 @@ double KIVRemoteProcessor::getTailLengthSeconds() const { return 0.0; }
 bool KIVRemoteProcessor::acceptsMidi() const { return true; }
 bool KIVRemoteProcessor::producesMidi() const { return false; }
 bool KIVRemoteProcessor::isMidiEffect() const { return false; }
-juce::AudioProcessorEditor* KIVRemoteProcessor::createEditor() { return ui::createEditor (*this); }
+juce::AudioProcessorEditor* KIVRemoteProcessor::createEditor()
+{
+    // An open editor wants the quick heartbeat from its first moment, not the next idle tick.
+    startTimer (HeartbeatPace::busyMs);
+    return ui::createEditor (*this);
+}
 bool KIVRemoteProcessor::hasEditor() const { return true; }
 int KIVRemoteProcessor::getNumPrograms() { return 1; }
 int KIVRemoteProcessor::getCurrentProgram() { return 0; }
@@ -75,7 +84,20 @@ const juce::String KIVRemoteProcessor::getProgramName (int) { return {}; }
 void KIVRemoteProcessor::changeProgramName (int, const juce::String&) {}
 bool KIVRemoteProcessor::isBusesLayoutSupported (const BusesLayout&) const { return true; }
 
-void KIVRemoteProcessor::timerCallback() { sync.tick (nowMs()); }
+void KIVRemoteProcessor::timerCallback()
+{
+    const double now = nowMs();
+    sync.tick (now);
+
+    HeartbeatPace::Facts facts;
+    facts.playing = host.published().playing.load();
+    facts.editorOpen = getActiveEditor() != nullptr;
+    facts.sinceEditMs = now - sync.lastEditMs();
+    facts.untilFullSendMs = sync.fullSendDueMs() > 0.0 ? sync.fullSendDueMs() - now : -1.0;
+    const int interval = HeartbeatPace::intervalMs (facts);
+    if (interval != getTimerInterval())
+        startTimer (interval);
+}
 
 //==============================================================================
 // Hosts save and restore on whatever thread they like. The parameters are the host's

@@ -22,7 +22,8 @@ namespace kiv
     - HostClock: the audio thread's clock scheduling, into the link's clock FIFO;
     - MidiLink: the ports and the sender, clock and input threads;
     - Tracker: where the clock thread, the input thread and the message thread meet;
-    - SyncEngine: the 10 ms heartbeat on the message thread;
+    - SyncEngine: the heartbeat on the message thread (10 ms, 250 ms when idle: see
+      HeartbeatPace);
     - Controller: the message thread's door for the editor and the demo;
     - StoredDefaults: the per-user file; ProjectMailbox: project saves and restores from
       any thread.

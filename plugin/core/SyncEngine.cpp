@@ -37,8 +37,9 @@ void SyncEngine::enqueue (const MessageList& list)
 
 void SyncEngine::snapshotLastSeen() { lastSeen = plainValues (params); }
 
-void SyncEngine::watchParameters()
+bool SyncEngine::watchParameters()
 {
+    bool changed = false;
     for (size_t i = 0; i < params.refs.size(); ++i)
     {
         const auto& ref = params.refs[i];
@@ -48,6 +49,7 @@ void SyncEngine::watchParameters()
 
         lastSeen[i] = value;
         trackerDirty = true;
+        changed = true;
 
         const auto enc = encoder();
         const int row = ref.row;
@@ -83,6 +85,7 @@ void SyncEngine::watchParameters()
             case Parameters::Rot: applyEuclid (row); break;
         }
     }
+    return changed;
 }
 
 void SyncEngine::tick (double now)
@@ -95,7 +98,8 @@ void SyncEngine::tick (double now)
         {
             if (auto restored = mailbox.take())
                 applyProject (*restored, now);
-            watchParameters();
+            if (watchParameters())
+                lastEdit = now;
         }
     }
 

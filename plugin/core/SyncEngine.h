@@ -17,10 +17,10 @@
 
 namespace kiv
 {
-/** The 10 ms heartbeat of the plug-in, on the message thread: sends what changed,
-    applies the chaining and Euclidean follow-ups, performs the scheduled full send,
-    keeps the tracker's view of the rows current, watches the ports and checks that the
-    KIV still answers.
+/** The heartbeat of the plug-in (every 10 ms, or 250 ms while idle: HeartbeatPace),
+    on the message thread: sends what changed, applies the chaining and Euclidean
+    follow-ups, performs the scheduled full send, keeps the tracker's view of the rows
+    current, watches the ports and checks that the KIV still answers.
 
     Message thread only. It owns the last-seen parameter values, the full-send
     schedule, the chain records, what the tracker was last given, the port watch and the
@@ -36,6 +36,9 @@ public:
 
     /** One heartbeat at `now` (ms of the high-resolution counter). */
     void tick (double now);
+
+    /** When a tick last found a parameter changed (0 before any). */
+    double lastEditMs() const noexcept { return lastEdit; }
 
     /** Queues every setting of every row, in the device's order. */
     void sendAll();
@@ -59,7 +62,8 @@ public:
     int lastSeenValue (size_t index) const { return lastSeen.at (index); }
 
     // The parts of the heartbeat, each callable on its own.
-    void watchParameters();
+    /** Sends what changed since the last look; true when anything had. */
+    bool watchParameters();
     void chainChanged();
     void copyFromLeader (Parameters::Key what);
     void applyEuclid (int row);
@@ -107,6 +111,7 @@ private:
 
     std::vector<int> lastSeen;
     double sendAllDueMs = 0.0;
+    double lastEdit = 0.0;
     bool outputWasOpen = false;
     std::array<BeforeChain, 3> before {};
 

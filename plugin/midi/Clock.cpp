@@ -3,15 +3,22 @@
 // the sender's configuration messages, at least 10 ms apart. Once it has settled it
 // allocates nothing, takes no lock and waits for no other thread: a real-time thread
 // that waited on a time-shared one would inherit that thread's delays.
+//
+// It never polls and never spins. With a byte queued it sleeps to that byte's due time
+// on an absolute timer (the audio thread stamps each byte at least a block ahead);
+// with nothing queued it sleeps until the audio thread pushes a record or the sender
+// hands over a message, which wake it without a lock (see Wakeup). How late a byte
+// leaves is then the system's wake-up latency, the same as any sleeper's; a spinning
+// thread would win a few tens of microseconds at the median, which neither a DIN cable
+// (320 us a byte) nor USB MIDI (1 ms frames) passes on, at the price of a core kept
+// busy and time taken from the host's audio thread.
 
 #include "midi/MidiLink.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #if JUCE_LINUX
-# include <pthread.h>
+# include <sched.h>
 # include <sys/prctl.h>
 #endif
 
@@ -19,21 +26,22 @@ namespace kiv
 {
 namespace
 {
-constexpr double spinWindowMs = 0.8; // closer than this to the due time: spin
-constexpr double wakeEarlyMs = 0.4;  // sleep until this much before the due time
-constexpr long maxSleepUs = 5000;    // long waits are cut into slices
-constexpr long idlePollUs = 500;     // poll interval while nothing is queued
-constexpr long minSleepUs = 50;
 // A configuration message goes out only when the next clock byte is further away than
 // this, so that writing it can never hold a clock byte back.
 constexpr double pacedClearanceMs = 1.0;
 
-void sleepMicroseconds (long us) { std::this_thread::sleep_for (std::chrono::microseconds (us)); }
-
 double nowMs() noexcept { return juce::Time::getMillisecondCounterHiRes(); }
 } // namespace
 
-MidiLink::Clock::Clock (MidiLink& owner) : juce::Thread ("KIV clock"), link (owner) {}
+MidiLink::Clock::Clock (MidiLink& owner)
+    : juce::Thread ("KIV clock"),
+      link (owner),
+      stopWakes (owner.clockEvents.consumerWakeup())
+{
+    addListener (&stopWakes);
+}
+
+MidiLink::Clock::~Clock() { removeListener (&stopWakes); }
 
 void MidiLink::Clock::book (const ClockEvent& event, double t) noexcept
 {
@@ -75,9 +83,10 @@ void MidiLink::Clock::noteScheduling() noexcept
 #if JUCE_LINUX
     // What the kernel says, not what was asked for: a thread can be started and still
     // end up time-shared (a container that ignores the request, for one).
-    int policy = 0;
-    sched_param param {};
-    if (pthread_getschedparam (pthread_self(), &policy, &param) == 0)
+    // Asked of the kernel directly: glibc's pthread_getschedparam takes the thread's
+    // own lock, and this also runs after the thread has settled.
+    const int policy = sched_getscheduler (0);
+    if (policy >= 0)
         got = (policy == SCHED_RR || policy == SCHED_FIFO) ? ClockPriority::realtime : ClockPriority::normal;
 #endif
 
@@ -87,12 +96,13 @@ void MidiLink::Clock::noteScheduling() noexcept
 void MidiLink::Clock::run()
 {
 #if JUCE_LINUX
-    // The kernel may otherwise let a short sleep overrun by its default 50 µs of slack,
-    // which eats into the 0.4 ms the thread wakes early.
+    // A time-shared thread's timed sleeps may overrun by the kernel's default 50 us of
+    // slack; a real-time one has none anyway.
     prctl (PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
 
     noteScheduling();
+    placement.prepare();
 
     // Starting a thread allocates (JUCE's thread-local bookkeeping, the thread's name);
     // everything from here on must not.
@@ -100,6 +110,7 @@ void MidiLink::Clock::run()
 
     auto& fifo = link.clockEvents;
     auto& mailbox = link.paced;
+    auto& wakeup = fifo.consumerWakeup();
 
     // The configuration message taken from the mailbox and not yet written, and the
     // earliest moment it may be.
@@ -109,19 +120,41 @@ void MidiLink::Clock::run()
 
     while (! threadShouldExit())
     {
+        if (placement.follow (link.audioThreadPriority.load (std::memory_order_relaxed)))
+            noteScheduling();
+
         if (messageSize == 0 && mailbox.full.load (std::memory_order_acquire))
         {
             messageSize = mailbox.size;
             std::copy (mailbox.bytes, mailbox.bytes + messageSize, message);
             mailbox.full.store (false, std::memory_order_release); // the sender may hand the next
+            link.senderWakeup.wake (Wakeup::Urgency::urgent);
         }
 
         // A copy: the producer may reuse the slot as soon as it has been released below.
         ClockEvent event;
         const bool haveEvent = fifo.front (event);
-        double now = nowMs();
+        const double now = nowMs();
 
-        if (messageSize > 0 && now >= messageAllowedAt && (! haveEvent || event.dueMs - now > pacedClearanceMs))
+        if (haveEvent && now >= event.dueMs)
+        {
+            // Booked at the moment it leaves (its due moment unless the record came
+            // late). The byte is booked before it leaves: the
+            // device's answer to it may arrive while this thread is still inside the
+            // send or is preempted just after it, and the input analysis must then
+            // already find the tick it answers, or it places the answer on the tick
+            // before.
+            book (event, now);
+
+            if (event.send)
+                link.sendNow (&event.status, 1);
+
+            fifo.pop();
+            continue;
+        }
+
+        const bool byteClear = ! haveEvent || event.dueMs - now > pacedClearanceMs;
+        if (messageSize > 0 && now >= messageAllowedAt && byteClear)
         {
             link.sendNow (message, messageSize);
             // Counted from the end of the write: the gap is what the device sees.
@@ -131,37 +164,26 @@ void MidiLink::Clock::run()
             continue;
         }
 
-        if (! haveEvent)
+        // Nothing to do now: sleep until the byte in front is due, or the message held
+        // may go, whichever is first. A message that would fall within the clearance
+        // of the byte waits for the byte.
+        // (A message allowed already is held only by the byte's clearance.)
+        double deadline = haveEvent ? event.dueMs : 0.0;
+        if (messageSize > 0 && messageAllowedAt > now
+            && (! haveEvent || messageAllowedAt < event.dueMs - pacedClearanceMs))
+            deadline = messageAllowedAt;
+
+        // With a byte in front, what the audio thread pushes goes behind it; only the
+        // sender's hand-over or a stop needs this thread earlier.
+        const auto ticket = wakeup.arm (haveEvent ? Wakeup::Listen::urgentOnly : Wakeup::Listen::everything);
+        const bool workArrived =
+            (! haveEvent && fifo.numReady() > 0) || (messageSize == 0 && mailbox.full.load (std::memory_order_acquire));
+        if (workArrived || threadShouldExit())
         {
-            const auto untilMessage = messageSize > 0 ? (long) ((messageAllowedAt - now) * 1000.0) : idlePollUs;
-            sleepMicroseconds (juce::jlimit (minSleepUs, idlePollUs, untilMessage));
+            wakeup.disarm();
             continue;
         }
-
-        const double ahead = event.dueMs - now;
-        if (ahead > spinWindowMs)
-        {
-            auto us = (long) ((ahead - wakeEarlyMs) * 1000.0);
-            if (messageSize > 0)
-                us = juce::jmin (us, juce::jmax (minSleepUs, (long) ((messageAllowedAt - now) * 1000.0)));
-            sleepMicroseconds (juce::jmin (us, maxSleepUs));
-            continue; // look at the same record again: a new one can't overtake it
-        }
-
-        while (now < event.dueMs)
-            now = nowMs();
-
-        // The moment booked is the due moment; a send held up behind the sender's
-        // message does not shift it. The byte is booked before it leaves: the device's
-        // answer to it may arrive while this thread is still inside the send or is
-        // preempted just after it, and the input analysis must then already find the
-        // tick it answers, or it places the answer on the tick before.
-        book (event, now);
-
-        if (event.send)
-            link.sendNow (&event.status, 1);
-
-        fifo.pop();
+        wakeup.sleep (ticket, deadline);
     }
 }
 } // namespace kiv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midi/ClockEvent.h"
+#include "midi/Wakeup.h"
 
 #include <juce_core/juce_core.h>
 #include <array>
@@ -13,6 +14,9 @@ namespace kiv
 
     Exactly one thread pushes and exactly one thread reads; a test that stops the clock
     thread may read in its place.
+
+    A push wakes a consumer that sleeps on consumerWakeup() with nothing queued; one
+    asleep until the record in front is due is left asleep (what is pushed goes behind).
 */
 class ClockFifo
 {
@@ -27,6 +31,7 @@ public:
         if (size1 > 0)
             events[(size_t) start1] = event;
         fifo.finishedWrite (size1);
+        wakeup.wake (Wakeup::Urgency::routine);
         return size1 > 0;
     }
 
@@ -59,8 +64,12 @@ public:
         from empty once can find each record it sent there afterwards. */
     const ClockEvent& slot (int index) const noexcept { return events[(size_t) index]; }
 
+    /** What the consumer sleeps on; others with work for it may wake it too. */
+    Wakeup& consumerWakeup() noexcept { return wakeup; }
+
 private:
     juce::AbstractFifo fifo { capacity };
     std::array<ClockEvent, capacity> events {};
+    Wakeup wakeup;
 };
 } // namespace kiv

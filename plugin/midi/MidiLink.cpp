@@ -42,12 +42,18 @@ juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
 
 bool MidiLink::startRealtime (juce::Thread& thread)
 {
-    // Linux: SCHED_RR at about priority 79 of 99, below what JACK gives its own audio
-    // thread by default; refused unless the user may use real-time scheduling (then
-    // the thread is not created at all). macOS: the time-constraint policy, which any
-    // user may have.
+    // Linux: SCHED_RR at the lowest real-time priority, 1 of 99: above every
+    // time-shared thread, below every real-time one. Before the first block there is
+    // no clock byte to send; from then on the clock sits just above the host's audio
+    // thread (ClockPlacement). Refused unless the user may use real-time scheduling
+    // (then the thread is not created at all). macOS: the time-constraint policy,
+    // which any user may have.
     juce::Thread::RealtimeOptions options;
+#if JUCE_LINUX
+    options.priority = 0;
+#else
     options.priority = 8;
+#endif
     options.workDurationMs = 1;
     return thread.startRealtimeThread (options);
 }
@@ -74,9 +80,9 @@ MidiLink::MidiLink (Tracker& trackerToUse, const RealtimeStart& realtimeStart)
 
 MidiLink::~MidiLink()
 {
+    // Each thread's exit signal also wakes it (WakeOnExit): neither sleeps on.
     clock.signalThreadShouldExit();
     sender.signalThreadShouldExit();
-    queued.signal(); // an idle sender leaves its 100 ms wait at once
 
     clock.stopThread (2000);
     sender.stopThread (2000);
@@ -214,7 +220,20 @@ void MidiLink::queue (const MessageList& messages)
         pendingMessages = (int) pending.size();
     }
 
-    queued.signal();
+    senderWakeup.wake (Wakeup::Urgency::urgent);
+}
+
+void MidiLink::watchAudioThread (double now) noexcept
+{
+    // A host may move its blocks to another thread (a render, a new device); once a
+    // second is soon enough to follow, and cheap enough for the audio thread.
+    constexpr double lookEveryMs = 1000.0;
+    if (now - audioThreadLookedAt < lookEveryMs && now >= audioThreadLookedAt)
+        return;
+    audioThreadLookedAt = now;
+    const int priority = ClockPlacement::currentThreadPriority();
+    if (audioThreadPriority.exchange (priority, std::memory_order_relaxed) != priority)
+        clockEvents.consumerWakeup().wake (Wakeup::Urgency::routine); // an idle clock moves now
 }
 
 int MidiLink::pendingCount() const noexcept

@@ -3,6 +3,7 @@
 #include "device/Encoder.h"
 #include "device/Tracker.h"
 #include "midi/ClockFifo.h"
+#include "midi/ClockPlacement.h"
 #include "midi/DeviceLink.h"
 #include "midi/MidiService.h"
 
@@ -24,9 +25,10 @@ namespace kiv
     - audio thread: pushes into clockFifo(), nothing else;
     - sender thread (normal priority): drains the queue, drops repeated row selects
       and hands one message at a time to the clock thread;
-    - clock thread (real-time where the system allows it): drains the clock FIFO,
-      books each byte in the tracker's ring and sends it at its due time, and writes
-      the sender's messages in the gaps, at least 10 ms apart;
+    - clock thread (real-time where the system allows it, one step above the host's
+      audio thread, see ClockPlacement): drains the clock FIFO, books each byte in the
+      tracker's ring and sends it at its due time, and writes the sender's messages in
+      the gaps, at least 10 ms apart;
     - MIDI input thread: handleIncomingMidiMessage, into the tracker's analysis.
 
     The clock thread is the only writer of the output port and never waits for any
@@ -34,6 +36,9 @@ namespace kiv
     and a new port is swapped in with one atomic exchange; whoever swaps a port out
     waits (on its own, lower-priority thread) until no send is inside the old one
     before destroying it.
+
+    Neither link thread polls: each sleeps on a Wakeup until it has work (the clock
+    thread also until its next due time), and whoever gives it work wakes it.
 
     Ports are found by device name only. Enumeration and opening happen outside every
     lock.
@@ -87,9 +92,18 @@ public:
         constructor on. */
     ClockPriority clockPriority() const noexcept { return clockScheduling.load(); }
 
+    /** The clock thread's real-time priority (0: time-shared); it follows the audio
+        thread's, see watchAudioThread. */
+    int clockThreadPriority() const noexcept { return clock.placement.priority(); }
+
     // Audio thread ------------------------------------------------------------------
     /** The audio thread's end of the clock FIFO: push only. */
     ClockFifo& clockFifo() noexcept { return clockEvents; }
+
+    /** Called by the thread that runs the host's blocks, every block: about once a
+        second it tells the clock thread its real-time priority, so that the clock
+        can sit just above it. Two system calls then, an atomic store; no lock. */
+    void watchAudioThread (double now) noexcept;
 
     /** The work of the input callback with the arrival time passed in, so that tests can
         replay what a device sent at chosen moments. MIDI input thread. */
@@ -120,23 +134,37 @@ private:
         commands that arrive faster than it can act on them. */
     static constexpr double pacedGapMs = 10.0;
 
+    /** Wakes a link thread's Wakeup when the thread is told to stop. */
+    struct WakeOnExit : juce::Thread::Listener
+    {
+        explicit WakeOnExit (Wakeup& w) : wakeup (w) {}
+        void exitSignalSent() override { wakeup.wake (Wakeup::Urgency::urgent); }
+        Wakeup& wakeup;
+    };
+
     class Sender : public juce::Thread
     {
     public:
         explicit Sender (MidiLink& owner);
+        ~Sender() override;
         void run() override;
 
     private:
+        /** Sleeps until the mailbox is free; false when told to stop meanwhile. */
+        bool waitForMailbox();
+
         MidiLink& link;
         unsigned char lastProgramStatus = 0;
         unsigned char lastProgramValue = 255;
         double lastSendMs = 0.0;
+        WakeOnExit stopWakes;
     };
 
     class Clock : public juce::Thread
     {
     public:
         explicit Clock (MidiLink& owner);
+        ~Clock() override;
         void run() override;
 
     private:
@@ -144,6 +172,9 @@ private:
         void noteScheduling() noexcept;
 
         MidiLink& link;
+        WakeOnExit stopWakes;
+        ClockPlacement placement; // this thread's
+        friend class MidiLink;
     };
 
     friend struct LinkProbe; // tests: hold the threads and look at the queues
@@ -173,7 +204,9 @@ private:
     // dropped as a repeated row select): the difference is still on its way.
     std::atomic<int> pacedTaken { 0 }, pacedDone { 0 };
     std::atomic<bool> outputChanged { true };
-    juce::WaitableEvent queued;
+    // The sender sleeps here with nothing to do: woken by queue(), and by the clock
+    // thread when it has taken the message in the mailbox.
+    Wakeup senderWakeup;
 
     Sender sender;
 
@@ -183,6 +216,8 @@ private:
     std::atomic<bool> clockSettled { false };
     std::atomic<bool> clockAskedRealtime { false };
     std::atomic<ClockPriority> clockScheduling { ClockPriority::normal };
+    std::atomic<int> audioThreadPriority { -1 }; // -1 until a block has run
+    double audioThreadLookedAt = -1.0e9;         // audio thread
 
     Clock clock;
 

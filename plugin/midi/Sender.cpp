@@ -19,15 +19,37 @@ bool isRowSelect (const std::vector<unsigned char>& message)
 
 constexpr double forgetRowSelectAfterMs = 2000.0;
 constexpr int pauseMs = 10;
-constexpr int idleWaitMs = 100;
 } // namespace
 
-MidiLink::Sender::Sender (MidiLink& owner) : juce::Thread ("KIV sender"), link (owner) {}
+MidiLink::Sender::Sender (MidiLink& owner) : juce::Thread ("KIV sender"), link (owner), stopWakes (owner.senderWakeup)
+{
+    addListener (&stopWakes);
+}
+
+MidiLink::Sender::~Sender() { removeListener (&stopWakes); }
+
+bool MidiLink::Sender::waitForMailbox()
+{
+    auto& mailbox = link.paced;
+    while (! threadShouldExit())
+    {
+        const auto ticket = link.senderWakeup.arm (Wakeup::Listen::everything);
+        if (! mailbox.full.load (std::memory_order_acquire) || threadShouldExit())
+        {
+            link.senderWakeup.disarm();
+            break;
+        }
+        link.senderWakeup.sleep (ticket, 0.0);
+    }
+    return ! threadShouldExit();
+}
 
 void MidiLink::Sender::run()
 {
     while (! threadShouldExit())
     {
+        // Armed before looking at the queue: a queue() after the look wakes the sleep.
+        const auto ticket = link.senderWakeup.arm (Wakeup::Listen::everything);
         std::vector<unsigned char> message;
         {
             const juce::ScopedLock sl (link.queueLock);
@@ -42,9 +64,11 @@ void MidiLink::Sender::run()
 
         if (message.empty())
         {
-            link.queued.wait (idleWaitMs);
+            if (! threadShouldExit())
+                link.senderWakeup.sleep (ticket, 0.0);
             continue;
         }
+        link.senderWakeup.disarm();
 
         const double now = juce::Time::getMillisecondCounterHiRes();
 
@@ -73,21 +97,20 @@ void MidiLink::Sender::run()
             continue;
         }
 
-        // The clock thread takes the next message once it has written the previous one
-        // and next wakes, within a few milliseconds; the sender is the one that waits,
-        // never the clock thread.
-        auto& mailbox = link.paced;
-        while (mailbox.full.load (std::memory_order_acquire) && ! threadShouldExit())
-            wait (1);
-        if (threadShouldExit())
+        // The clock thread takes the next message once it has written the previous one,
+        // and wakes this thread when it has; the sender is the one that waits, never the
+        // clock thread.
+        if (! waitForMailbox())
         {
             ++link.pacedDone; // given up: no longer on its way
             break;
         }
 
+        auto& mailbox = link.paced;
         mailbox.size = (int) message.size();
         std::copy (message.begin(), message.end(), mailbox.bytes);
         mailbox.full.store (true, std::memory_order_release);
+        link.clockEvents.consumerWakeup().wake (Wakeup::Urgency::urgent);
         lastSendMs = now;
 
         wait (pauseMs);

@@ -207,17 +207,14 @@ TEST_F (ClockThreadTest, ConfigurationMessagesKeepTheirPaceBetweenClockBytes)
 
 namespace
 {
-/** Whether this process may start a SCHED_RR thread at the clock thread's priority
-    (8 on JUCE's scale of 0 to 10), asked the way JUCE asks: by creating one. An rtprio
-    limit below that priority refuses it. */
+/** Whether this process may start a SCHED_RR thread at the clock thread's starting
+    priority (the lowest), asked the way JUCE asks: by creating one. */
 bool systemGrantsRealtime()
 {
     pthread_attr_t attr;
     pthread_attr_init (&attr);
     sched_param param {};
-    const int low = std::max (0, sched_get_priority_min (SCHED_RR)),
-              high = std::max (1, sched_get_priority_max (SCHED_RR));
-    param.sched_priority = juce::jmap (8, 0, 10, low, high);
+    param.sched_priority = std::max (1, sched_get_priority_min (SCHED_RR));
     pthread_attr_setinheritsched (&attr, PTHREAD_EXPLICIT_SCHED);
     pthread_attr_setschedpolicy (&attr, SCHED_RR);
     pthread_attr_setschedparam (&attr, &param);

@@ -19,8 +19,7 @@ struct LinkProbe
 
     static void holdSenderThread (MidiLink& link)
     {
-        link.sender.signalThreadShouldExit();
-        link.queued.signal();
+        link.sender.signalThreadShouldExit(); // also wakes it
         link.sender.stopThread (2000);
         // A message the sender had already handed over is written by the clock thread
         // within milliseconds; once it is, the queue count reads exactly what is queued.
