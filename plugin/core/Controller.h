@@ -65,6 +65,8 @@ public:
     void storeScale (double scale) { defaults.setScale (scale); }
     void forgetStoredScale() { defaults.forgetScale(); }
     void flushDefaults() { defaults.flush(); }
+    /** True when the per-user file was there but refused, so this instance ignores it. */
+    bool storedDefaultsRefused() const noexcept { return ! defaults.fileWasReadable(); }
 
     // Snapshots -----------------------------------------------------------------------
     FooterFacts footerFacts() const;

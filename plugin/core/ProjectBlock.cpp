@@ -4,12 +4,12 @@
 
 #include "core/ProjectBlock.h"
 #include "core/ParseInt.h"
+#include "core/XmlGuard.h"
 #include "device/DeviceFacts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace kiv
 {
@@ -18,235 +18,12 @@ namespace
 constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!"
 const char* const rootTag = "KIVRemote";
 
-// Our document is two levels deep. A damaged or hostile blob nested thousands of
-// levels deep would overflow the stack of the recursive XML parser, so refuse it
-// before parsing.
-constexpr int maxNesting = 64;
-
-bool nestingWithinLimit (const juce::String& text)
-{
-    int depth = 0;
-    auto p = text.getCharPointer();
-    juce::juce_wchar previous = 0;
-    while (! p.isEmpty())
-    {
-        const auto c = p.getAndAdvance();
-        if (c == '<')
-        {
-            const auto next = *p;
-            if (next == '/')
-                --depth;
-            else if (next != '?' && next != '!')
-                if (++depth > maxNesting)
-                    return false;
-        }
-        else if (c == '>' && previous == '/')
-        {
-            --depth;
-        }
-        previous = c;
-    }
-    return true;
-}
-
-//==============================================================================
-// JUCE's XML reader stops quietly when the text runs out inside the root's start tag
-// (after `<KIVRemote`, after an attribute, after `name=`) and hands back the root with
-// the attributes read so far: a cut-off project would load with every later setting
-// at its default and no parameter restored. It does the same at an unquoted value, and
-// a hex character reference at the very end of the text makes it read past the
-// terminator. So before parsing, the root's start tag is walked
-// here and must be complete, and a root that holds elements must be closed by its
-// own end tag at the end of the text. What JUCE writes always passes: the
-// declaration, one space, the root with plainly quoted attributes and escaped values,
-// its children and `</KIVRemote>`.
-using Cursor = juce::String::CharPointerType;
-
-bool startsWith (Cursor p, const char* ascii)
-{
-    for (; *ascii != 0; ++ascii, ++p)
-        if (*p != (juce::juce_wchar) (unsigned char) *ascii)
-            return false;
-    return true;
-}
-
-void skipBlanks (Cursor& p)
-{
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-}
-
-bool skipPast (Cursor& p, const char* ascii)
-{
-    const int at = p.indexOf (juce::CharPointer_ASCII (ascii));
-    if (at < 0)
-        return false;
-    p += at + (int) std::strlen (ascii);
-    return true;
-}
-
-// The characters JUCE's reader takes into tag and attribute names.
-bool isNameChar (juce::juce_wchar c)
-{
-    return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
-}
-
-// JUCE writes `&amp;`, `&quot;`, `&lt;`, `&gt;` and `&#N;`. Any other ampersand
-// sequence sends its reader off in ways that no longer match the quotes we see here
-// (an unknown entity jumps to the next semicolon anywhere in the text, a numeric one
-// can step over the closing quote), so the walk refuses it instead of guessing.
-bool skipEntity (Cursor& p)
-{
-    ++p; // '&'
-    for (const char* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-    {
-        if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (named), (int) std::strlen (named)) == 0)
-        {
-            p += (int) std::strlen (named);
-            return true;
-        }
-    }
-
-    if (*p != '#')
-        return false;
-    ++p;
-    const bool hex = (*p == 'x' || *p == 'X');
-    if (hex)
-        ++p;
-    const int maxDigits = hex ? 8 : 12;
-    int digits = 0;
-    while (hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : (*p >= '0' && *p <= '9'))
-    {
-        if (++digits > maxDigits)
-            return false;
-        ++p;
-    }
-    if (digits == 0 || *p != ';')
-        return false;
-    ++p;
-    return true;
-}
-
-bool skipQuotedValue (Cursor& p)
-{
-    const auto quote = *p;
-    if (quote != '"' && quote != '\'')
-        return false;
-    ++p;
-    for (;;)
-    {
-        const auto c = *p;
-        if (c == 0)
-            return false;
-        if (c == quote)
-        {
-            ++p;
-            return true;
-        }
-        if (c == '&')
-        {
-            if (! skipEntity (p))
-                return false;
-            continue;
-        }
-        ++p;
-    }
-}
-
-bool rootIsWhole (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-
-    // The XML declaration, processing instructions and comments may stand before the
-    // root. A document type declaration may not: ours never has one, and its entities
-    // would let the reader build elements no limit above has counted.
-    for (;;)
-    {
-        skipBlanks (p);
-        if (startsWith (p, "<?"))
-        {
-            if (! skipPast (p, "?>"))
-                return false;
-        }
-        else if (startsWith (p, "<!--"))
-        {
-            p += 4;
-            if (! skipPast (p, "-->"))
-                return false;
-        }
-        else
-        {
-            break;
-        }
-    }
-
-    if (*p != '<')
-        return false;
-    ++p;
-    skipBlanks (p); // JUCE allows a gap between '<' and the name
-    const auto nameStart = p;
-    while (isNameChar (*p))
-        ++p;
-    if (p == nameStart)
-        return false;
-    const juce::String name (nameStart, p);
-
-    for (;;)
-    {
-        skipBlanks (p);
-        if (*p == '/' && p[1] == '>')
-        {
-            p += 2;
-            skipBlanks (p);
-            return p.isEmpty(); // a root without elements, and nothing after it
-        }
-        if (*p == '>')
-        {
-            ++p;
-            break;
-        }
-        if (! isNameChar (*p)) // includes the end of the text
-            return false;
-        while (isNameChar (*p))
-            ++p;
-        skipBlanks (p);
-        if (*p != '=')
-            return false;
-        ++p;
-        skipBlanks (p);
-        if (! skipQuotedValue (p))
-            return false;
-    }
-
-    // The root holds elements, so the text must end with the root's end tag: any cut
-    // inside the elements, or inside the end tag itself, leaves it missing.
-    const juce::String rest (p);
-    const auto trimmed = rest.trimEnd();
-    const int endTag = trimmed.lastIndexOf ("</");
-    if (endTag < 0 || ! trimmed.endsWithChar ('>'))
-        return false;
-    return trimmed.substring (endTag + 2, trimmed.length() - 1).trimEnd().equalsIgnoreCase (name);
-}
-
-// JUCE's reader also ends an element at the first end tag it meets, whatever its
-// name, and ignores whatever follows the root. A stray end tag in a damaged block would
-// drop every later setting without a word, so every element begun in the text must be
-// in the tree. Ours escape '<' in values, so each '<' that opens a tag is one element.
-int elementStarts (const juce::String& text)
-{
-    int starts = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        if (p.getAndAdvance() == '<' && *p != '/' && *p != '?' && *p != '!')
-            ++starts;
-    return starts;
-}
-
 int elementsIn (const juce::XmlElement& e)
 {
     int count = 1;
     for (auto* child : e.getChildIterator())
         if (! child->isTextElement())
-            count += elementsIn (*child); // depth is limited by nestingWithinLimit
+            count += elementsIn (*child); // depth is limited by the guard
     return count;
 }
 
@@ -266,18 +43,14 @@ std::unique_ptr<juce::XmlElement> unwrap (const void* data, int sizeInBytes)
     if (length <= 0 || length > sizeInBytes - 8)
         return {};
 
-    // JUCE's XML reader walks UTF-8 a character at a time; a damaged multi-byte sequence
-    // at the end of the text would carry it past the terminator. Our documents are
-    // always valid UTF-8, so anything else is not one of ours.
-    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, length))
+    // Only a document JUCE's reader takes whole and safely reaches it: a damaged or
+    // shared project must neither hang the host nor load in part.
+    const auto elements = plainXmlElementCount (bytes + 8, (size_t) length);
+    if (! elements)
         return {};
 
-    const auto text = juce::String::fromUTF8 (bytes + 8, length);
-    if (! nestingWithinLimit (text) || ! rootIsWhole (text))
-        return {};
-
-    auto xml = juce::XmlDocument::parse (text);
-    if (xml == nullptr || elementsIn (*xml) != elementStarts (text))
+    auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (bytes + 8, length));
+    if (xml == nullptr || elementsIn (*xml) != *elements)
         return {};
     return xml;
 }

@@ -1,10 +1,54 @@
 #include "core/StoredDefaults.h"
+#include "core/XmlGuard.h"
 
 namespace kiv
 {
+namespace
+{
+// Ours holds a handful of short values; anything near this size is not one of ours.
+constexpr size_t maxFileBytes = 1 << 20;
+
+// JUCE reads the first 8 KiB of the file on its own to look at the root's name, and
+// walks that piece as UTF-8 text: a character cut at its end carries the walk past it.
+constexpr size_t firstLookBytes = 8192;
+
+bool fileIsReadable (const juce::File& file)
+{
+    if (file.isDirectory() || file.getSize() > (juce::int64) maxFileBytes)
+        return false;
+    juce::MemoryBlock bytes;
+    return file.loadFileAsData (bytes) && isReadableSettingsFile (bytes.getData(), bytes.getSize());
+}
+} // namespace
+
+bool isReadableSettingsFile (const void* data, size_t sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes > maxFileBytes)
+        return false;
+    const auto* bytes = static_cast<const char*> (data);
+    if (sizeInBytes > firstLookBytes && (static_cast<unsigned char> (bytes[firstLookBytes]) & 0xc0) == 0x80)
+        return false;
+    if (! plainXmlElementCount (bytes, sizeInBytes))
+        return false;
+
+    // A document of another kind would be read as empty and then overwritten by the
+    // next save: that is a file we do not understand, so it is left alone instead.
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (bytes, (int) sizeInBytes));
+    return xml != nullptr && xml->hasTagName ("PROPERTIES");
+}
+
 juce::PropertiesFile::Options StoredDefaults::fileOptions() { return userDefaultsFileOptions(); }
 
-StoredDefaults::StoredDefaults() : props (std::make_unique<juce::PropertiesFile> (fileOptions())) {}
+StoredDefaults::StoredDefaults()
+{
+    auto options = fileOptions();
+    const auto file = options.getDefaultFile();
+    readable = ! file.exists() || fileIsReadable (file);
+    if (! readable)
+        options.doNotSave = true;
+    // A PropertiesFile on no file at all reads nothing and never saves.
+    props = std::make_unique<juce::PropertiesFile> (readable ? file : juce::File(), options);
+}
 
 UserDefaults StoredDefaults::load() const { return readUserDefaults (*props); }
 

@@ -12,6 +12,11 @@ namespace kiv
 
     Message thread only. Each instance holds its own PropertiesFile on the one file;
     writes go through saveIfNeeded at once, so another instance opened later reads them.
+
+    A file that is there but not one JUCE's reader takes safely (see
+    isReadableSettingsFile) is neither read nor written: the instance starts from the
+    built-in defaults, keeps what it is told in memory only, and the file stays as it
+    was, for the user to repair or remove.
 */
 class StoredDefaults
 {
@@ -19,6 +24,9 @@ public:
     static juce::PropertiesFile::Options fileOptions();
 
     StoredDefaults();
+
+    /** False when the file exists but was refused, and so was not used. */
+    bool fileWasReadable() const noexcept { return readable; }
 
     UserDefaults load() const;
 
@@ -33,6 +41,13 @@ public:
     void flush();
 
 private:
+    bool readable = true;
     std::unique_ptr<juce::PropertiesFile> props;
 };
+
+/** True when these bytes, the whole of a settings file, may be handed to JUCE's
+    PropertiesFile: at most 1 MiB, a plain XML document (plainXmlElementCount) whose
+    root is "PROPERTIES", and not cut inside a character where JUCE first looks at
+    only its first 8 KiB. Pure; any thread. */
+bool isReadableSettingsFile (const void* data, size_t sizeInBytes);
 } // namespace kiv

@@ -27,6 +27,18 @@ int storedInt (const juce::PropertiesFile& file, const char* key, int missing)
 {
     return file.containsKey (key) ? parseLeadingInt (file.getValue (key)) : missing;
 }
+
+// When it saves, JUCE hands every value to its XML reader to see whether it holds a
+// document, and stores it as one when it does. A port name that begins with '<' (a
+// shared project can carry any name) could hang that reader or come back changed, so
+// such a name is not stored at all: the next instance starts without that port.
+void setName (juce::PropertiesFile& file, const char* key, const juce::String& name)
+{
+    if (name.trimStart().startsWithChar ('<'))
+        file.removeValue (key);
+    else
+        file.setValue (key, name);
+}
 } // namespace
 
 UserDefaults readUserDefaults (const juce::PropertiesFile& file)
@@ -43,8 +55,8 @@ UserDefaults readUserDefaults (const juce::PropertiesFile& file)
 
 void writeUserDefaults (juce::PropertiesFile& file, const UserDefaults& defaults)
 {
-    file.setValue ("outPort", defaults.outPort);
-    file.setValue ("inPort", defaults.inPort);
+    setName (file, "outPort", defaults.outPort);
+    setName (file, "inPort", defaults.inPort);
     file.setValue ("clockSource", defaults.clockSource);
     file.setValue ("clockOffset", defaults.clockOffset);
     file.setValue ("remoteChannel", defaults.remoteChannel);

@@ -27,7 +27,8 @@ juce::PropertiesFile::Options userDefaultsFileOptions();
 UserDefaults readUserDefaults (const juce::PropertiesFile& file);
 
 /** Sets "outPort", "inPort", "clockSource", "clockOffset" and "remoteChannel", then
-    saves the file at once when anything changed. "cableCheck" and "scale" are left as
+    saves the file at once when anything changed. A port name beginning with '<' is not
+    stored (its key is removed): JUCE would take it for an XML document. "cableCheck" and "scale" are left as
     they are: the settings page and the editor write those on their own, so one
     instance saving its ports never flips another's cable check. */
 void writeUserDefaults (juce::PropertiesFile& file, const UserDefaults& defaults);

@@ -94,6 +94,9 @@ juce::String checkKey (const kiv::SetupCheck& check);
     what to do when it is not real-time. */
 juce::String clockPriorityText (kiv::ClockPriority priority);
 
+/** The line the page shows when the per-user settings file was refused. */
+inline constexpr const char* storedSettingsRefusedText = "Stored settings could not be read and were not used.";
+
 /** The clock offset cell's text: "+12", "0", "-5". */
 juce::String offsetText (int ms);
 } // namespace kiv::ui

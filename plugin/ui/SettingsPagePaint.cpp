@@ -116,6 +116,13 @@ void SettingsPage::paint (juce::Graphics& g)
 
     rule (g, 800.0f, 728.0f, 1528.0f, 840.0f, 2.0f, 1.2f);
 
+    if (remote.storedDefaultsRefused())
+    {
+        g.setColour (orange);
+        g.setFont (chakra (18.0f));
+        text (g, storedSettingsRefusedText, 800, 756);
+    }
+
     g.setColour (white.withAlpha ((juce::uint8) 0xCC));
     g.setFont (mono (10.0f, false));
     text (g, "KIV REMOTE  V1.0.1", 40, 756);
