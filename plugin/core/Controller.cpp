@@ -103,7 +103,9 @@ FooterFacts Controller::footerFacts() const
     f.outBusy = s.outputBusy;
     f.inputOpen = s.inputOpen;
     f.silent = engine.cable().isSilent();
-    f.heard = engine.cable().hasHeard();
+    // With the cable check off nothing is "heard"; the lights then go by what arrived,
+    // as the setup check's line 3 does, or they would say "waiting" beside "arriving".
+    f.heard = engine.cable().hasHeard() || (! engine.cableCheckOn() && link.lastIncomingMs() > 0.0);
     f.ownClock = engine.cable().onOwnClock();
     return f;
 }
@@ -159,6 +161,8 @@ RowReadout Controller::rowReadout (int row) const
     r.pushed = engine.lastPushedConfig();
     r.inputOpen = link.inputOpen();
     r.portMissing = engine.portWatch().outMissing() || engine.portWatch().inMissing();
+    r.silent = engine.cable().isSilent();
+    r.ownClock = engine.cable().onOwnClock();
     return r;
 }
 } // namespace kiv

@@ -30,6 +30,8 @@ struct RowReadout
     TrackerConfig pushed; ///< the row settings the tracker works with
     bool inputOpen = false;
     bool portMissing = false; ///< a chosen port's device is not connected
+    bool silent = false;      ///< the cable check finds the KIV silent (the footer's alarm)
+    bool ownClock = false;    ///< the KIV runs on its own clock (the footer's alarm)
 };
 
 /** The plug-in as the editor and the demo see it: the user's commands (ports, clock,

@@ -34,11 +34,16 @@ HostTexts hostTexts (const std::string& description)
         + " plays, warns you if the KIV stops sending: a pulled cable or the KIV "
           "switched off. Saved for all projects.";
     t.offsetTip = "Negative plays the KIV earlier, positive later. Use it to line the KIV up with " + t.name + ".";
-    t.chainTip = "Joins rows end to end into one sequence. Restart " + t.name + "'s transport after changing it.";
+    t.chainTip = "Joins rows end to end into one sequence. The joined rows take the first one's sound and MIDI CH. "
+                 "Restart "
+        + t.name + "'s transport after changing it.";
 
     // Live names the very page; other hosts keep their clock output in places of their own.
     t.syncHint = live ? "In Live > Settings > Link, Tempo & MIDI, turn Sync OFF for the KIV's port."
                       : "In " + t.name + "'s MIDI settings, turn clock output OFF for the KIV's port.";
+    t.hostClockNote = "The plugin sends no clock then: the KIV follows " + t.name + "'s.";
+    t.syncOnHint = live ? "In Live > Settings > Link, Tempo & MIDI, turn Sync ON for the KIV's port."
+                        : "In " + t.name + "'s MIDI settings, turn clock output ON for the KIV's port.";
     t.offsetHint = "KIV early or late against " + t.name + "? CLOCK OFFSET: negative is earlier.";
     return t;
 }

@@ -27,7 +27,9 @@ struct HostTexts
     std::string cableTip;
     std::string offsetTip;
     std::string chainTip;
-    std::string syncHint; ///< where to stop the host sending its own clock to the KIV
+    std::string syncHint;      ///< where to stop the host sending its own clock to the KIV
+    std::string syncOnHint;    ///< the same place, to let the host send it (when it is the clock)
+    std::string hostClockNote; ///< what follows from the host being the clock
     std::string offsetHint;
 };
 

@@ -117,14 +117,14 @@ void Cell::paint (juce::Graphics& g)
 
     g.setColour (white);
     g.setFont (mono (12.0f, true));
-    textLine (g, label, 4, 30);
+    textLine (g, label, 4, 30, juce::Justification::left, w - 8.0f);
 
     g.setColour (highlight && highlight (value) ? deep : white);
     g.setFont (chakra (22.0f));
-    g.drawSingleLineText (textFor (value), 4, 58);
+    textLine (g, textFor (value), 4, 58, juce::Justification::left, w - 52.0f);
 
     g.setColour (white);
-    g.drawSingleLineText (juce::String::charToString ((juce::juce_wchar) 0x2039), juce::roundToInt (w - 40.0f), 57);
-    g.drawSingleLineText (juce::String::charToString ((juce::juce_wchar) 0x203A), juce::roundToInt (w - 16.0f), 57);
+    textLine (g, juce::String::charToString ((juce::juce_wchar) 0x2039), juce::roundToInt (w - 40.0f), 57);
+    textLine (g, juce::String::charToString ((juce::juce_wchar) 0x203A), juce::roundToInt (w - 16.0f), 57);
 }
 } // namespace kiv::ui

@@ -6,6 +6,7 @@
 #include "core/Controller.h"
 #include "ui/Fonts.h"
 #include "ui/Look.h"
+#include "ui/Painters.h"
 
 #include <BinaryData.h>
 
@@ -24,20 +25,24 @@ struct ChainChoice
 };
 
 // A null tip is the host's chain tip: joined rows start over with the host's transport.
+// "ALL" names no length: rows shortened by START and END make the chain shorter than
+// 48 steps, and the footer counts them.
 const ChainChoice chainChoices[4] = {
     { "SEPARATE", 116, "Each row loops on its own." },
     { "1 > 2", 80, nullptr },
     { "2 > 3", 80, nullptr },
-    { "ALL 48", 92, nullptr },
+    { "ALL", 92, nullptr },
 };
 
 juce::Image picture (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 
-/** A footer line starting at x fits when it ends clearly apart from "TO KIV". */
-LineFits footerLineFits (int x)
+/** A footer line starting at x fits when it ends clearly apart from "TO KIV", as drawn
+    where a design unit spans `scale` device pixels (in small windows the text is drawn
+    larger than designed, to stay legible). */
+LineFits footerLineFits (int x, float scale)
 {
-    return [x] (const juce::String& line) {
-        return (float) x + mono (11.0f, true).getStringWidthFloat (line) <= (float) (Face::lightsX - 40);
+    return [x, scale] (const juce::String& line) {
+        return (float) x + lineWidth (mono (11.0f, true), line, scale) <= (float) (Face::lightsX - 40);
     };
 }
 } // namespace
@@ -193,8 +198,9 @@ void Face::refresh (double nowMs)
     }
 
     const auto facts = footerFacts();
-    auto newStatus = statusLine (facts, footerLineFits (statusX));
-    auto newAlert = alertLine (facts, footerLineFits (alertX));
+    const float scale = juce::Component::getApproximateScaleFactorForComponent (this);
+    auto newStatus = statusLine (facts, footerLineFits (statusX, scale));
+    auto newAlert = alertLine (facts, footerLineFits (alertX, scale));
     auto newNotice = remote.banner (juce::Time::getMillisecondCounterHiRes());
     const int newTo = toLightState (facts);
     const int newFrom = fromLightState (facts);

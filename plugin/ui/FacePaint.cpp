@@ -35,7 +35,12 @@ void drawTinted (juce::Graphics& g, const juce::Image& img, juce::Rectangle<floa
     g.drawImageTransformed (img, t, true);
 }
 
-void text (juce::Graphics& g, const juce::String& s, int x, int y) { textLine (g, s, x, y); }
+void text (juce::Graphics& g, const juce::String& s, int x, int y, float room = 0.0f)
+{
+    textLine (g, s, x, y, juce::Justification::left, room);
+}
+
+constexpr float footerRoom (int x) { return (float) (Face::lightsX - 20 - x); }
 } // namespace
 
 void Face::paint (juce::Graphics& g)
@@ -87,12 +92,13 @@ void Face::paintHeader (juce::Graphics& g)
     g.fillRect (textX - 13.75f, 16.0f, 1.5f, 62.0f);
 
     const int x = juce::roundToInt (textX);
+    const float room = 600.0f - textX; // up to the plate's slanted edge
     g.setFont (mono (12.0f, true));
-    text (g, "KIV 16/3", x, 26);
+    text (g, "KIV 16/3", x, 26, room);
     g.setFont (mono (10.0f, false));
-    text (g, "SEQUENCER REMOTE", x, 44);
-    text (g, "DIN MIDI / 24 PPQN", x, 60);
-    text (g, "3 x 16 STEPS / V1.0.1", x, 76);
+    text (g, "SEQUENCER REMOTE", x, 44, room);
+    text (g, "DIN MIDI / 24 PPQN", x, 60, room);
+    text (g, "3 x 16 STEPS / V1.0.1", x, 76, room);
 
     const char* const names[] = { "CHAIN", "KIV", "VIEW" };
     g.setFont (mono (11.0f, true));
@@ -120,26 +126,26 @@ void Face::paintFooter (juce::Graphics& g)
         g.setColour (orange);
         g.fillRect (48, 930, 9, 9);
         g.setColour (white);
-        text (g, alert, alertX, 940);
+        text (g, alert, alertX, 940, footerRoom (alertX));
     }
     else if (notice.isNotEmpty())
     {
         g.setColour (deep);
-        text (g, notice, statusX, 940);
+        text (g, notice, statusX, 940, footerRoom (statusX));
     }
     else
     {
         g.setColour (orange);
-        text (g, status, statusX, 940);
+        text (g, status, statusX, 940, footerRoom (statusX));
     }
 
     const auto c = alarm ? white : orange;
     g.setFont (mono (10.0f, true));
     g.setColour (c);
-    text (g, "TO KIV", lightsX, 940);
+    text (g, "TO KIV", lightsX, 940, 1352.0f - 4.0f - (float) lightsX);
     paintLight (g, { 1352.0f, 929.0f, 11.0f, 11.0f }, footerLight (toLight), c, alarm);
     g.setColour (c);
-    text (g, "FROM KIV", 1382, 940);
+    text (g, "FROM KIV", 1382, 940, 1462.0f - 4.0f - 1382.0f);
     paintLight (g, { 1462.0f, 929.0f, 11.0f, 11.0f }, footerLight (fromLight), c, alarm);
 
     if (mark.isValid())

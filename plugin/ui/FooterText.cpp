@@ -25,6 +25,11 @@ juce::String unplugged (const juce::String& name)
     return "MIDI INTERFACE UNPLUGGED: " + name.toUpperCase() + ".  PLUG IT BACK IN";
 }
 
+juce::String bothUnplugged (const juce::String& out, const juce::String& in)
+{
+    return "MIDI INTERFACE UNPLUGGED: " + out.toUpperCase() + " AND " + in.toUpperCase() + ".  PLUG IT BACK IN";
+}
+
 juce::String busy (const juce::String& name)
 {
     return "ANOTHER KIV REMOTE SENDS TO " + name.toUpperCase() + ".  THIS ONE WAITS ITS TURN";
@@ -34,8 +39,9 @@ juce::String busy (const juce::String& name)
 const juce::String cut = juce::String::charToString ((juce::juce_wchar) 0x2026);
 constexpr int shortestCut = 8; // characters of a name kept, besides the ellipsis
 
-/** Cuts one more character off the name that shows longer (or else the other), ending
-    it in an ellipsis; false when neither can get shorter and keep `shortestCut` characters. */
+/** Cuts one more character out of the name that shows longer (or else the other): out of
+    its middle, so that names differing only at the end ("... PORT 1", "... PORT 2")
+    stay apart; false when neither can get shorter and keep `shortestCut` characters. */
 bool cutOneMore (juce::String& a, juce::String& b, const juce::String& fullA, const juce::String& fullB)
 {
     const auto cutDown = [] (juce::String& now, const juce::String& full) {
@@ -43,7 +49,8 @@ bool cutOneMore (juce::String& a, juce::String& b, const juce::String& fullA, co
         const int keep = now.length() - 1 - cut.length();
         if (keep < shortestCut)
             return false;
-        now = full.substring (0, keep).trimEnd() + cut;
+        const int tail = keep / 2;
+        now = full.substring (0, keep - tail) + cut + full.substring (full.length() - tail);
         return true;
     };
     return a.length() >= b.length() ? (cutDown (a, fullA) || cutDown (b, fullB))
@@ -114,6 +121,8 @@ juce::String alertLine (const FooterFacts& f, const LineFits& fits)
                                  fits);
     };
 
+    if (f.outMissing && f.inMissing && f.outPortName != f.inPortName)
+        return withNamesThatFit (bothUnplugged, f.outPortName, f.inPortName, fits);
     if (f.outMissing)
         return withName (unplugged, f.outPortName);
     if (f.inMissing)

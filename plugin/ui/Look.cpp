@@ -2,6 +2,7 @@
 
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
+#include "ui/Painters.h"
 
 namespace kiv::ui
 {
@@ -102,9 +103,11 @@ void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bo
 
     g.setFont (mono (size, true));
     g.setColour (on ? (kind == toggle ? deep : orange) : white);
-    g.drawSingleLineText (button.getButtonText(), juce::roundToInt (button.getWidth() * 0.5f),
-                          juce::roundToInt (button.getHeight() * 0.5f + size * 0.36f),
-                          juce::Justification::horizontallyCentred);
+    // A toggle's caption keeps clear of its indicator square on either side.
+    const float margin = kind == toggle ? 18.0f : 6.0f;
+    textLine (g, button.getButtonText(), juce::roundToInt (button.getWidth() * 0.5f),
+              juce::roundToInt (button.getHeight() * 0.5f + size * 0.36f), juce::Justification::horizontallyCentred,
+              juce::jmax (1.0f, (float) button.getWidth() - 2.0f * margin));
 }
 
 //==============================================================================
@@ -140,7 +143,7 @@ void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& are
     }
 
     g.setColour (isActive ? white : whiteAlpha (0x66));
-    g.setFont (getPopupMenuFont());
+    g.setFont (legible (getPopupMenuFont(), g.getInternalContext().getPhysicalPixelScaleFactor()));
     g.drawFittedText (text, area.getX() + 30, area.getY(), juce::jmax (0, area.getWidth() - 40), area.getHeight(),
                       juce::Justification::centredLeft, 1, 0.0f);
 }
@@ -150,8 +153,7 @@ void Look::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<
 {
     g.setFont (mono (11.0f, true));
     g.setColour (orange);
-    g.drawSingleLineText (sectionName, juce::roundToInt (area.getX() + 12), juce::roundToInt (area.getBottom() - 8),
-                          juce::Justification::left);
+    textLine (g, sectionName, juce::roundToInt (area.getX() + 12), juce::roundToInt (area.getBottom() - 8));
 }
 
 juce::Font Look::getPopupMenuFont() { return chakra (19.0f); }

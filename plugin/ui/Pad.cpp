@@ -2,6 +2,7 @@
 
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
+#include "ui/Painters.h"
 
 namespace kiv::ui
 {
@@ -52,6 +53,6 @@ void Pad::paintButton (juce::Graphics& g, bool highlighted, bool)
 
     g.setColour (caption);
     g.setFont (mono (12.0f, true));
-    g.drawSingleLineText (getButtonText(), 6, 17);
+    textLine (g, getButtonText(), 6, 17, juce::Justification::left, (float) getWidth() - 8.0f);
 }
 } // namespace kiv::ui

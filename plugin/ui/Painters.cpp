@@ -1,6 +1,7 @@
 #include "ui/Painters.h"
 
 #include "ui/Colours.h"
+#include "ui/Fonts.h"
 
 #include <vector>
 
@@ -55,11 +56,18 @@ void paintLight (juce::Graphics& g, juce::Rectangle<float> area, kiv::SetupLight
             return;
 
         case kiv::SetupLight::Bad:
+        {
             g.setColour (juce::Colour (0xFFE62E2Du));
             g.fillRect (area);
             g.setColour (white);
             g.drawRect (area, 1.0f);
+            // Its red is close to a Warn light's orange, small and on an orange ground:
+            // a cross tells them apart by shape.
+            const auto in = area.reduced (juce::jmin (area.getWidth(), area.getHeight()) * 0.25f);
+            g.drawLine ({ in.getTopLeft(), in.getBottomRight() }, 1.5f);
+            g.drawLine ({ in.getBottomLeft(), in.getTopRight() }, 1.5f);
             return;
+        }
 
         case kiv::SetupLight::Unplugged:
             g.setColour (juce::Colour (0xFF9AA0A6u));
@@ -141,27 +149,50 @@ void paintSharp (juce::Graphics& g, juce::Point<float> centre, const SharpShape&
 }
 } // namespace
 
-void textLine (juce::Graphics& g, const juce::String& text, int x, int y, juce::Justification justification)
+namespace
 {
-    if (text.isEmpty())
-        return;
+/** A sign takes the place of its glyph; where it needs more room than the glyph's
+    advance (only in the smallest windows), the rest of the line moves along. */
+struct Sign
+{
+    juce::Point<float> centre;
+    SharpShape shape;
+};
 
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (g.getCurrentFont(), text, (float) x, (float) y);
-    const float px = devicePixel (g);
-
-    // Each sign takes the place of its glyph; where it needs more room than the glyph's
-    // advance (only in the smallest windows), the rest of the line moves along.
-    struct Sign
-    {
-        juce::Point<float> centre;
-        SharpShape shape;
-    };
+struct Line
+{
+    juce::GlyphArrangement glyphs; ///< every character, each "#" where its sign goes
     std::vector<Sign> signs;
+};
 
-    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+/** The smallest share of its width a line grown for legibility is narrowed to, to stay
+    in its room: narrower letters run together again. */
+constexpr float narrowestScale = 0.75f;
+
+Line layOut (const juce::Font& font, const juce::String& text, int x, int y, juce::Justification justification,
+             float devicePixelsPerUnit, float room = 0.0f)
+{
+    Line line;
+    auto shown = legible (font, devicePixelsPerUnit);
+    line.glyphs.addLineOfText (shown, text, (float) x, (float) y);
+
+    // Grown past its room, a line is narrowed rather than run into its neighbours.
+    if (room > 0.0f && shown != font && line.glyphs.getNumGlyphs() > 0)
     {
-        const auto& glyph = glyphs.getGlyph (i);
+        const float width = line.glyphs.getBoundingBox (0, -1, true).getWidth();
+        if (width > room)
+        {
+            shown.setHorizontalScale (juce::jmax (narrowestScale, room / width));
+            line.glyphs.clear();
+            line.glyphs.addLineOfText (shown, text, (float) x, (float) y);
+        }
+    }
+
+    const float px = 1.0f / juce::jmax (0.01f, devicePixelsPerUnit);
+
+    for (int i = 0; i < line.glyphs.getNumGlyphs(); ++i)
+    {
+        const auto& glyph = line.glyphs.getGlyph (i);
         if (glyph.getCharacter() != '#')
             continue;
 
@@ -172,26 +203,54 @@ void textLine (juce::Graphics& g, const juce::String& text, int x, int y, juce::
         const float advance = glyph.getRight() - glyph.getLeft();
         const float extra = juce::jmax (0.0f, shape.width() + px - advance);
 
-        signs.push_back ({ ink.getCentre().translated (extra * 0.5f, 0.0f), shape });
-        glyphs.moveRangeOfGlyphs (i + 1, -1, extra, 0.0f);
+        line.signs.push_back ({ ink.getCentre().translated (extra * 0.5f, 0.0f), shape });
+        line.glyphs.moveRangeOfGlyphs (i + 1, -1, extra, 0.0f);
     }
 
     // Placed as drawSingleLineText places a line, measured with the signs in it.
     float shift = 0.0f;
     const auto flags = justification.getOnlyHorizontalFlags();
-    if (flags != juce::Justification::left)
+    if (flags != juce::Justification::left && line.glyphs.getNumGlyphs() > 0)
     {
-        shift = glyphs.getBoundingBox (0, -1, true).getWidth();
+        shift = line.glyphs.getBoundingBox (0, -1, true).getWidth();
         if ((flags & (juce::Justification::horizontallyCentred | juce::Justification::horizontallyJustified)) != 0)
             shift *= 0.5f;
     }
 
-    for (int i = glyphs.getNumGlyphs(); --i >= 0;)
-        if (glyphs.getGlyph (i).getCharacter() == '#')
-            glyphs.removeRangeOfGlyphs (i, 1);
+    line.glyphs.moveRangeOfGlyphs (0, -1, -shift, 0.0f);
+    for (auto& sign : line.signs)
+        sign.centre.x -= shift;
+    return line;
+}
+} // namespace
 
-    glyphs.draw (g, juce::AffineTransform::translation (-shift, 0.0f));
-    for (const auto& sign : signs)
-        paintSharp (g, sign.centre.translated (-shift, 0.0f), sign.shape);
+juce::GlyphArrangement lineGlyphs (const juce::Font& font, const juce::String& text, int x, int y,
+                                   juce::Justification justification, float devicePixelsPerUnit, float room)
+{
+    return layOut (font, text, x, y, justification, devicePixelsPerUnit, room).glyphs;
+}
+
+float lineWidth (const juce::Font& font, const juce::String& text, float devicePixelsPerUnit)
+{
+    const auto glyphs = lineGlyphs (font, text, 0, 0, juce::Justification::left, devicePixelsPerUnit);
+    return glyphs.getNumGlyphs() > 0 ? glyphs.getBoundingBox (0, -1, true).getRight() : 0.0f;
+}
+
+float devicePixelsPerUnit (juce::Graphics& g) { return 1.0f / devicePixel (g); }
+
+void textLine (juce::Graphics& g, const juce::String& text, int x, int y, juce::Justification justification, float room)
+{
+    if (text.isEmpty())
+        return;
+
+    auto line = layOut (g.getCurrentFont(), text, x, y, justification, devicePixelsPerUnit (g), room);
+
+    for (int i = line.glyphs.getNumGlyphs(); --i >= 0;)
+        if (line.glyphs.getGlyph (i).getCharacter() == '#')
+            line.glyphs.removeRangeOfGlyphs (i, 1);
+
+    line.glyphs.draw (g);
+    for (const auto& sign : line.signs)
+        paintSharp (g, sign.centre, sign.shape);
 }
 } // namespace kiv::ui

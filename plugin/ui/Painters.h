@@ -35,5 +35,17 @@ void paintPanel (juce::Graphics& g, const juce::Path& outline, juce::Point<float
     windows it takes a little more room than the glyph and the rest of the line moves
     along. */
 void textLine (juce::Graphics& g, const juce::String& text, int x, int y,
-               juce::Justification justification = juce::Justification::left);
+               juce::Justification justification = juce::Justification::left, float room = 0.0f);
+
+/** Every text the editor draws goes through textLine, which also keeps it legible in
+    small windows (see ui::legible): in the current font where that is large enough on
+    the screen, else larger; a line so grown past `room` (when given) is narrowed, down
+    to three quarters of its width. These say where its glyphs land and how wide a line
+    runs (in the caller's units) where a unit spans `devicePixelsPerUnit` device pixels. */
+juce::GlyphArrangement lineGlyphs (const juce::Font& font, const juce::String& text, int x, int y,
+                                   juce::Justification justification, float devicePixelsPerUnit, float room = 0.0f);
+
+/** Device pixels per unit of the caller's coordinates, as `g` draws now. */
+float devicePixelsPerUnit (juce::Graphics& g);
+float lineWidth (const juce::Font& font, const juce::String& text, float devicePixelsPerUnit);
 } // namespace kiv::ui

@@ -72,20 +72,58 @@ void KIVRemoteEditor::fillScreen()
         fillScreen (display->userArea);
 }
 
+juce::ResizableWindow* KIVRemoteEditor::movableWindow() const
+{
+    // The standalone app and the demo hold the editor in a window of JUCE's own, which
+    // the editor may move; a host's window (a plug-in wrapper on the host's native
+    // window) is the host's to place.
+    auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent());
+    return window != nullptr && window->isOnDesktop() ? window : nullptr;
+}
+
+namespace
+{
+/** The window's bounds on the screen with the frame its window manager draws around it. */
+juce::Rectangle<int> outerBounds (const juce::Component& window)
+{
+    const auto* peer = window.getPeer();
+    const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize {};
+    return frame ? frame->addedTo (window.getScreenBounds()) : window.getScreenBounds();
+}
+} // namespace
+
 void KIVRemoteEditor::fillScreen (juce::Rectangle<int> userArea)
 {
     using namespace ui::sizing;
 
-    if (fitGoesBack (getWidth(), userArea, remote.window().widthBeforeFit.load()))
+    auto* window = movableWindow();
+    const auto around = window != nullptr ? juce::Point<int> (outerBounds (*window).getWidth() - getWidth(),
+                                                              outerBounds (*window).getHeight() - getHeight())
+                                          : juce::Point<int>();
+    // An editor on no window yet has no place on the screen to grow from.
+    const auto corner = getPeer() != nullptr ? getScreenPosition() : userArea.getPosition();
+    const auto area = fitArea (userArea, window != nullptr, corner, around);
+
+    if (fitGoesBack (getWidth(), area, remote.window().widthBeforeFit.load()))
     {
         const int w0 = remote.window().widthBeforeFit.exchange (0);
         setBounds (getX(), getY(), w0, heightFor (w0));
-        return;
+    }
+    else
+    {
+        const auto filled = filledSize (area);
+        remote.window().widthBeforeFit.exchange (getWidth());
+        setBounds (getX(), getY(), filled.getWidth(), filled.getHeight());
     }
 
-    const auto filled = filledSize (userArea);
-    remote.window().widthBeforeFit.exchange (getWidth());
-    setBounds (getX(), getY(), filled.getWidth(), filled.getHeight());
+    // Grown at its old place, the window would hang off the screen with FIT out of reach.
+    if (window != nullptr)
+    {
+        const auto outer = outerBounds (*window);
+        const auto inside = keptInside (outer, userArea);
+        if (inside != outer)
+            window->setTopLeftPosition (window->getPosition() + (inside.getPosition() - outer.getPosition()));
+    }
 }
 
 void KIVRemoteEditor::timerCallback() { face.refresh (juce::Time::getMillisecondCounterHiRes()); }

@@ -26,7 +26,9 @@ public:
 
     /** FIT: fills the display that shows most of the window, or goes back. */
     void fillScreen();
-    /** The same with the display's user area given. */
+    /** The same with the display's user area given. The window stays inside it: a
+        window of the editor's own is moved there, a host's window is filled only as far
+        as the area reaches from where the host put it. */
     void fillScreen (juce::Rectangle<int> userArea);
 
     ui::Look look;
@@ -37,6 +39,8 @@ public:
 
 private:
     void timerCallback() override;
+    /** The desktop window holding the editor when it is one the editor may move, else null. */
+    juce::ResizableWindow* movableWindow() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KIVRemoteEditor)
 };

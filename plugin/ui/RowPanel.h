@@ -80,11 +80,17 @@ public:
     int lastGeneration = -1, lastMode = -1, lastEvent = -1, lastChain = -1, lastPlayhead = -1, lastChan = -1,
         lastLength = -1;
     juce::String lastOverlay;
-    int lastOffMask = 0;
+    int lastDimMask = 0;
+    bool lastOn = true;
+
+    /** Whether the row plays at all: an off row shows no playhead and dims everything. */
+    bool isOn() const;
+    /** Bit k - 1 set for each step k drawn dimmed: muted, outside START..END, or the
+        whole row while it is off. */
+    int dimMask() const;
 
 private:
     bool chained() const;
-    int offMask() const;
     int length() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RowPanel)

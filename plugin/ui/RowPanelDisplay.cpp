@@ -24,6 +24,7 @@ int plain (const juce::RangedAudioParameter& p) { return kiv::plainValue (&p); }
 constexpr float dialStart = 3.926991f; // 5π/4: the dial's zero, down-left
 constexpr float dialSweep = 4.712389f; // 3π/2
 constexpr float dialY = 108.0f;
+constexpr float headerRoom = 144.0f - 4.0f - 20.0f; // from the texts' x to the divider
 } // namespace
 
 juce::Rectangle<int> RowPanel::dialArea() const
@@ -39,12 +40,19 @@ juce::Rectangle<int> RowPanel::headerArea() const
 
 bool RowPanel::chained() const { return kiv::inChain (plain (chain), row); }
 
-int RowPanel::offMask() const
+bool RowPanel::isOn() const { return plain (params.on) != 0; }
+
+int RowPanel::dimMask() const
 {
+    if (! isOn())
+        return 0xFFFF;
+
+    const int a = plain (params.first), b = plain (params.last);
+    const int lo = juce::jmin (a, b), hi = juce::jmax (a, b);
     int mask = 0;
-    for (int k = 0; k < 16; ++k)
-        if (plain (params.steps[k]) == 0)
-            mask |= 1 << k;
+    for (int k = 1; k <= 16; ++k)
+        if (plain (params.steps[k - 1]) == 0 || k < lo || k > hi)
+            mask |= 1 << (k - 1);
     return mask;
 }
 
@@ -62,7 +70,10 @@ juce::String RowPanel::overlayText() const
     f.chain = plain (chain);
     f.pushed = t.pushed;
     f.valueSeen = t.valueSeen;
+    f.rowOn = plain (params.on) != 0;
     f.portMissing = t.portMissing;
+    f.silent = t.silent;
+    f.ownClock = t.ownClock;
     f.inputOpen = t.inputOpen;
     f.running = t.running;
     f.channelKind = t.channelKind;
@@ -82,17 +93,18 @@ juce::String RowPanel::valueLabel (int step) const
 void RowPanel::refresh()
 {
     const auto readout = remote.rowReadout (row);
-    const int playing = readout.playhead;
+    const bool on = isOn();
+    const int playing = on ? readout.playhead : 0;
 
     if (playing != lastPlayhead)
     {
         for (int k = 1; k <= 16; ++k)
         {
             auto& pad = *pads[k - 1];
-            const bool on = k == playing;
-            if (pad.playhead != on)
+            const bool here = k == playing;
+            if (pad.playhead != here)
             {
-                pad.playhead = on;
+                pad.playhead = here;
                 pad.repaint();
             }
         }
@@ -115,20 +127,39 @@ void RowPanel::refresh()
 
     // A chained row's direction is fixed to "Chain"; the menu still follows the value.
     modeBox.setEnabled (! kiv::inChain (chainIndex, row));
+    // "Chain" does nothing for a row outside a chain: it is picked with the CHAIN buttons.
+    if (chainIndex != lastChain)
+        modeBox.setItemEnabled (kiv::ChainDirection + 1, kiv::inChain (chainIndex, row));
 
-    const int mask = offMask();
+    const int mask = dimMask();
     const auto text = overlayText();
     const int generation = readout.generation;
 
-    if (generation != lastGeneration || playing != lastPlayhead || mask != lastOffMask || text != lastOverlay)
+    if (generation != lastGeneration || playing != lastPlayhead || mask != lastDimMask || text != lastOverlay)
         repaint (dialArea());
+
+    if (on != lastOn || mask != lastDimMask)
+    {
+        // Off says so on its own button; pads that won't play (an off row, or outside
+        // START..END) fade like their dials, so they can't pass for playing pads.
+        onButton.setButtonText (on ? "ON" : "OFF");
+        for (int k = 1; k <= 16; ++k)
+        {
+            const bool plays = plain (params.steps[k - 1]) != 0;
+            const bool fades = ! on || (plays && ((mask >> (k - 1)) & 1) != 0);
+            pads[k - 1]->setAlpha (fades ? 0.4f : 1.0f);
+        }
+        modeBox.setAlpha (on ? 1.0f : 0.5f);
+        eventBox.setAlpha (on ? 1.0f : 0.5f);
+    }
 
     if (chainIndex != lastChain || chan != lastChan || len != lastLength)
         repaint (headerArea());
 
     lastGeneration = generation;
     lastPlayhead = playing;
-    lastOffMask = mask;
+    lastDimMask = mask;
+    lastOn = on;
     lastOverlay = text;
     lastMode = mode;
     lastEvent = event;
@@ -156,27 +187,28 @@ void RowPanel::paint (juce::Graphics& g)
 
     g.setColour (white);
     g.setFont (mono (11.0f, true));
-    g.drawSingleLineText (rowTitle (plain (chain), row), 20, 34);
+    textLine (g, rowTitle (plain (chain), row), 20, 34, juce::Justification::left, headerRoom);
     g.setFont (michroma (30.0f));
-    g.drawSingleLineText (juce::String (row).paddedLeft ('0', 2), 20, 72);
+    textLine (g, juce::String (row).paddedLeft ('0', 2), 20, 72);
     g.setFont (mono (11.0f, true));
-    g.drawSingleLineText (channelLine (chan, length()), 20, 96);
+    textLine (g, channelLine (chan, length()), 20, 96, juce::Justification::left, headerRoom);
 
     vrule (g, 144.0f, 20.0f, 232.0f, 4.0f, 1.5f, 70.0f);
 
     g.setColour (white);
     g.setFont (mono (11.0f, true));
-    g.drawSingleLineText ("DIRECTION", 166, 26);
-    g.drawSingleLineText ("SOUND", 582, 26);
+    textLine (g, "DIRECTION", 166, 26);
+    textLine (g, "SOUND", 582, 26);
 
-    const int playing = t.playhead;
+    const int playing = isOn() ? t.playhead : 0;
+    const int dim = dimMask();
     const auto arcStroke = juce::PathStrokeType (2.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     const auto labelFont = mono (13.0f, true);
 
     for (int j = 1; j <= 16; ++j)
     {
         const float cx = padCentreX (j);
-        const float b = plain (r.steps[j - 1]) != 0 ? 1.0f : 0.35f;
+        const float b = ((dim >> (j - 1)) & 1) == 0 ? 1.0f : 0.35f;
         const float v = t.value[(size_t) (j - 1)];
         const juce::Rectangle<float> ring (cx - 21.0f, 87.0f, 42.0f, 42.0f);
 
@@ -201,7 +233,7 @@ void RowPanel::paint (juce::Graphics& g)
         g.setFont (labelFont);
         const auto k = (size_t) (j - 1);
         textLine (g, valueLabelFor (v, t.lastKind, t.data1[k], t.data2[k]), juce::roundToInt (cx), 149,
-                  juce::Justification::horizontallyCentred);
+                  juce::Justification::horizontallyCentred, 54.0f);
 
         if (j == playing)
         {
@@ -226,8 +258,21 @@ void RowPanel::paint (juce::Graphics& g)
         g.setColour (orange);
         g.fillRect (178, 111, 10, 10);
         g.setColour (white);
-        g.setFont (mono (13.0f, true));
-        textLine (g, text, 202, 121);
+        const auto font = mono (13.0f, true);
+        g.setFont (font);
+        // Where the line, grown to stay legible in a small window, no longer fits, its
+        // two halves go on two lines.
+        constexpr float room = 1120.0f - 202.0f;
+        const auto split = text.indexOf (" / ");
+        if (split > 0 && lineWidth (font, text, devicePixelsPerUnit (g)) > room)
+        {
+            textLine (g, text.substring (0, split), 202, 108, juce::Justification::left, room);
+            textLine (g, text.substring (split + 3), 202, 138, juce::Justification::left, room);
+        }
+        else
+        {
+            textLine (g, text, 202, 121, juce::Justification::left, room);
+        }
     }
 }
 } // namespace kiv::ui

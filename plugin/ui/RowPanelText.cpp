@@ -161,6 +161,11 @@ juce::String overlayFor (const OverlayFacts& f)
 {
     const bool chained = kiv::inChain (f.chain, f.row);
 
+    // An off row plays nothing, whatever else is set.
+    if (! f.rowOn)
+        return "THIS ROW IS OFF / PRESS ON TO PLAY IT";
+    if (! chained && f.mode == kiv::ChainDirection)
+        return "DIRECTION CHAIN PLAYS ONLY IN A CHAIN / PICK 1 > 2, 2 > 3 OR ALL ABOVE";
     if (! chained && f.mode == kiv::RandomStep)
         return "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW";
     if (! chained && kiv::isNoteStep (f.mode))
@@ -176,9 +181,18 @@ juce::String overlayFor (const OverlayFacts& f)
         juce::StringArray rows;
         for (int i : clashes)
             rows.add (juce::String (i));
-        return "SAME MIDI CH AND SOUND AS ROW " + rows.joinIntoString (" AND ")
+        // The sounds themselves may differ (two note ranges, or one kept on the KIV):
+        // what clashes is the kind of message on the one channel.
+        return "SAME MIDI CH AND KIND OF MESSAGE AS ROW " + rows.joinIntoString (" AND ")
             + " / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS";
     }
+
+    // The footer's alarms, in the row's words: pressing play would not help, and the
+    // dials no longer follow the KIV.
+    if (f.silent)
+        return "THE KIV IS SILENT / NO KNOB VALUES ARRIVE";
+    if (f.ownClock)
+        return "THE KIV RUNS ON ITS OWN CLOCK / THE KNOBS CAN'T FOLLOW IT";
 
     if (f.valueSeen)
         return {};

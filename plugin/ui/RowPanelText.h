@@ -55,7 +55,10 @@ struct OverlayFacts
     int mode = 1, event = 1, chan = 1, chain = 0;
     kiv::TrackerConfig pushed;
     bool valueSeen = false;
+    bool rowOn = true;
     bool portMissing = false; // a chosen port's device is unplugged (the footer's alarm)
+    bool silent = false;      // the KIV stopped answering (the footer's alarm)
+    bool ownClock = false;    // the KIV runs on its own clock (the footer's alarm)
     bool inputOpen = false;
     bool running = false;
     int channelKind = 0; // the signature last heard on the row's channel (chan 1..16)

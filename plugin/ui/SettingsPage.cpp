@@ -73,9 +73,11 @@ SettingsPage::SettingsPage (Controller& controller) : remote (controller)
                                                    &hostClockButton, &cableButton, &offsetCell, &channelCell })
         addAndMakeVisible (*c);
 
-    setKind (cableButton, plain);
+    // A switch, not an action: it looks like the rows' ON switches and says its state.
+    setKind (cableButton, toggle);
     cableButton.setClickingTogglesState (true);
     cableButton.setToggleState (remote.cableCheckOn(), juce::dontSendNotification);
+    showCableCheck();
     const auto& host = remote.hostTexts();
     hostClockButton.setButtonText (host.hostSendsClock);
     cableButton.setTooltip (host.cableTip);
@@ -86,7 +88,13 @@ SettingsPage::SettingsPage (Controller& controller) : remote (controller)
 
     outBox.onChange = [this] { portPicked (outBox, outChoices, true); };
     inBox.onChange = [this] { portPicked (inBox, inChoices, false); };
-    rescanButton.onClick = [this] { rescan(); };
+    rescanButton.onClick = [this] {
+        rescan();
+        // Lists that come back the same would otherwise look as if nothing happened.
+        rescanNote = "FOUND " + juce::String (MidiLink::outputNames().size()) + " OUT, "
+            + juce::String (MidiLink::inputNames().size()) + " IN";
+        repaint (rescanNoteArea());
+    };
     doneButton.onClick = [this] {
         // Clicking a button that is on would otherwise leave it off.
         doneButton.setToggleState (true, juce::dontSendNotification);
@@ -143,6 +151,8 @@ void SettingsPage::showClockSource()
     const bool plugin = remote.clockSource() == kiv::ClockSource::Plugin;
     pluginClockButton.setToggleState (plugin, juce::dontSendNotification);
     hostClockButton.setToggleState (! plugin, juce::dontSendNotification);
+    // The hints on the host's own clock output say the opposite in each mode.
+    repaint (hintsArea());
 }
 
 void SettingsPage::setClockSource (int source)
@@ -155,6 +165,12 @@ void SettingsPage::cableCheckClicked()
 {
     // Off means no more warnings at once, not at the next silence judgement.
     remote.setCableCheck (cableButton.getToggleState());
+    showCableCheck();
+}
+
+void SettingsPage::showCableCheck()
+{
+    cableButton.setButtonText (cableButton.getToggleState() ? "CABLE CHECK ON" : "CABLE CHECK OFF");
 }
 
 //==============================================================================
@@ -182,6 +198,11 @@ void SettingsPage::refresh()
     shownKey = std::move (key);
     shownCheck = check;
     repaint (checklistArea());
+}
+
+juce::Rectangle<int> SettingsPage::hintsArea() const
+{
+    return juce::Rectangle<int>::leftTopRightBottom (790, 440, 1568, 500).getIntersection (getLocalBounds());
 }
 
 juce::Rectangle<int> SettingsPage::clockLineArea() const

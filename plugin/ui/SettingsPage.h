@@ -51,8 +51,14 @@ public:
     juce::String shownKey;
     kiv::ClockPriority shownClock = kiv::ClockPriority::normal;
 
+    /** What the last RESCAN found, beside its button; empty until it is pressed. */
+    juce::String rescanNote;
+    juce::Rectangle<int> rescanNoteArea() const { return { 930, 130, 600, 34 }; }
+
     /** The area of the hint line on the clock thread's scheduling. */
     juce::Rectangle<int> clockLineArea() const;
+    /** Where the hints about the host's own clock output are drawn. */
+    juce::Rectangle<int> hintsArea() const;
 
     Controller& remote;
 
@@ -61,7 +67,7 @@ public:
     juce::TextButton doneButton { "DONE" };
     juce::TextButton pluginClockButton { "PLUGIN SENDS CLOCK" };
     juce::TextButton hostClockButton; ///< "LIVE SENDS CLOCK", or the name of the user's host
-    juce::TextButton cableButton { "CHECK MIDI CABLES" };
+    juce::TextButton cableButton { "CABLE CHECK ON" };
     Cell offsetCell { "CLOCK OFFSET MS", -30, 100 };
     Cell channelCell { "REMOTE CHANNEL", 1, 16 };
 
@@ -74,6 +80,7 @@ private:
     void setClockSource (int source);
     void showClockSource();
     void cableCheckClicked();
+    void showCableCheck();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPage)
 };

@@ -8,6 +8,9 @@
 #include "ui/Fonts.h"
 #include "ui/Painters.h"
 
+#include <iterator>
+#include <vector>
+
 namespace kiv::ui
 {
 namespace
@@ -20,10 +23,17 @@ struct Hint
     std::string kiv::HostTexts::*hostText = nullptr; ///< instead of text: the host's own advice
 };
 
-// The second line carries on from the first, so it has no square of its own.
-const Hint hints[] = {
+// The first two lines (where the host's own clock output is switched) follow the clock
+// source; the second carries on from the first, so it has no square of its own.
+const Hint pluginClockHints[] = {
     { 462, true, nullptr, &kiv::HostTexts::syncHint },
     { 490, false, "With it on, the KIV gets two clocks and runs at double speed." },
+};
+const Hint hostClockHints[] = {
+    { 462, true, nullptr, &kiv::HostTexts::syncOnHint },
+    { 490, false, nullptr, &kiv::HostTexts::hostClockNote },
+};
+const Hint hints[] = {
     { 534, true, "On the KIV, turn the tempo past the maximum until it shows EtC." },
     { 578, true, "This track needs no MIDI routing. The plugin talks to the ports directly." },
     { 622, true, nullptr, &kiv::HostTexts::offsetHint },
@@ -38,7 +48,7 @@ juce::String hintText (const Hint& hint, const kiv::HostTexts& host)
 const char* const stepTitles[] = { "1   SEND PORT", "2   LISTEN PORT", "3   THE KIV ANSWERS",
                                    "4   THE KIV FOLLOWS THE CLOCK" };
 
-void text (juce::Graphics& g, const juce::String& s, int x, int y) { g.drawSingleLineText (s, x, y); }
+void text (juce::Graphics& g, const juce::String& s, int x, int y) { textLine (g, s, x, y); }
 } // namespace
 
 void SettingsPage::paint (juce::Graphics& g)
@@ -62,6 +72,7 @@ void SettingsPage::paint (juce::Graphics& g)
     g.setFont (mono (11.0f, true));
     text (g, "SEND TO THE KIV  /  THE PORT WIRED TO THE KIV'S MIDI IN", 40, 120);
     text (g, "LISTEN TO THE KIV  /  THE PORT WIRED TO THE KIV'S MIDI OUT", 40, 206);
+    text (g, rescanNote, 936, 153);
     text (g, "CLOCK", 40, 300);
     text (g, "CABLES", 1200, 300);
 
@@ -95,7 +106,11 @@ void SettingsPage::paint (juce::Graphics& g)
     text (g, "GOOD TO KNOW", 800, 420);
 
     g.setFont (chakra (18.0f));
-    for (const auto& hint : hints)
+    const bool pluginClock = remote.clockSource() == kiv::ClockSource::Plugin;
+    std::vector<Hint> shown (std::begin (pluginClock ? pluginClockHints : hostClockHints),
+                             std::end (pluginClock ? pluginClockHints : hostClockHints));
+    shown.insert (shown.end(), std::begin (hints), std::end (hints));
+    for (const auto& hint : shown)
     {
         if (hint.square)
         {

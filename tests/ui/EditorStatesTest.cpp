@@ -284,8 +284,13 @@ TEST_P (FooterStates, SayWhatIsGoingOnNextToTheLights)
     EXPECT_EQ (f.alert.isNotEmpty(), c.dark);
 
     EXPECT_TRUE (near (at (img, 1200, 922), c.dark ? ui::deep : ui::white)) << "footer ground";
-    EXPECT_TRUE (near (at (img, 1357.5f, 934.5f), c.to, 30)) << "TO KIV " << at (img, 1357.5f, 934.5f).toString();
-    EXPECT_TRUE (near (at (img, 1467.5f, 934.5f), c.from, 30)) << "FROM KIV " << at (img, 1467.5f, 934.5f).toString();
+    // Inside each light, its fill (or the ground, for an idle one): a Bad light also
+    // carries a white cross, so the fill is looked for, not one pixel.
+    const auto shows = [&] (float x, juce::Colour fill) {
+        return count (img, { x + 2.0f, 931.0f, 7.0f, 7.0f }, fill, 30) >= 4;
+    };
+    EXPECT_TRUE (shows (1352.0f, c.to)) << "TO KIV " << at (img, 1357.5f, 934.5f).toString();
+    EXPECT_TRUE (shows (1462.0f, c.from)) << "FROM KIV " << at (img, 1467.5f, 934.5f).toString();
 
     // The line keeps clear of "TO KIV": nothing but the footer's ground just left of it.
     const auto ground = c.dark ? ui::deep : ui::white;
@@ -345,7 +350,23 @@ INSTANTIATE_TEST_SUITE_P (
     EngineProbe::outMissing (p.engine()) = true;
     p.link().closeOutput();
                 },
-                 ".  PLUG IT BACK IN", true, unpluggedFill, ui::deep, 0 }),
+                 ".  PLUG IT BACK IN", true, unpluggedFill, ui::deep, 0 },
+    // Both ports' devices gone: the alarm names both, the lights are both grey.
+    FooterCase { "both-unplugged",
+                 [] (KIVRemoteProcessor& p, auto&) {
+    EngineProbe::outMissing (p.engine()) = true;
+    EngineProbe::inMissing (p.engine()) = true;
+    p.link().closeOutput();
+    p.link().closeInput();
+                },
+                 "MIDI INTERFACE UNPLUGGED: KIV LINK OUT AND KIV LINK IN.  PLUG IT BACK IN", true, unpluggedFill,
+                 unpluggedFill, 0 },
+    FooterCase { "answering-again",
+                 [] (KIVRemoteProcessor& p, auto&) {
+    EngineProbe::banner (p.engine(), "THE KIV IS ANSWERING AGAIN", juce::Time::getMillisecondCounterHiRes() + 60000.0);
+    EngineProbe::heard (p.engine()) = true;
+                },
+                 "THE KIV IS ANSWERING AGAIN", false, goodFill, goodFill, 0 }),
     byName);
 
 //==============================================================================
@@ -418,18 +439,19 @@ INSTANTIATE_TEST_SUITE_P (
                    { random, noteStep, noValues } },
         // Row 1 keeps the KIV's channel ("CH --", "KEEP") and switches its synth to sound
         // 128; rows 2 and 3 play notes on one channel.
-        RowsCase { "channels",
-                   [] (KIVRemoteProcessor& p) {
+        RowsCase {
+            "channels",
+            [] (KIVRemoteProcessor& p) {
     set (p.parameters().rows[0].chan, 0);
     set (p.parameters().rows[0].prog, 128);
     set (p.parameters().rows[1].chan, 5);
     set (p.parameters().rows[2].chan, 5);
     set (p.parameters().rows[2].event, 4);
-                  },
-                   {},
-                   { setChannel, "SAME MIDI CH AND SOUND AS ROW 3 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS",
-                     "SAME MIDI CH AND SOUND AS ROW 2 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS" },
-                   [] (const ui::Face& f) {
+            },
+            {},
+            { setChannel, "SAME MIDI CH AND KIND OF MESSAGE AS ROW 3 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS",
+              "SAME MIDI CH AND KIND OF MESSAGE AS ROW 2 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS" },
+            [] (const ui::Face& f) {
     const auto& row1 = *f.rowPanels[0];
     EXPECT_EQ (row1.chanCell.textFor (row1.chanCell.value), "KEEP");
     EXPECT_EQ (row1.soundCell.textFor (row1.soundCell.value), "128");
@@ -466,7 +488,91 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const ui::Face& f) {
     EXPECT_EQ (f.rowPanels[2]->valueLabel (1), "6") << "program 5 reads as sound 6";
     EXPECT_EQ (f.rowPanels[2]->modeBox.getText(), "Chain");
-    } }), byName);
+    } },
+    // Row 2 switched off, row 1 with a Euclidean pattern, row 3 keeping the KIV's own
+    // direction and sound: all three playing and heard.
+    RowsCase { "off-euclid-keep",
+               [] (KIVRemoteProcessor& p) {
+    auto& r = p.parameters().rows;
+    set (r[1].on, 0);
+    set (r[0].hits, 5);
+    p.engine().applyEuclid (1);
+    set (r[2].mode, 0);
+    set (r[2].event, 0);
+              },
+               [] (kiv::Tracker& t) {
+    clockAt (t, 40);
+    for (int row = 1; row <= 3; ++row)
+        heard (t, row, 1);
+    },
+    { "", "THIS ROW IS OFF / PRESS ON TO PLAY IT", "" },
+    [] (const ui::Face& f) {
+    EXPECT_EQ (f.rowPanels[1]->onButton.getButtonText(), "OFF");
+    EXPECT_EQ (f.rowPanels[0]->euclidCell.textFor (f.rowPanels[0]->euclidCell.value), "05");
+    int playing = 0;
+    for (auto& pad : f.rowPanels[0]->pads)
+        playing += pad->getToggleState() ? 1 : 0;
+    EXPECT_EQ (playing, 5) << "the pattern set the mutes";
+    EXPECT_EQ (f.rowPanels[2]->modeBox.getText(), "Keep KIV setting");
+    EXPECT_EQ (f.rowPanels[2]->eventBox.getText(), "Keep KIV setting");
+    } },
+    // Knobs were learned, then the KIV went silent or onto its own clock: the rows say
+    // what the footer says, not "press play".
+    RowsCase { "learned-then-silent",
+               [] (KIVRemoteProcessor& p) { EngineProbe::silent (p.engine()) = true; },
+               [] (kiv::Tracker& t) {
+    for (int row = 1; row <= 3; ++row)
+        heard (t, row, 1);
+              },
+               { "THE KIV IS SILENT / NO KNOB VALUES ARRIVE", "THE KIV IS SILENT / NO KNOB VALUES ARRIVE",
+                 "THE KIV IS SILENT / NO KNOB VALUES ARRIVE" } },
+    RowsCase { "learned-then-own-clock",
+               [] (KIVRemoteProcessor& p) { EngineProbe::ownClock (p.engine()) = true; },
+               [] (kiv::Tracker& t) {
+    for (int row = 1; row <= 3; ++row)
+        heard (t, row, 1);
+              },
+               { "THE KIV RUNS ON ITS OWN CLOCK / THE KNOBS CAN'T FOLLOW IT",
+                 "THE KIV RUNS ON ITS OWN CLOCK / THE KNOBS CAN'T FOLLOW IT",
+                 "THE KIV RUNS ON ITS OWN CLOCK / THE KNOBS CAN'T FOLLOW IT" } },
+    // Playheads running backward (row 1), bouncing (row 2) and forward (row 3), all at
+    // six pulses a step: the backward one is the forward one mirrored.
+    RowsCase { "backward-bounce-forward",
+               [] (KIVRemoteProcessor& p) {
+    set (p.parameters().rows[0].mode, 2);
+    set (p.parameters().rows[1].mode, 3);
+              },
+               [] (kiv::Tracker& t) {
+    clockAt (t, 40);
+    for (int row = 1; row <= 3; ++row)
+    {
+        t.period[row - 1].store (6);
+        heard (t, row, 1);
+    }
+    },
+    { "", "", "" },
+    [] (const ui::Face& f) {
+    int lit[3] {};
+    for (int i = 0; i < 3; ++i)
+    {
+        int n = 0;
+        for (int k = 1; k <= 16; ++k)
+            if (f.rowPanels[i]->pads[k - 1]->playhead)
+            {
+                lit[i] = k;
+                ++n;
+            }
+        EXPECT_EQ (n, 1) << "row " << i + 1;
+    }
+    EXPECT_EQ (lit[0] + lit[2], 17) << "backward mirrors forward";
+    } },
+    // "Chain" picked as a row's direction while the rows are separate.
+    RowsCase { "chain-direction-alone",
+               [] (KIVRemoteProcessor& p) { set (p.parameters().rows[0].mode, 7); },
+               [] (kiv::Tracker& t) { heard (t, 1, 1); },
+               { "DIRECTION CHAIN PLAYS ONLY IN A CHAIN / PICK 1 > 2, 2 > 3 OR ALL ABOVE",
+                 "PRESS PLAY TO READ THE KNOBS", "PRESS PLAY TO READ THE KNOBS" } }),
+    byName);
 
 //==============================================================================
 // The settings page's checklist in its other lights and texts, and its other controls.
@@ -500,7 +606,8 @@ TEST_P (SettingsStates, ChecklistLightsAndTexts)
     {
         SCOPED_TRACE (i + 1);
         EXPECT_EQ (lines[i]->text, std::string (c.texts[i]));
-        const auto light = at (img, 16 + 46.5f, 128 + 454.5f + 70.0f * (float) i);
+        // Above the middle: a Bad light carries a cross through it.
+        const auto light = at (img, 16 + 46.5f, 128 + 451.5f + 70.0f * (float) i);
         if (c.lights[i].isTransparent())
             EXPECT_FALSE (near (light, ui::white, 60) || near (light, ui::orange, 60)) << "idle: " << light.toString();
         else
@@ -625,6 +732,42 @@ TEST_F (EditorStates, SettingsControlsInTheirOtherStates)
     // The box's text stops before its caret.
     const auto box = page.outBox.getBounds().toFloat().translated (16.0f, 128.0f);
     EXPECT_TRUE (near (at (img, box.getRight() - 8, box.getBottom() - 14), ui::orange, 30)) << "caret";
+}
+
+TEST_F (EditorStates, SettingsPageAtTheSmallestAndLargestSizes)
+{
+    connect();
+    auto& e = open();
+    e.face.toggleSettings();
+    for (int w : { 800, 4800 })
+    {
+        SCOPED_TRACE (w);
+        e.setSize (w, ui::sizing::heightFor (w));
+        const auto img = render ("settings-" + juce::String (w));
+        const auto done = e.face.settings.doneButton.getBounds().toFloat().translated (16.0f, 128.0f);
+        EXPECT_TRUE (near (at (img, done.getRight() - 4, done.getBottom() - 4), ui::white, 20)) << "DONE, lit";
+        EXPECT_TRUE (near (at (img, 1100, 935), ui::white)) << "footer";
+    }
+}
+
+// The smallest window with every row's knobs heard and a playhead running: the labels
+// under the dials are drawn larger than designed, so they must still stay apart.
+TEST_F (EditorStates, NarrowWindowWithKnobValues)
+{
+    connect();
+    clockAt (proc.tracker(), 40);
+    for (int row = 1; row <= 3; ++row)
+        heard (proc.tracker(), row, 1);
+    auto& e = open();
+    e.setSize (800, ui::sizing::heightFor (800));
+    const auto img = render ("editor-800-knobs");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (e.face.rowPanels[i]->overlayText(), "");
+
+    // Between two neighbouring labels (steps 1 and 2 of row 1) the plate shows through.
+    const float y = (float) e.face.rowPanels[0]->getY() + 145.0f;
+    const float between = 16.0f + (ui::RowPanel::padCentreX (1) + ui::RowPanel::padCentreX (2)) * 0.5f;
+    EXPECT_EQ (count (img, { between - 1.0f, y - 8.0f, 2.0f, 10.0f }, ui::white, 60), 0) << "labels run together";
 }
 
 //==============================================================================

@@ -23,6 +23,7 @@ struct LightCase
     bool ring;
     juce::Colour fill; // transparent: outline only
     juce::Colour edge;
+    juce::Point<int> fillAt { 30, 20 }; // clear of any mark drawn on the light
 };
 
 void PrintTo (const LightCase& c, std::ostream* os) { *os << c.name; }
@@ -42,7 +43,8 @@ TEST_P (Light, FillsAndOutlinesItsArea)
     }
     saveSnapshot (img, juce::String ("light-") + c.name);
 
-    EXPECT_TRUE (near (img.getPixelAt (30, 20), c.fill)) << img.getPixelAt (30, 20).toString();
+    EXPECT_TRUE (near (img.getPixelAt (c.fillAt.x, c.fillAt.y), c.fill))
+        << img.getPixelAt (c.fillAt.x, c.fillAt.y).toString();
     EXPECT_TRUE (near (img.getPixelAt (10, 20), c.edge)) << img.getPixelAt (10, 20).toString();
     // Nothing spills outside the area.
     EXPECT_EQ (img.getPixelAt (9, 20).getAlpha(), 0);
@@ -56,11 +58,24 @@ INSTANTIATE_TEST_SUITE_P (Painters, Light,
                                              LightCase { "Good", 1, true, goodFill, goodFill },
                                              LightCase { "WarnNoRing", 2, false, ui::orange, ui::orange },
                                              LightCase { "WarnRing", 2, true, ui::orange, ui::white },
-                                             LightCase { "BadAlwaysRinged", 3, false, badFill, ui::white },
+                                             LightCase { "BadAlwaysRinged", 3, false, badFill, ui::white, { 13, 20 } },
                                              LightCase { "Unplugged", 4, true, unpluggedFill, unpluggedFill },
                                              LightCase { "UnknownValue", 9, true, none, idleColour },
                                              LightCase { "NegativeValue", -1, false, none, idleColour }),
                           [] (const auto& p) { return std::string (p.param.name); });
+
+// Red and orange look alike on the orange footer: the alarm light differs by shape too.
+TEST (Light, BadCarriesACrossAWarnLightDoesNot)
+{
+    const auto centreOf = [] (SetupLight light) {
+        juce::Image img (juce::Image::ARGB, 60, 40, true);
+        juce::Graphics g (img);
+        ui::paintLight (g, { 10.0f, 10.0f, 40.0f, 20.0f }, light, idleColour, true);
+        return img.getPixelAt (30, 20);
+    };
+    EXPECT_TRUE (near (centreOf (SetupLight::Bad), ui::white, 40)) << centreOf (SetupLight::Bad).toString();
+    EXPECT_TRUE (near (centreOf (SetupLight::Warn), ui::orange)) << centreOf (SetupLight::Warn).toString();
+}
 
 TEST (Panel, GradientSheenAndScanLinesStayInsideTheOutline)
 {

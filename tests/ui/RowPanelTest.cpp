@@ -185,6 +185,42 @@ TEST_F (RowPanels, MutedStepUnderThePlayheadIsAnOrangeOutline)
     EXPECT_TRUE (near (img.getPixelAt (dialX (14), 79), ui::orange));
 }
 
+// A row switched off looked on: its switch kept saying ON, nothing faded and the playhead
+// ran on. Playing pads outside START..END looked like pads that play.
+TEST_F (RowPanels, AnOffRowAndPadsOutsideTheWindowDoNotPassForPlaying)
+{
+    set (proc.parameters().rows[0].on, 0);
+    auto img = snapshot (1, "rowpanel-row-off");
+    const auto& off = *panels[0];
+    EXPECT_EQ (off.onButton.getButtonText(), "OFF");
+    EXPECT_EQ (off.overlayText(), "THIS ROW IS OFF / PRESS ON TO PLAY IT");
+    EXPECT_TRUE (std::none_of (std::begin (off.pads), std::end (off.pads), [] (auto& p) { return p->playhead; }));
+    EXPECT_TRUE (
+        std::all_of (std::begin (off.pads), std::end (off.pads), [] (auto& p) { return p->getAlpha() < 0.5f; }));
+    // The playing step 5 is no orange block any more: a faded white one.
+    EXPECT_FALSE (near (img.getPixelAt (padArea (5).getX() + 40, 218), ui::orange, 60));
+    EXPECT_FALSE (near (img.getPixelAt (padArea (6).getX() + 40, 218), ui::white, 40));
+
+    set (proc.parameters().rows[0].on, 1);
+    panels[0]->refresh();
+    EXPECT_EQ (off.onButton.getButtonText(), "ON");
+    EXPECT_TRUE (off.pads[4]->playhead);
+    EXPECT_EQ (off.pads[5]->getAlpha(), 1.0f);
+
+    auto& r2 = proc.parameters().rows[1];
+    set (r2.first, 12);
+    set (r2.last, 5); // backwards: the window is still steps 5..12
+    img = snapshot (2, "rowpanel-outside-window");
+    for (int k = 1; k <= 16; ++k)
+    {
+        SCOPED_TRACE (k);
+        const bool inside = k >= 5 && k <= 12;
+        EXPECT_EQ (panels[1]->pads[k - 1]->getAlpha() == 1.0f, inside);
+    }
+    EXPECT_TRUE (near (img.getPixelAt (padArea (5).getX() + 40, 218), ui::white));
+    EXPECT_FALSE (near (img.getPixelAt (padArea (4).getX() + 40, 218), ui::white, 40));
+}
+
 TEST_F (RowPanels, FrontPanelAtEditorScale)
 {
     // The three panels as the front panel places them, on its orange ground, drawn at
@@ -241,7 +277,8 @@ TEST (RowPanelFresh, SilentDeviceAndTheRulesReadingPushedSettings)
     EXPECT_EQ (panel.overlayText(), "PRESS PLAY TO READ THE KNOBS");
     proc.engine().pushTrackerConfig();
     kiv::test::inputThreadCatchesUp (proc.tracker());
-    EXPECT_EQ (panel.overlayText(), "SAME MIDI CH AND SOUND AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS");
+    EXPECT_EQ (panel.overlayText(),
+               "SAME MIDI CH AND KIND OF MESSAGE AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS");
 }
 
 //==============================================================================
@@ -294,8 +331,12 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
 
     set (proc.parameters().rows[0].chan, 4);
     EXPECT_EQ (refreshRepaints(), Areas { header });
+    // A shorter row: the steps past END fade, pads and dials.
     set (proc.parameters().rows[0].last, 9);
-    EXPECT_EQ (refreshRepaints(), Areas { header });
+    Areas shorter { header, dials };
+    for (int k = 10; k <= 16; ++k)
+        shorter.push_back (padArea (k));
+    EXPECT_EQ (refreshRepaints(), shorter);
     set (proc.parameters().chain, 2); // rows 2 and 3: row 1's menu stays enabled
     EXPECT_EQ (refreshRepaints(), Areas { header });
 

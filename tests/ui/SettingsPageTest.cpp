@@ -4,6 +4,7 @@
 
 #include "EditorFixture.h"
 #include "support/EngineProbe.h"
+#include "support/LinkPeek.h"
 #include "RepaintSpy.h"
 
 #include "device/HostTexts.h"
@@ -174,6 +175,8 @@ TEST_F (SettingsPageTest, SwitchingTheCableCheckOffClearsItsFlags)
 
     click (page.cableButton);
 
+    // A switch that says its state, not an action that looks done once clicked.
+    EXPECT_EQ (page.cableButton.getButtonText(), "CABLE CHECK OFF");
     EXPECT_FALSE (proc.engine().cableCheckOn());
     EXPECT_FALSE (proc.engine().cable().isSilent() || proc.engine().cable().hasHeard()
                   || proc.engine().cable().isArmed() || proc.engine().cable().onOwnClock());
@@ -183,7 +186,24 @@ TEST_F (SettingsPageTest, SwitchingTheCableCheckOffClearsItsFlags)
 
     click (page.cableButton);
     EXPECT_TRUE (proc.engine().cableCheckOn());
+    EXPECT_EQ (page.cableButton.getButtonText(), "CABLE CHECK ON");
     EXPECT_EQ (stored ("cableCheck"), "1");
+
+    // Off, with data arriving: the footer's lights go by what arrived, as the setup
+    // check's line 3 does, instead of "waiting" beside "data is arriving".
+    click (page.cableButton);
+    LinkProbe::setLastIncoming (proc.link(), juce::Time::getMillisecondCounterHiRes());
+    EXPECT_TRUE (proc.controller().footerFacts().heard);
+}
+
+TEST_F (SettingsPageTest, RescanSaysWhatItFound)
+{
+    EXPECT_TRUE (page.rescanNote.isEmpty());
+    midi->plugOutput ("Second Out");
+    click (page.rescanButton);
+    EXPECT_EQ (page.rescanNote,
+               "FOUND " + juce::String (MidiLink::outputNames().size()) + " OUT, "
+                   + juce::String (MidiLink::inputNames().size()) + " IN");
 }
 
 TEST_F (SettingsPageTest, OffsetCellShowsItsSignAndSetsTheOffset)
@@ -285,7 +305,7 @@ TEST (HostTextsFit, EveryHostJuceCanNameFitsTheButtonTheChecklistAndTheHints)
         EXPECT_LE (caption.getStringWidthFloat (texts.hostSendsClock), buttonRoom) << texts.hostSendsClock;
         for (auto* line : { &texts.pressPlay, &texts.lockedToTempo, &texts.notChecked })
             EXPECT_LE (sentence.getStringWidthFloat (*line), lineRoom) << *line;
-        for (auto* hint : { &texts.syncHint, &texts.offsetHint })
+        for (auto* hint : { &texts.syncHint, &texts.syncOnHint, &texts.hostClockNote, &texts.offsetHint })
             EXPECT_LE (sentence.getStringWidthFloat (*hint), hintRoom) << *hint;
     }
 }

@@ -42,8 +42,46 @@ TEST (Fit, FillsTheUserAreaWithRoomBelowBothSidesTruncated)
     EXPECT_EQ (filledSize ({ 0, 0, 3000, 556 }), juce::Rectangle<int> (0, 0, 800, 476));
     // A narrow area: the width limits.
     EXPECT_EQ (filledSize ({ 0, 0, 800, 2000 }), juce::Rectangle<int> (0, 0, 800, 476));
-    EXPECT_EQ (filledSize ({ 0, 0, 1600, 60 }), juce::Rectangle<int> (0, 0, 0, 0));
+    // A screen smaller than the smallest editor, or larger than the largest: the limits.
+    EXPECT_EQ (filledSize ({ 0, 0, 1600, 60 }), juce::Rectangle<int> (0, 0, 800, 476));
+    EXPECT_EQ (filledSize ({ 0, 0, 640, 400 }), juce::Rectangle<int> (0, 0, 800, 476));
+    EXPECT_EQ (filledSize ({ 0, 0, 7680, 4320 }), juce::Rectangle<int> (0, 0, 4800, 2856));
 }
+
+TEST (Fit, AMovableWindowFillsTheWholeAreaLessItsFrameAHostsOnlyFromItsCorner)
+{
+    const juce::Rectangle<int> screen { 0, 25, 1920, 1055 };
+    // The demo's window: a 25 px title bar and a 52 px strip under the editor.
+    EXPECT_EQ (fitArea (screen, true, { 700, 600 }, { 0, 77 }), juce::Rectangle<int> (0, 25, 1920, 978));
+    // A host's window whose editor starts at (700, 600) on the screen.
+    EXPECT_EQ (fitArea (screen, false, { 700, 600 }, { 0, 77 }), juce::Rectangle<int> (700, 600, 1220, 480));
+    // Partly off the screen to the left and above: grows from the screen's edges.
+    EXPECT_EQ (fitArea (screen, false, { -50, 0 }, {}), screen);
+}
+
+struct InsideCase
+{
+    const char* name;
+    juce::Rectangle<int> window, expected;
+};
+
+class KeptInside : public ::testing::TestWithParam<InsideCase>
+{};
+
+TEST_P (KeptInside, MovesTheLeastNeverResizes)
+{
+    const juce::Rectangle<int> screen { 0, 25, 1600, 875 };
+    EXPECT_EQ (keptInside (GetParam().window, screen), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Fit, KeptInside,
+    ::testing::Values (InsideCase { "inside", { 100, 100, 800, 500 }, { 100, 100, 800, 500 } },
+                       InsideCase { "overhangs_right_and_below", { 300, 300, 1546, 700 }, { 54, 200, 1546, 700 } },
+                       InsideCase { "overhangs_below", { 100, 600, 800, 500 }, { 100, 400, 800, 500 } },
+                       InsideCase { "above_and_left", { -40, 0, 800, 500 }, { 0, 25, 800, 500 } },
+                       InsideCase { "larger_than_the_screen", { 500, 300, 1700, 1000 }, { 0, 25, 1700, 1000 } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (Fit, GoesBackOnlyWhenFilledAndAWidthIsRemembered)
 {

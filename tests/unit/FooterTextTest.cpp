@@ -127,13 +127,13 @@ INSTANTIATE_TEST_SUITE_P (
     f.heard = true;
                                   },
                                    "MIDI INTERFACE UNPLUGGED: MIDI OUT 2.  PLUG IT BACK IN", 3, 1 },
-                       AlarmCase { "both_unplugged_names_the_output",
+                       AlarmCase { "both_unplugged_names_both",
                                    [] (FooterFacts& f) {
     f.outMissing = f.inMissing = true;
     closedOut (f);
     f.inputOpen = false;
                                   },
-                                   "MIDI INTERFACE UNPLUGGED: MIDI OUT 2.  PLUG IT BACK IN", 3, 3 },
+                                   "MIDI INTERFACE UNPLUGGED: MIDI OUT 2 AND MIDI IN 2.  PLUG IT BACK IN", 3, 3 },
     AlarmCase { "input_unplugged",
                 [] (FooterFacts& f) {
     f.inMissing = true;
@@ -189,13 +189,14 @@ TEST (FooterFit, LongPortNamesAreCutLongerFirstAndTheRowsStay)
     const juce::String dots = juce::String::charToString ((juce::juce_wchar) 0x2026);
     const Case cases[] = {
         { full.length(), full },
-        { full.length() - 1, "OUT  USB MIDI INTERFACE WITH A LONG NAME (OU" + dots + "   /   IN  PORT 2 IN" + rows },
-        { 110, "OUT  USB MIDI INTERFACE WITH" + dots + "   /   IN  PORT 2 IN" + rows },
-        { 100, "OUT  USB MIDI INTER" + dots + "   /   IN  PORT 2 IN" + rows },
+        // Cut out of the middle: the end of a name often tells two ports apart.
+        { full.length() - 1, "OUT  USB MIDI INTERFACE W" + dots + "H A LONG NAME (OUT)   /   IN  PORT 2 IN" + rows },
+        { 110, "OUT  USB MIDI INT" + dots + "G NAME (OUT)   /   IN  PORT 2 IN" + rows },
+        { 100, "OUT  USB MID" + dots + "E (OUT)   /   IN  PORT 2 IN" + rows },
         // Names keep eight characters: the short input name stays whole, and a room too
         // small is not met.
-        { 95, "OUT  USB MIDI" + dots + "   /   IN  PORT 2 IN" + rows },
-        { 20, "OUT  USB MIDI" + dots + "   /   IN  PORT 2 IN" + rows },
+        { 95, "OUT  USB M" + dots + "OUT)   /   IN  PORT 2 IN" + rows },
+        { 20, "OUT  USB " + dots + "OUT)   /   IN  PORT 2 IN" + rows },
     };
 
     for (const auto& c : cases)
@@ -207,8 +208,23 @@ TEST (FooterFit, LongPortNamesAreCutLongerFirstAndTheRowsStay)
     // The alarm cuts its one name the same way.
     f.outMissing = true;
     f.outPortName = f.openOut;
-    EXPECT_EQ (ui::alertLine (f, room (60)), "MIDI INTERFACE UNPLUGGED: USB MIDI INTERF" + dots + ".  PLUG IT BACK IN");
+    EXPECT_EQ (ui::alertLine (f, room (60)), "MIDI INTERFACE UNPLUGGED: USB MIDI" + dots + "E (OUT).  PLUG IT BACK IN");
     EXPECT_EQ (ui::alertLine (f, room (200)),
                "MIDI INTERFACE UNPLUGGED: USB MIDI INTERFACE WITH A LONG NAME (OUT).  PLUG IT BACK IN");
 }
 } // namespace
+
+TEST (FooterFit, TwoPortsThatDifferOnlyAtTheEndStayApartWhenCut)
+{
+    auto f = connected();
+    f.openOut = "USB MIDI Interface With A Long Name Port 1";
+    f.openIn = "USB MIDI Interface With A Long Name Port 2";
+    const auto line = ui::statusLine (f, room (100));
+    ASSERT_LE (line.length(), 100);
+
+    const auto out = line.fromFirstOccurrenceOf ("OUT  ", false, false).upToFirstOccurrenceOf ("   /", false, false);
+    const auto in = line.fromFirstOccurrenceOf ("IN  ", false, false).upToFirstOccurrenceOf ("   /", false, false);
+    EXPECT_NE (out, in) << line;
+    EXPECT_TRUE (out.endsWith ("1")) << line;
+    EXPECT_TRUE (in.endsWith ("2")) << line;
+}

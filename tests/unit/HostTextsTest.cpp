@@ -45,27 +45,36 @@ INSTANTIATE_TEST_SUITE_P (
     Hosts, HostTexts,
     ::testing::Values (
         HostCase { "Ableton Live", "Press play in Live to check.", "Locked to Live's tempo.", "LIVE SENDS CLOCK",
-                   liveHint, "Joins rows end to end into one sequence. Restart Live's transport after changing it." },
+                   liveHint,
+                   "Joins rows end to end into one sequence. The joined rows take the first one's sound and MIDI CH. "
+                   "Restart Live's transport after changing it." },
         HostCase { "Ableton Live 11", "Press play in Live to check.", "Locked to Live's tempo.", "LIVE SENDS CLOCK",
-                   liveHint, "Joins rows end to end into one sequence. Restart Live's transport after changing it." },
+                   liveHint,
+                   "Joins rows end to end into one sequence. The joined rows take the first one's sound and MIDI CH. "
+                   "Restart Live's transport after changing it." },
         // A name too long for the clock button leaves it generic; the sentences still name it.
         HostCase { "Bitwig Studio", "Press play in Bitwig Studio to check.", "Locked to Bitwig Studio's tempo.",
                    "DAW SENDS CLOCK", "In Bitwig Studio's MIDI settings, turn clock output OFF for the KIV's port.",
-                   "Joins rows end to end into one sequence. Restart Bitwig Studio's transport after changing it." },
+                   "Joins rows end to end into one sequence. The joined rows take the first one's sound and MIDI CH. "
+                   "Restart Bitwig Studio's transport after changing it." },
         HostCase { "Ardour", "Press play in Ardour to check.", "Locked to Ardour's tempo.", "ARDOUR SENDS CLOCK",
                    "In Ardour's MIDI settings, turn clock output OFF for the KIV's port.",
-                   "Joins rows end to end into one sequence. Restart Ardour's transport after changing it." },
+                   "Joins rows end to end into one sequence. The joined rows take the first one's sound and MIDI CH. "
+                   "Restart Ardour's transport after changing it." },
         // What JUCE says for a host it does not know: the Standalone, jalv, these tests.
         HostCase { "Unknown", "Press play in your DAW to check.", "Locked to your DAW's tempo.", "DAW SENDS CLOCK",
                    "In your DAW's MIDI settings, turn clock output OFF for the KIV's port.",
-                   "Joins rows end to end into one sequence. Restart your DAW's transport after changing it." },
+                   "Joins rows end to end into one sequence. The joined rows take the first one's sound and MIDI CH. "
+                   "Restart your DAW's transport after changing it." },
         HostCase { "", "Press play in your DAW to check.", "Locked to your DAW's tempo.", "DAW SENDS CLOCK",
                    "In your DAW's MIDI settings, turn clock output OFF for the KIV's port.",
-                   "Joins rows end to end into one sequence. Restart your DAW's transport after changing it." },
+                   "Joins rows end to end into one sequence. The joined rows take the first one's sound and MIDI CH. "
+                   "Restart your DAW's transport after changing it." },
         // Too long for the page: called like an unknown host, in every text alike.
         HostCase { "Steinberg Cubase 5 Bridged", "Press play in your DAW to check.", "Locked to your DAW's tempo.",
                    "DAW SENDS CLOCK", "In your DAW's MIDI settings, turn clock output OFF for the KIV's port.",
-                   "Joins rows end to end into one sequence. Restart your DAW's transport after changing it." }));
+                   "Joins rows end to end into one sequence. The joined rows take the first one's sound and MIDI CH. "
+                   "Restart your DAW's transport after changing it." }));
 
 TEST (HostTextsInUse, TheSetupCheckAndTheFooterNameTheSameHost)
 {

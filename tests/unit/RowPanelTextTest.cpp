@@ -149,7 +149,8 @@ ui::OverlayFacts healthyRow2()
     return f; // pushed: the tracker's defaults, rows on channels 1, 2, 3 playing notes
 }
 
-const char* const sameAs1 = "SAME MIDI CH AND SOUND AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS";
+const char* const sameAs1 =
+    "SAME MIDI CH AND KIND OF MESSAGE AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS";
 const char* const learning = "LEARNING THE ROW'S SPEED...";
 const char* const unplugged = "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS";
 
@@ -171,6 +172,21 @@ TEST (RowPanelOverlay, FirstMatchingRuleWins)
 {
     const OverlayCase cases[] = {
         { "healthy, nothing recorded yet", [] (ui::OverlayFacts&) {}, learning },
+        // An off row says so before anything else: it plays nothing at all.
+        { "row off, even random with values", [] (ui::OverlayFacts& f) { f.rowOn = false; f.mode = 4; f.valueSeen = true; },
+          "THIS ROW IS OFF / PRESS ON TO PLAY IT" },
+        { "chain direction outside a chain", [] (ui::OverlayFacts& f) { f.mode = 7; f.valueSeen = true; },
+          "DIRECTION CHAIN PLAYS ONLY IN A CHAIN / PICK 1 > 2, 2 > 3 OR ALL ABOVE" },
+        { "chain direction in a chain", [] (ui::OverlayFacts& f) { f.mode = 7; f.chain = 1; f.valueSeen = true; }, "" },
+        // The footer's alarms are named by the rows too, not "press play".
+        { "silent, host stopped", [] (ui::OverlayFacts& f) { f.silent = true; f.running = false; },
+          "THE KIV IS SILENT / NO KNOB VALUES ARRIVE" },
+        { "silent, values seen before", [] (ui::OverlayFacts& f) { f.silent = true; f.valueSeen = true; },
+          "THE KIV IS SILENT / NO KNOB VALUES ARRIVE" },
+        { "own clock", [] (ui::OverlayFacts& f) { f.ownClock = true; f.running = false; },
+          "THE KIV RUNS ON ITS OWN CLOCK / THE KNOBS CAN'T FOLLOW IT" },
+        { "own clock, but the channel is at keep", [] (ui::OverlayFacts& f) { f.ownClock = true; f.chan = 0; },
+          "SET MIDI CH TO SEE THIS ROW'S KNOBS" },
         { "value recorded", [] (ui::OverlayFacts& f) { f.valueSeen = true; }, "" },
         { "value recorded, host stopped", [] (ui::OverlayFacts& f) { f.valueSeen = true; f.running = false; }, "" },
 
@@ -260,7 +276,7 @@ TEST (RowPanelOverlay, SharedChannel)
           [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.pushed.event[0] = 15; }, learning },
         { "all three on channel 1",
           [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.pushed.chan[2] = 1; },
-          "SAME MIDI CH AND SOUND AS ROW 1 AND 3 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS" },
+          "SAME MIDI CH AND KIND OF MESSAGE AS ROW 1 AND 3 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS" },
         { "chain 2>3 against row 1",
           [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.pushed.chan[2] = 1; f.pushed.chain = 2; f.chain = 2; }, sameAs1 },
         // Rule 5 follows what the tracker was given: right after the user moves row 2 to

@@ -37,12 +37,18 @@ DemoSession::DemoSession (const Options& o) : options (o), walking (o.walk)
     device = std::make_unique<DemoDevice> (service, proc->parameters().remoteCh->get(), o.seed);
     host = std::make_unique<HostTransport> (*proc);
     host->setBpm (o.bpm);
+    host->setClockOutput ([this] (unsigned char status) {
+        const std::lock_guard<std::mutex> lock (hostPortLock);
+        if (hostPort != nullptr)
+            hostPort->sendNow (&status, 1);
+    });
 }
 
 DemoSession::~DemoSession()
 {
     stopTimer();
     host.reset();
+    hostPort.reset();
     // The link's threads stop and its ports close before the KIV and the service go.
     proc.reset();
     device.reset();
@@ -130,10 +136,31 @@ void DemoSession::pickPort (bool sendPort)
         proc->controller().chooseInput (name);
 }
 
+void DemoSession::keepHostClock()
+{
+    const bool wanted = proc->controller().clockSource() == kiv::ClockSource::Host;
+    juce::String id;
+    if (wanted)
+        for (const auto& d : service.outputs())
+            if (d.name == DemoDevice::toKivPort)
+                id = d.identifier;
+
+    if (id != hostPortId)
+    {
+        auto port = id.isEmpty() ? nullptr : service.openOutput (id);
+        const std::lock_guard<std::mutex> lock (hostPortLock);
+        hostPort = std::move (port);
+        hostPortId = id;
+    }
+    host->setSendsClock (wanted);
+}
+
 void DemoSession::timerCallback()
 {
     const double now = juce::Time::getMillisecondCounterHiRes();
     const double t = now - startMs;
+
+    keepHostClock();
 
     if (scriptStep == 0 && t >= pickSendPortAt)
     {

@@ -11,6 +11,7 @@
 #include "ui/SettingsPage.h"
 
 #include <memory>
+#include <mutex>
 
 namespace demo
 {
@@ -70,6 +71,9 @@ private:
     void timerCallback() override;
     void pickPort (bool sendPort);
     void readPlayheads (View& view);
+    /** Lets the simulated DAW send the KIV its clock while the plug-in leaves it to the
+        DAW, over a port of its own on the KIV's interface, reopened after a replug. */
+    void keepHostClock();
 
     const Options options;
     double startMs = 0.0;
@@ -87,5 +91,11 @@ private:
     std::unique_ptr<DemoDevice> device;
     std::unique_ptr<kiv::KIVRemoteProcessor> proc;
     std::unique_ptr<HostTransport> host;
+
+    // The DAW's own port to the KIV: opened on the message thread, written by the
+    // simulated host's engine thread.
+    std::mutex hostPortLock;
+    std::unique_ptr<kiv::MidiOutputPort> hostPort;
+    juce::String hostPortId;
 };
 } // namespace demo

@@ -1,6 +1,7 @@
 #include "HostTransport.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace demo
@@ -83,12 +84,35 @@ void HostTransport::processOneBlock()
         proc.processBlock (buffer, midi);
     }
 
+    const double advance = blockSize / sampleRate * tempo / 60.0;
+    if (clockOut)
+        sendClock (playsNow && sendsClock.load(), advance);
+
     if (playsNow)
     {
-        ppq += blockSize / sampleRate * tempo / 60.0;
+        ppq += advance;
         samplePosition += blockSize;
     }
 
     blocks.fetch_add (1);
+}
+void HostTransport::sendClock (bool running, double advance)
+{
+    if (running)
+    {
+        if (! clockRunning)
+        {
+            clockOut (0xFA);
+            clockRunning = true;
+            nextPulse = std::ceil (ppq * 24.0 - 1.0e-9);
+        }
+        for (const double end = (ppq + advance) * 24.0; nextPulse < end; nextPulse += 1.0)
+            clockOut (0xF8);
+    }
+    else if (clockRunning)
+    {
+        clockOut (0xFC);
+        clockRunning = false;
+    }
 }
 } // namespace demo

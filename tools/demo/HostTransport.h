@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 
 namespace demo
 {
@@ -37,6 +38,14 @@ public:
         next block is a stopped one at beat 0, the one after plays from there. */
     void restartFromTop() { restartRequested.store (true); }
 
+    /** A DAW can be the KIV's clock itself (the plug-in's "DAW SENDS CLOCK"): set `out`
+        before start() and the engine writes Start, 24 pulses a quarter note on its beat
+        grid and Stop through it while setSendsClock is on, each at the block it falls
+        in (up to a block early, as from a DAW's MIDI output without timestamps). */
+    using ClockOut = std::function<void (unsigned char status)>;
+    void setClockOutput (ClockOut out) { clockOut = std::move (out); }
+    void setSendsClock (bool on) { sendsClock.store (on); }
+
     /** Blocks processed so far. */
     juce::int64 blocksDone() const { return blocks.load(); }
 
@@ -49,12 +58,15 @@ public:
 private:
     void run() override;
     void processOneBlock();
+    void sendClock (bool running, double advance);
 
     juce::AudioProcessor& proc;
     std::atomic<bool> playing { false };
     std::atomic<double> bpm { 120.0 };
     std::atomic<bool> restartRequested { false };
     std::atomic<juce::int64> blocks { 0 };
+    std::atomic<bool> sendsClock { false };
+    ClockOut clockOut;
 
     // Audio thread only.
     PositionInfo position;
@@ -62,5 +74,7 @@ private:
     juce::int64 samplePosition = 0;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
+    bool clockRunning = false;
+    double nextPulse = 0.0; ///< the next pulse, counted in 24ths of a quarter note
 };
 } // namespace demo
