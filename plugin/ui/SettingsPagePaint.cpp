@@ -131,11 +131,14 @@ void SettingsPage::paint (juce::Graphics& g)
 
     rule (g, 800.0f, 728.0f, 1528.0f, 840.0f, 2.0f, 1.2f);
 
+    // Under the rule: the per-user file was refused, so these are not the stored settings.
     if (remote.storedDefaultsRefused())
     {
         g.setColour (orange);
+        g.fillRect (800, 756 - 11, 7, 7);
+        g.setColour (white);
         g.setFont (chakra (18.0f));
-        text (g, storedSettingsRefusedText, 800, 756);
+        text (g, storedSettingsRefusedText, 820, 756);
     }
 
     g.setColour (white.withAlpha ((juce::uint8) 0xCC));

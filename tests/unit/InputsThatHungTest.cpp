@@ -149,7 +149,7 @@ TEST_P (SettingsFileThatHung, IsIgnoredAndKeptAsItWas)
     }
     juce::MemoryBlock now;
     ASSERT_TRUE (file().loadFileAsData (now));
-    EXPECT_EQ (now, GetParam().block);
+    EXPECT_EQ (now.toBase64Encoding(), GetParam().block.toBase64Encoding());
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -1,0 +1,140 @@
+// Writes the seed corpora the fuzz targets start from: project blocks a processor saved
+// (fresh, and with every setting changed), settings files the stored defaults wrote,
+// and scripts of a KIV playing its rows on our clock.
+//
+// Usage: kiv_fuzz_seeds <folder>; makes <folder>/<target>/ for each target.
+
+#include "FuzzCheck.h"
+
+#include "core/PluginProcessor.h"
+#include "core/StoredDefaults.h"
+
+#include <vector>
+
+namespace
+{
+void save (const juce::File& folder, const juce::String& name, const void* data, size_t size)
+{
+    folder.createDirectory();
+    if (! folder.getChildFile (name).replaceWithData (data, size))
+        std::abort();
+}
+
+void save (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& block)
+{
+    save (folder, name, block.getData(), block.getSize());
+}
+
+void changeEverything (kiv::KIVRemoteProcessor& p)
+{
+    for (auto& ref : p.parameters().refs)
+    {
+        const auto& range = ref.param->getNormalisableRange();
+        kiv::setPlainNotifying (ref.param, (int) range.end - (ref.step % 2));
+    }
+    p.engine().beforeChain()[0] = { true, 16, 0 };
+    p.engine().beforeChain()[2] = { true, 3, 48 };
+    p.clockSettings().source = 1;
+    p.clockSettings().offsetMs = 33.3f;
+    p.controller().window().width = 1500;
+    p.controller().window().widthBeforeFit = 1200;
+    p.engine().portWatch().choose (juce::String::fromUTF8 ("KIV \"Out\" <1> & Caf\xc3\xa9"), "In\tport");
+    p.engine().publishExtras();
+}
+
+void projectBlocks (const juce::File& root)
+{
+    kiv::KIVRemoteProcessor fresh, changed;
+    changeEverything (changed);
+    for (const char* target : { "project_block", "processor_state" })
+    {
+        const auto folder = root.getChildFile (target);
+        juce::MemoryBlock block;
+        fresh.getStateInformation (block);
+        save (folder, "fresh", block);
+        changed.getStateInformation (block);
+        save (folder, "changed", block);
+    }
+}
+
+void settingsFiles (const juce::File& root)
+{
+    const auto folder = root.getChildFile ("settings_file");
+    const auto file = kiv::StoredDefaults::fileOptions().getDefaultFile();
+    kiv::UserDefaults d;
+    d.outPort = juce::String::fromUTF8 ("KIV Out & \"Caf\xc3\xa9\"");
+    d.inPort = "USB MIDI 2";
+    d.clockSource = 1;
+    d.clockOffset = -12;
+    d.remoteChannel = 9;
+
+    file.deleteFile();
+    {
+        kiv::StoredDefaults defaults;
+        defaults.saveAsDefaults (d);
+    }
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    save (folder, "ports_and_clock", bytes);
+    {
+        kiv::StoredDefaults defaults;
+        defaults.saveCableCheck (false);
+        defaults.setScale (0.75);
+        defaults.flush();
+    }
+    file.loadFileAsData (bytes);
+    save (folder, "every_key", bytes);
+    file.deleteFile();
+}
+
+// Rows 1..3 on channels 1..3 with notes every six ticks: a KIV following our clock.
+void midiScripts (const juce::File& root)
+{
+    const auto folder = root.getChildFile ("midi_input");
+    // first, last, mode, channel for each row; three sounds; the chain
+    std::vector<uint8_t> script { 1, 16, 1, 1, 1, 8, 2, 2, 5, 12, 1, 3, 1, 1, 1, 0 };
+    script.push_back (0x40); // Start
+    for (int tick = 0; tick < 24 * 8; ++tick)
+    {
+        script.push_back (0x00 | 42); // a tick 21 ms later (about 119 BPM)
+        if (tick % 6 == 0)
+            for (uint8_t channel = 0; channel < 3; ++channel)
+            {
+                script.push_back (0xC0 | (1 << 2) | 2); // three bytes, 1 ms later
+                script.insert (script.end(), { (uint8_t) (0x90 | channel), (uint8_t) (36 + tick % 24), 100 });
+            }
+    }
+    save (folder, "three_rows_following", script.data(), script.size());
+
+    std::vector<uint8_t> controllers (script.begin(), script.begin() + 16);
+    controllers.push_back (0x40);
+    for (int tick = 0; tick < 96; ++tick)
+    {
+        controllers.push_back (42);
+        if (tick % 3 == 0)
+        {
+            controllers.push_back (0xC0 | 2);
+            controllers.insert (controllers.end(), { 0xB0, 74, (uint8_t) (tick & 0x7f) });
+            controllers.push_back (0xC0 | 2);
+            controllers.insert (controllers.end(), { 0xE1, 0, (uint8_t) (tick & 0x7f) });
+        }
+    }
+    save (folder, "controllers_and_bends", controllers.data(), controllers.size());
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    kiv::fuzz::useOwnHome();
+    const juce::ScopedJuceInitialiser_GUI juceRuns;
+    const juce::File root (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    projectBlocks (root);
+    settingsFiles (root);
+    midiScripts (root);
+    return 0;
+}
