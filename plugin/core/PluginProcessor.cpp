@@ -28,10 +28,21 @@ KIVRemoteProcessor::KIVRemoteProcessor()
     if (params.autoSend->get())
         sync.scheduleFullSend (nowMs() + fullSendAfterCreateMs);
 
+    addListener (&editWatch);
     startTimer (HeartbeatPace::busyMs);
 }
 
-KIVRemoteProcessor::~KIVRemoteProcessor() { stopTimer(); }
+KIVRemoteProcessor::~KIVRemoteProcessor()
+{
+    removeListener (&editWatch);
+    stopTimer();
+}
+
+void KIVRemoteProcessor::EditWatch::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread() && owner.getTimerInterval() != HeartbeatPace::busyMs)
+        owner.startTimer (HeartbeatPace::busyMs);
+}
 
 const juce::String KIVRemoteProcessor::getName() const { return "KIV Remote"; }
 

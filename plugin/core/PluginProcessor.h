@@ -72,6 +72,17 @@ public:
 private:
     void timerCallback() override;
 
+    /** An edit made on the message thread (the editor, a host's own controls there)
+        brings an idle heartbeat back to 10 ms at once, so it reaches the KIV as soon as
+        it did before the heartbeat idled. Other threads' edits wait for the next tick. */
+    struct EditWatch : juce::AudioProcessorListener
+    {
+        explicit EditWatch (KIVRemoteProcessor& p) : owner (p) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        KIVRemoteProcessor& owner;
+    };
+
     Parameters params { *this };
     ClockSettings clock;
     WindowSize windowSize;
@@ -82,6 +93,7 @@ private:
     ProjectMailbox mailbox;
     SyncEngine sync { params, midiLink, trackerState, clock, windowSize, host.published(), mailbox };
     Controller control { params, sync, midiLink, trackerState, clock, windowSize, defaults, host.published() };
+    EditWatch editWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KIVRemoteProcessor)
 };
