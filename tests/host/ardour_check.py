@@ -205,8 +205,12 @@ def check(fmt, create_log, load_log, session_dir, name, wanted):
     settings, chains = project_block(saved)
     if settings != PROJECT:
         problems.append("the saved project block is %s, not %s" % (settings, PROJECT))
-    if fmt == "VST3" and [c.get("row") for c in chains] != ["2"]:
-        problems.append("the saved chain records are %s, not one for row 2" % chains)
+    # Rows 1 and 2 are chained: the leader keeps its own direction, the follower its
+    # channel, sound and direction.
+    if fmt == "VST3" and [(c.get("row"), "chan" in c, "mode" in c) for c in chains] != [
+            ("1", False, True), ("2", True, True)]:
+        problems.append("the saved chain records are %s, not row 1's direction and row 2's own settings"
+                        % chains)
     expected_values = values(saved)
     if fmt == "LV2":
         chains = [INJECTED_CHAIN]
