@@ -45,31 +45,31 @@ MidiLink::Clock::~Clock() { removeListener (&stopWakes); }
 
 void MidiLink::Clock::book (const ClockEvent& event, double t) noexcept
 {
-    auto& tracker = link.tracker;
+    auto& tracked = link.tracker; // not "tracker": that is the link's own member
 
     switch (event.status)
     {
         case 0xF8:
-            tracker.book ({ t, tracker.tickCounter, tracker.runId.load (std::memory_order_relaxed) });
-            ++tracker.tickCounter;
+            tracked.book ({ t, tracked.tickCounter, tracked.runId.load (std::memory_order_relaxed) });
+            ++tracked.tickCounter;
             break;
 
         case 0xFA:
         {
             // The marker carries the new run number before the run is published, so a
             // reader that sees the new runId also finds where the run began.
-            const int32_t run = tracker.runId.load (std::memory_order_relaxed) + 1;
-            tracker.tickCounter = 0;
-            tracker.book ({ t, -1, run });
-            tracker.runId.store (run, std::memory_order_release);
-            tracker.running = true;
-            tracker.clockChanges.fetch_add (1); // what the row panels show starts over
+            const int32_t run = tracked.runId.load (std::memory_order_relaxed) + 1;
+            tracked.tickCounter = 0;
+            tracked.book ({ t, -1, run });
+            tracked.runId.store (run, std::memory_order_release);
+            tracked.running = true;
+            tracked.clockChanges.fetch_add (1); // what the row panels show starts over
             break;
         }
 
         case 0xFC:
-            tracker.running = false;
-            tracker.clockChanges.fetch_add (1);
+            tracked.running = false;
+            tracked.clockChanges.fetch_add (1);
             break;
 
         default: break;

@@ -62,7 +62,9 @@ private:
     std::atomic<uint32_t> word { 0 };
     std::atomic<int> listening { 0 }; // 0, or the Listen the sleeper armed with
     std::atomic<uint32_t> delivered { 0 };
-    void* semaphore = nullptr; // macOS only
+#if defined(__APPLE__)
+    void* semaphore = nullptr; // the dispatch semaphore the sleeper waits on
+#endif
 
     Wakeup (const Wakeup&) = delete;
     Wakeup& operator= (const Wakeup&) = delete;
