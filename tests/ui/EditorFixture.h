@@ -5,6 +5,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
+#include <memory>
+
 /** Removes the per-user defaults file when built and again when destroyed, so each
     test starts as a fresh install and leaves nothing for the next one. Declare it
     before the processor: it must go after the processor has written its last word. */
@@ -53,8 +57,18 @@ bool pumpMessagesUntil (Condition&& condition, int timeoutMs = 5000)
     return true;
 }
 
+/** Runs the message loop until every message posted before this call has been
+    delivered: a marker posted now runs after them, as the queue keeps its order. */
+inline void drainMessages()
+{
+    auto done = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([done] { *done = true; });
+    if (! pumpMessagesUntil ([&] { return *done; }, 60000))
+        ADD_FAILURE() << "the message loop did not reach a message posted a minute ago";
+}
+
 inline void click (juce::Button& b)
 {
-    b.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    b.triggerClick(); // posts the click; the user's click arrives the same way
+    drainMessages();
 }

@@ -120,9 +120,22 @@ protected:
 // them with. The editor and the menu's window open inside a stand-in for a 1920 x 1080
 // screen, so that both are drawn into one picture without a desktop.
 
-/** Opens `box`'s menu as the box would, inside `parent`; returns the menu's window. */
+/** Dismisses every open menu and waits until their windows have left `parent`, which
+    holds nothing else. A menu's window is deleted on a later turn of the message loop,
+    and on a loaded machine (or under a sanitizer) that turn may come late. */
+void closeMenus (juce::Component& parent)
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return parent.getNumChildComponents() == 0; }))
+        << "a dismissed menu stayed open";
+}
+
+/** Opens `box`'s menu as the box would, inside `parent` (which holds no other window);
+    returns the menu's window, or nullptr if none opened. */
 juce::Component* openMenu (juce::ComboBox& box, juce::Component& parent)
 {
+    closeMenus (parent);
+
     juce::Label* label = nullptr;
     for (auto* child : box.getChildren())
         if (auto* l = dynamic_cast<juce::Label*> (child))
@@ -133,13 +146,14 @@ juce::Component* openMenu (juce::ComboBox& box, juce::Component& parent)
         if (it.getItem().itemID != 0)
             it.getItem().isTicked = it.getItem().itemID == box.getSelectedId();
 
-    const int before = parent.getNumChildComponents();
     menu.setLookAndFeel (&box.getLookAndFeel());
     menu.showMenuAsync (
         box.getLookAndFeel().getOptionsForComboBoxPopupMenu (box, *label).withParentComponent (&parent));
+    if (! pumpMessagesUntil ([&] { return parent.getNumChildComponents() == 1; }))
+        return nullptr;
+    // Let it lay itself out and paint once before anyone takes its picture.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    return parent.getNumChildComponents() > before ? parent.getChildComponent (parent.getNumChildComponents() - 1)
-                                                   : nullptr;
+    return parent.getChildComponent (0);
 }
 
 /** The look's orange bar along the top of a menu, in its first rows. */
@@ -197,9 +211,6 @@ TEST_F (EditorStates, SoundMenuWithHeadingsInColumnsAndDirectionMenu)
         EXPECT_GT (n, 20) << "column " << c;
     }
 
-    juce::PopupMenu::dismissAllActiveMenus();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-
     menu = openMenu (row.modeBox, layer);
     ASSERT_NE (menu, nullptr);
     shoot ("menu-direction-on-screen");
@@ -212,8 +223,7 @@ TEST_F (EditorStates, SoundMenuWithHeadingsInColumnsAndDirectionMenu)
     EXPECT_TRUE (near (direction.getPixelAt (direction.getWidth() - 10, 54), ui::orange, 10));
     EXPECT_TRUE (near (direction.getPixelAt (15, 54), ui::white, 10)) << direction.getPixelAt (15, 54).toString();
 
-    juce::PopupMenu::dismissAllActiveMenus();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    closeMenus (layer);
     screen.removeAllChildren();
 }
 

@@ -53,7 +53,7 @@ TEST_P (FillPorts, ListsNoneThePortsAndAnAbsentChoice)
 
     EXPECT_EQ (itemsOf (box), c.items);
     EXPECT_EQ (box.getText(), c.selected);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    drainMessages(); // a change notice would be on the queue by now
     EXPECT_EQ (notified, 0) << "filling must never look like a user's pick";
 }
 
