@@ -6,7 +6,7 @@
 // bars, and keep agreeing for a bar in which a thread is held back once more.
 //
 // The faults come in an order and with lengths drawn from a seed, several seeds. At the
-// end the recovery times are printed per kind of fault (the README quotes them).
+// end the recovery times are printed per kind of fault (docs/measurements.md quotes them).
 
 #include "support/LiveRig.h"
 
