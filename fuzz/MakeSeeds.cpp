@@ -8,6 +8,7 @@
 
 #include "core/PluginProcessor.h"
 #include "core/StoredDefaults.h"
+#include "support/ChangedProcessor.h"
 
 #include <vector>
 
@@ -25,27 +26,10 @@ void save (const juce::File& folder, const juce::String& name, const juce::Memor
     save (folder, name, block.getData(), block.getSize());
 }
 
-void changeEverything (kiv::KIVRemoteProcessor& p)
-{
-    for (auto& ref : p.parameters().refs)
-    {
-        const auto& range = ref.param->getNormalisableRange();
-        kiv::setPlainNotifying (ref.param, (int) range.end - (ref.step % 2));
-    }
-    p.engine().beforeChain()[0] = { true, 16, 0 };
-    p.engine().beforeChain()[2] = { true, 3, 48 };
-    p.clockSettings().source = 1;
-    p.clockSettings().offsetMs = 33.3f;
-    p.controller().window().width = 1500;
-    p.controller().window().widthBeforeFit = 1200;
-    p.engine().portWatch().choose (juce::String::fromUTF8 ("KIV \"Out\" <1> & Caf\xc3\xa9"), "In\tport");
-    p.engine().publishExtras();
-}
-
 void projectBlocks (const juce::File& root)
 {
     kiv::KIVRemoteProcessor fresh, changed;
-    changeEverything (changed);
+    kiv::test::changeEverything (changed);
     for (const char* target : { "project_block", "processor_state" })
     {
         const auto folder = root.getChildFile (target);

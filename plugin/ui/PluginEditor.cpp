@@ -11,6 +11,20 @@ namespace
 constexpr int refreshMs = 33;
 constexpr int tooltipDelayMs = 500;
 constexpr int smallestStoredWidth = 100;
+
+/** Keys belong to the host: the space bar starts its transport, the arrows move its
+    cursor. JUCE's buttons and combo boxes take the keyboard when clicked, and then an
+    arrow would change a row's direction or Return mute a step, with nothing on screen
+    saying where the keys go. So no control here takes it. */
+void leaveKeysToTheHost (juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+    {
+        child->setWantsKeyboardFocus (false);
+        child->setMouseClickGrabsKeyboardFocus (false);
+        leaveKeysToTheHost (*child);
+    }
+}
 } // namespace
 
 KIVRemoteEditor::KIVRemoteEditor (KIVRemoteProcessor& processorToShow)
@@ -39,6 +53,7 @@ KIVRemoteEditor::KIVRemoteEditor (juce::AudioProcessor& processorToShow, Control
     const int w = openingWidth (remote.window().width.load(), scale);
     setSize (w, heightFor (w));
 
+    leaveKeysToTheHost (*this);
     constructing = false;
     startTimer (refreshMs);
 }

@@ -46,6 +46,10 @@ struct LinkProbe
     /** Pretends the device was last heard at `ms`. */
     static void setLastIncoming (MidiLink& link, double ms) { link.lastIncoming = ms; }
 
+    /** Pretends the clock thread found itself with this scheduling; hold the clock
+        thread first, or it writes what it really got. */
+    static void setClockPriority (MidiLink& link, ClockPriority p) { link.clockScheduling = p; }
+
     /** Pretends the input port is open, for display tests without a device. */
     static void markInputOpen (MidiLink& link, bool open) { link.inputIsOpen = open; }
 };

@@ -4,7 +4,7 @@
 // its other lights, and the window at other sizes. Each picture is written under the
 // build folder and checked on a few pixels that carry its meaning.
 
-#include "EditorFixture.h"
+#include "EditorStatesFixture.h"
 #include "support/TrackerFeed.h"
 #include "support/LinkPeek.h"
 #include "support/EngineProbe.h"
@@ -21,18 +21,10 @@
 #include <ostream>
 
 using namespace kiv;
+using namespace kiv::test;
 
 namespace
 {
-const juce::Colour goodFill { 0xFF1FBF5Bu }, badFill { 0xFFE62E2Du }, unpluggedFill { 0xFF9AA0A6u };
-
-void set (juce::RangedAudioParameter* p, int v) { kiv::setPlain (p, v); }
-
-/** The tables of cases below name their tests by their `name`. */
-const auto byName = [] (const auto& info) {
-    return juce::String (info.param.name).replaceCharacter ('-', '_').toStdString();
-};
-
 /** The clock is running and the newest pulse sent is `tick`. */
 void clockAt (kiv::Tracker& t, int64_t tick)
 {
@@ -57,104 +49,10 @@ void heard (kiv::Tracker& t, int row, int kind)
     }
 }
 
-class EditorStates : public ::testing::Test, protected EditorFixtureBase
-{
-protected:
-    // The pictures show the texts in Live, the host the plug-in was first made for.
-    EditorStates() { proc.controller().setHost ("Ableton Live"); }
-
-    ~EditorStates() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        editor.reset();
-    }
-
-    /** Both ports chosen and open. */
-    void connect()
-    {
-        proc.engine().portWatch().chooseOutput ("KIV Link Out");
-        proc.engine().portWatch().chooseInput ("KIV Link In");
-        proc.link().openOutput (proc.controller().chosenOutput());
-        proc.link().openInput (proc.controller().chosenInput());
-    }
-
-    KIVRemoteEditor& open()
-    {
-        editor = std::make_unique<KIVRemoteEditor> (proc);
-        return *editor;
-    }
-
-    juce::Image render (const juce::String& name)
-    {
-        editor->face.refresh (juce::Time::getMillisecondCounterHiRes());
-        const auto img = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        saveSnapshot (img, name);
-        return img;
-    }
-
-    /** The pixel under a design-space point of the front panel, at the editor's size. */
-    juce::Colour at (const juce::Image& img, float x, float y) const
-    {
-        const float s = (float) editor->getWidth() / 1600.0f;
-        return img.getPixelAt (juce::roundToInt (x * s), juce::roundToInt (y * s));
-    }
-
-    /** How many pixels of a design-space area are near `colour`. */
-    int count (const juce::Image& img, juce::Rectangle<float> area, juce::Colour colour, int tolerance = 40) const
-    {
-        const float s = (float) editor->getWidth() / 1600.0f;
-        const auto px = (area * s).getSmallestIntegerContainer().getIntersection (img.getBounds());
-        int n = 0;
-        for (int y = px.getY(); y < px.getBottom(); ++y)
-            for (int x = px.getX(); x < px.getRight(); ++x)
-                n += near (img.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
-        return n;
-    }
-
-    KIVRemoteProcessor proc;
-    std::unique_ptr<KIVRemoteEditor> editor;
-};
 
 //==============================================================================
 // The two menus of a row, with the items, ticks, look and options the box itself shows
-// them with. The editor and the menu's window open inside a stand-in for a 1920 x 1080
-// screen, so that both are drawn into one picture without a desktop.
-
-/** Dismisses every open menu and waits until their windows have left `parent`, which
-    holds nothing else. A menu's window is deleted on a later turn of the message loop,
-    and on a loaded machine (or under a sanitizer) that turn may come late. */
-void closeMenus (juce::Component& parent)
-{
-    juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return parent.getNumChildComponents() == 0; }))
-        << "a dismissed menu stayed open";
-}
-
-/** Opens `box`'s menu as the box would, inside `parent` (which holds no other window);
-    returns the menu's window, or nullptr if none opened. */
-juce::Component* openMenu (juce::ComboBox& box, juce::Component& parent)
-{
-    closeMenus (parent);
-
-    juce::Label* label = nullptr;
-    for (auto* child : box.getChildren())
-        if (auto* l = dynamic_cast<juce::Label*> (child))
-            label = l;
-
-    auto menu = *box.getRootMenu();
-    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().itemID != 0)
-            it.getItem().isTicked = it.getItem().itemID == box.getSelectedId();
-
-    menu.setLookAndFeel (&box.getLookAndFeel());
-    menu.showMenuAsync (
-        box.getLookAndFeel().getOptionsForComboBoxPopupMenu (box, *label).withParentComponent (&parent));
-    if (! pumpMessagesUntil ([&] { return parent.getNumChildComponents() == 1; }))
-        return nullptr;
-    // Let it lay itself out and paint once before anyone takes its picture.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    return parent.getChildComponent (0);
-}
+// them with.
 
 /** The look's orange bar along the top of a menu, in its first rows. */
 bool orangeBarOnTop (const juce::Image& menu)
@@ -169,25 +67,14 @@ TEST_F (EditorStates, SoundMenuWithHeadingsInColumnsAndDirectionMenu)
 {
     connect();
     auto& e = open();
-    // A host shows the menu at the editor's scale: a layer scaled like the front panel
-    // carries it. (The screen's usable size is the display's, under Xvfb 1280 x 1024.)
-    juce::Component screen, layer;
-    screen.setBounds (0, 0, 1920, 1080);
-    screen.addAndMakeVisible (e);
-    e.setTopLeftPosition (120, 100);
-    const float scale = (float) e.getWidth() / 1600.0f;
-    layer.setBounds (0, 0, juce::roundToInt (1920 / scale), juce::roundToInt (1080 / scale));
-    layer.setTransform (juce::AffineTransform::scale (scale));
-    screen.addAndMakeVisible (layer);
+    MenuStage stage (e);
     e.face.refresh (0.0);
-    const auto shoot = [&] (const char* name) {
-        saveSnapshot (screen.createComponentSnapshot (screen.getLocalBounds(), true, 1.0f), name);
-    };
+    const auto shoot = [&] (const char* name) { saveSnapshot (stage.picture(), name); };
 
     auto& row = *e.face.rowPanels[0];
     set (proc.parameters().rows[0].event, 24); // CC 7, in the last column
 
-    auto* menu = openMenu (row.eventBox, layer);
+    auto* menu = openMenu (row.eventBox, stage.layer);
     ASSERT_NE (menu, nullptr);
     shoot ("menu-sound-on-screen");
     const auto sound = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
@@ -211,7 +98,7 @@ TEST_F (EditorStates, SoundMenuWithHeadingsInColumnsAndDirectionMenu)
         EXPECT_GT (n, 20) << "column " << c;
     }
 
-    menu = openMenu (row.modeBox, layer);
+    menu = openMenu (row.modeBox, stage.layer);
     ASSERT_NE (menu, nullptr);
     shoot ("menu-direction-on-screen");
     const auto direction = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
@@ -223,8 +110,6 @@ TEST_F (EditorStates, SoundMenuWithHeadingsInColumnsAndDirectionMenu)
     EXPECT_TRUE (near (direction.getPixelAt (direction.getWidth() - 10, 54), ui::orange, 10));
     EXPECT_TRUE (near (direction.getPixelAt (15, 54), ui::white, 10)) << direction.getPixelAt (15, 54).toString();
 
-    closeMenus (layer);
-    screen.removeAllChildren();
 }
 
 //==============================================================================

@@ -439,6 +439,13 @@ TEST_F (EditorLooks, ChainButtonsFollowTheParameterAndCableWarningsClear)
     click (face.chainButtons[1]);
     EXPECT_EQ (kiv::plainValue (proc.parameters().chain), 1);
     EXPECT_EQ (lit(), 1);
+    // The engine's next scan takes row 3 out of the chain (its direction comes back):
+    // let it, so that what the log below sees is the second click's alone.
+    EXPECT_TRUE (pumpMessagesUntil ([&] {
+        const auto& rows = proc.parameters().rows;
+        return kiv::plainValue (rows[1].mode) == kiv::ChainDirection
+            && kiv::plainValue (rows[2].mode) != kiv::ChainDirection;
+    }));
 
     {
         GestureLog log (proc);

@@ -3,6 +3,7 @@
 // and a few thousand damaged blocks that never crash and never yield a value out of range.
 
 #include "core/PluginProcessor.h"
+#include "support/ChangedProcessor.h"
 #include "support/ProjectText.h"
 #include "core/ProjectBlock.h"
 #include "device/DeviceFacts.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 
 using kiv::KIVRemoteProcessor;
+using kiv::test::changeEverything;
 
 namespace
 {
@@ -78,27 +80,6 @@ void expectSame (const kiv::ProjectBlock& got, const kiv::ProjectBlock& want)
     EXPECT_EQ (got.values, want.values);
 }
 
-// A processor with every kind of setting away from its default, port names that need
-// escaping, and an offset a float cannot hold exactly.
-void changeEverything (KIVRemoteProcessor& p)
-{
-    for (auto& ref : p.parameters().refs)
-    {
-        const auto& range = ref.param->getNormalisableRange();
-        const int v = ref.kind == kiv::ParameterKind::Bool ? (ref.step % 2) : (int) range.end - (ref.step > 0 ? 0 : 1);
-        kiv::setPlainNotifying (ref.param, v);
-    }
-    p.engine().beforeChain()[0] = { false, 0, 0, kiv::Bounce }; // a leader keeps only its direction
-    p.engine().beforeChain()[1] = { true, 16, 0 };                // a record from before directions were kept
-    p.engine().beforeChain()[2] = { true, 3, 48, kiv::KeepDirection };
-    p.clockSettings().source = 1;
-    p.clockSettings().offsetMs = 33.3f;
-    p.controller().window().width = 1500;
-    p.controller().window().widthBeforeFit = 1200;
-    p.engine().portWatch().choose (juce::String::fromUTF8 ("KIV \"Out\" <1> & Caf\xc3\xa9 \xe2\x9c\x93"),
-                                   "In\tport\nline 2");
-    p.engine().publishExtras(); // what a save finds
-}
 } // namespace
 
 TEST (ProjectBlock, WritesTheProcessorsBytes)
