@@ -29,6 +29,15 @@ void drawTinted (juce::Graphics& g, const juce::Image& img, juce::Rectangle<floa
     if (! img.isValid() || area.isEmpty())
         return;
 
+    // The repaint manager hands over the union of what changed (the ball, a dial, the
+    // footer) as one clip; drawing through the picture's alpha turns that clip into one
+    // block over its whole bounds and resamples the picture across all of it. Narrowed to
+    // the picture's own area first, it costs only the pixels the picture covers.
+    if (! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area.getSmallestIntegerContainer());
+
     const auto t = juce::AffineTransform::scale (area.getWidth() / (float) img.getWidth(),
                                                  area.getHeight() / (float) img.getHeight())
                        .translated (area.getX(), area.getY());

@@ -3,6 +3,8 @@
 #include "ui/Cell.h"
 #include "ui/Pad.h"
 
+#include <array>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -53,6 +55,8 @@ public:
     static juce::Rectangle<int> padBounds (int step);
     static float padCentreX (int step);
     juce::Rectangle<int> dialArea() const;
+    /** One step's dial with its value label and playhead mark. */
+    juce::Rectangle<int> dialRect (int step) const;
     juce::Rectangle<int> headerArea() const;
 
     Controller& remote;
@@ -77,8 +81,24 @@ public:
     std::unique_ptr<juce::ComboBoxParameterAttachment> modeAttachment;
     std::unique_ptr<juce::ComboBoxParameterAttachment> eventAttachment;
 
-    int lastGeneration = -1, lastMode = -1, lastEvent = -1, lastChain = -1, lastPlayhead = -1, lastChan = -1,
-        lastLength = -1;
+    /** What one dial shows: its value and the message it came in, whether the playhead
+        is on it, whether it is dimmed. A dial is repainted when this changes. */
+    struct DialLook
+    {
+        float value = -2.0f; // no value ever shows this, so the first refresh paints
+        int kind = -1, data1 = -1, data2 = -1;
+        bool playing = false, dim = false;
+
+        bool operator== (const DialLook& o) const
+        {
+            return value == o.value && kind == o.kind && data1 == o.data1 && data2 == o.data2
+                && playing == o.playing && dim == o.dim;
+        }
+        bool operator!= (const DialLook& o) const { return ! (*this == o); }
+    };
+    std::array<DialLook, 16> lastDials;
+
+    int lastMode = -1, lastEvent = -1, lastChain = -1, lastPlayhead = -1, lastChan = -1, lastLength = -1;
     juce::String lastOverlay;
     int lastDimMask = 0;
     bool lastOn = true;

@@ -33,6 +33,14 @@ juce::Rectangle<int> RowPanel::dialArea() const
                                                      juce::jmin (getHeight(), 162));
 }
 
+juce::Rectangle<int> RowPanel::dialRect (int step) const
+{
+    // The value label may be 54 wide about the dial's centre; the playhead mark sits
+    // above the ring, the label below it.
+    const int cx = juce::roundToInt (padCentreX (step));
+    return juce::Rectangle<int>::leftTopRightBottom (cx - 28, 70, cx + 28, 162).getIntersection (dialArea());
+}
+
 juce::Rectangle<int> RowPanel::headerArea() const
 {
     return { 0, 0, juce::jmin (getWidth(), 140), juce::jmin (getHeight(), 110) };
@@ -133,10 +141,27 @@ void RowPanel::refresh()
 
     const int mask = dimMask();
     const auto text = overlayText();
-    const int generation = readout.generation;
 
-    if (generation != lastGeneration || playing != lastPlayhead || mask != lastDimMask || text != lastOverlay)
+    // Only the dials whose look changed are painted again: the playhead moving repaints
+    // two, a value arriving one. The overlay line lies across all of them.
+    const bool overlayChanged = text != lastOverlay;
+    if (overlayChanged)
         repaint (dialArea());
+    for (int k = 0; k < 16; ++k)
+    {
+        const DialLook look { readout.value[(size_t) k],
+                              readout.lastKind,
+                              readout.data1[(size_t) k],
+                              readout.data2[(size_t) k],
+                              k + 1 == playing,
+                              ((mask >> k) & 1) != 0 };
+        if (look != lastDials[(size_t) k])
+        {
+            if (! overlayChanged)
+                repaint (dialRect (k + 1));
+            lastDials[(size_t) k] = look;
+        }
+    }
 
     if (on != lastOn || mask != lastDimMask)
     {
@@ -156,7 +181,6 @@ void RowPanel::refresh()
     if (chainIndex != lastChain || chan != lastChan || len != lastLength)
         repaint (headerArea());
 
-    lastGeneration = generation;
     lastPlayhead = playing;
     lastDimMask = mask;
     lastOn = on;

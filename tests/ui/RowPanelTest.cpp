@@ -320,35 +320,49 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
 
     EXPECT_EQ (refreshRepaints(), Areas {}) << "nothing changed";
 
-    clockAt (proc.tracker(), 31); // step 5 -> 6: two pads and the dials
-    EXPECT_EQ (refreshRepaints(), (Areas { dials, padArea (5), padArea (6) }));
+    clockAt (proc.tracker(), 31); // step 5 -> 6: two pads and their dials
+    EXPECT_EQ (refreshRepaints(), (Areas { panel.dialRect (5), padArea (5), panel.dialRect (6), padArea (6) }));
     clockAt (proc.tracker(), 33); // still step 6
     EXPECT_EQ (refreshRepaints(), Areas {});
 
     record (proc.tracker(), 1, 3, 0.9f, 68, 100); // a value arrives
     proc.tracker().generation[0].fetch_add (1);
-    EXPECT_EQ (refreshRepaints(), Areas { dials });
+    EXPECT_EQ (refreshRepaints(), Areas { panel.dialRect (3) }) << "its own dial only";
 
     set (proc.parameters().rows[0].chan, 4);
     EXPECT_EQ (refreshRepaints(), Areas { header });
     // A shorter row: the steps past END fade, pads and dials.
     set (proc.parameters().rows[0].last, 9);
-    Areas shorter { header, dials };
+    Areas shorter { header };
     for (int k = 10; k <= 16; ++k)
+    {
+        shorter.push_back (panel.dialRect (k));
         shorter.push_back (padArea (k));
+    }
     EXPECT_EQ (refreshRepaints(), shorter);
     set (proc.parameters().chain, 2); // rows 2 and 3: row 1's menu stays enabled
     EXPECT_EQ (refreshRepaints(), Areas { header });
 
     set (proc.parameters().rows[0].steps[1], 0); // a mute dims its dial
-    EXPECT_EQ (refreshRepaints(), Areas { dials });
+    EXPECT_EQ (refreshRepaints(), Areas { panel.dialRect (2) });
 
     set (proc.parameters().rows[0].mode, 2); // only the tooltip changes
     EXPECT_EQ (refreshRepaints(), Areas {});
     EXPECT_EQ (panel.modeBox.getTooltip(), juce::String (kiv::modeHelp()[2]));
 
-    proc.tracker().running.store (false); // the playhead goes: its pad and the dials
-    EXPECT_EQ (refreshRepaints(), (Areas { dials, padArea (6) }));
+    proc.tracker().running.store (false); // the playhead goes: its pad and its dial
+    EXPECT_EQ (refreshRepaints(), (Areas { panel.dialRect (6), padArea (6) }));
+
+    // Each dial's area holds its value label and playhead mark, inside the strip.
+    for (int k = 1; k <= 16; ++k)
+    {
+        EXPECT_TRUE (dials.contains (panel.dialRect (k))) << k;
+        EXPECT_GE (panel.dialRect (k).getWidth(), 54) << "the widest value label";
+        if (k > 1)
+        {
+            EXPECT_LE (panel.dialRect (k - 1).getRight(), panel.dialRect (k).getX() + 1) << k;
+        }
+    }
 }
 
 TEST_F (RowPanelRepaints, OverlayChangeRepaintsTheDials)
