@@ -5,6 +5,7 @@
 // far as the area reaches from where the host put it.
 
 #include "EditorFixture.h"
+#include "Snapshot.h"
 
 #include "ui/EditorSizing.h"
 #include "ui/PluginEditor.h"
@@ -73,5 +74,6 @@ TEST_F (WindowOnScreen, FitOnAScreenSmallerThanTheEditorKeepsTheSmallestEditorAn
     editor.fillScreen ({ 0, 0, 640, 400 });
     EXPECT_EQ (editor.getWidth(), ui::sizing::minW) << "not shrunk below the smallest editor";
     EXPECT_EQ (editor.getHeight(), ui::sizing::heightFor (ui::sizing::minW));
+    saveSnapshot (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), "editor-fit-small-screen");
 }
 } // namespace
