@@ -98,8 +98,12 @@ void walkRun (const Tracker& tracker, int32_t run, int64_t count, Visit&& visit)
 //==============================================================================
 // Does the device follow our clock? A device on our clock answers each pulse after the
 // same short delay, so the phase of its messages against our ticks stays put; on its own
-// clock the phase drifts. The phase is unwrapped across tick boundaries, and the median
-// of each batch of eight samples is compared with the previous batch's.
+// clock the phase drifts. The phase is unwrapped across tick boundaries, and the lower
+// quartile of each batch of eight samples is compared with the previous batch's. Not the
+// median: on a busy machine half the answers of a batch can reach us late, and being held
+// up only ever makes an answer later, so the median of such a batch moves away and back
+// while the device never left our clock; the earliest answers of a batch still show
+// where its phase is, and a device on its own clock moves them all alike.
 
 void resetFollow (Tracker& tr, int32_t run)
 {
@@ -117,18 +121,18 @@ void judgeBatch (Tracker& tr)
     std::array<double, batchSize> sorted;
     std::copy (std::begin (tr.phaseSamples), std::end (tr.phaseSamples), sorted.begin());
     std::sort (sorted.begin(), sorted.end());
-    const double median = (sorted[3] + sorted[4]) / 2.0;
+    const double phase = (sorted[1] + sorted[2]) / 2.0;
 
     if (tr.medianCount == 0)
     {
-        tr.lastMedian = median;
+        tr.lastMedian = phase;
         tr.medianCount = 1;
         return;
     }
 
     ++tr.medianCount;
-    const int cls = std::abs (median - tr.lastMedian) <= steadyMedianMs ? 1 : 2;
-    tr.lastMedian = median;
+    const int cls = std::abs (phase - tr.lastMedian) <= steadyMedianMs ? 1 : 2;
+    tr.lastMedian = phase;
 
     if (cls == tr.lastClass)
     {

@@ -209,6 +209,14 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (FollowCase { "Steady", [] (int) { return 3.0; }, 1 },
                        FollowCase { "SteadyWithJitter", [] (int n) { return 3.0 + ((n * 7) % 5 - 2) * 0.4; }, 1 },
                        FollowCase { "SteadyAcrossTheTickEdge", [] (int n) { return n % 2 ? 0.5 : pulseMs - 0.5; }, 1 },
+                       // A busy machine: in every other batch five answers of eight reach us
+                       // 6 ms late. The device never left our clock.
+                       FollowCase { "SteadyWithManyAnswersHeldUp",
+                                    [] (int n) {
+    const bool late = (n / 8) % 2 == 1 && (0xB5 >> (n % 8) & 1) != 0;
+    return late ? 9.0 : 3.0;
+                                    },
+                                    1 },
                        FollowCase { "DriftingLater", [] (int n) { return 2.0 + n * 1.0; }, 2 },
                        FollowCase { "DriftingEarlier", [] (int n) { return 20.0 - n * 1.5; }, 2 }),
     [] (const auto& info) { return std::string (info.param.name); });
@@ -240,9 +248,11 @@ TEST_F (IncomingTest, FollowVerdictTurnsOnlyAfterThreeAgreeingBatches)
     play (32, 3.0, 0.0);
     ASSERT_EQ (tr.followVerdict.load(), 1);
 
-    play (23, 3.0, 1.0); // three drifting batches less one message
+    // Three drifting batches less one message: the phase jumps, then drifts on (each
+    // batch's earliest answers move by more than the steady limit).
+    play (23, 6.0, 1.0);
     EXPECT_EQ (tr.followVerdict.load(), 1);
-    play (1, 26.0, 0.0);
+    play (1, 29.0, 0.0);
     EXPECT_EQ (tr.followVerdict.load(), 2);
 
     // A new run forgets the verdict with its first message.
