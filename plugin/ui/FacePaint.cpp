@@ -97,22 +97,30 @@ void Face::paintHeader (juce::Graphics& g)
     if (! source.isEmpty())
         drawTinted (g, frames.getClippedImage (source), ballArea);
 
+    // The texts are laid out glyph by glyph even where the clip hides them: the ball's
+    // 20 frames a second repaint next to them, so they are skipped when out of the clip.
     const float textX = wordArea.getRight() + 26.0f;
-    g.fillRect (textX - 13.75f, 16.0f, 1.5f, 62.0f);
+    if (g.clipRegionIntersects (juce::Rectangle<float> (textX - 14.0f, 0.0f, 600.0f - textX + 14.0f, 92.0f)
+                                    .getSmallestIntegerContainer()))
+    {
+        g.fillRect (textX - 13.75f, 16.0f, 1.5f, 62.0f);
 
-    const int x = juce::roundToInt (textX);
-    const float room = 600.0f - textX; // up to the plate's slanted edge
-    g.setFont (mono (12.0f, true));
-    text (g, "KIV 16/3", x, 26, room);
-    g.setFont (mono (10.0f, false));
-    text (g, "SEQUENCER REMOTE", x, 44, room);
-    text (g, "DIN MIDI / 24 PPQN", x, 60, room);
-    text (g, "3 x 16 STEPS / V1.0.1", x, 76, room);
+        const int x = juce::roundToInt (textX);
+        const float room = 600.0f - textX; // up to the plate's slanted edge
+        g.setFont (mono (12.0f, true));
+        text (g, "KIV 16/3", x, 26, room);
+        g.setFont (mono (10.0f, false));
+        text (g, "SEQUENCER REMOTE", x, 44, room);
+        text (g, "DIN MIDI / 24 PPQN", x, 60, room);
+        text (g, "3 x 16 STEPS / V1.0.1", x, 76, room);
+    }
 
     const char* const names[] = { "CHAIN", "KIV", "VIEW" };
     g.setFont (mono (11.0f, true));
     for (int i = 0; i < 3; ++i)
     {
+        if (! g.clipRegionIntersects ({ captions[i].x - 2, captions[i].y - 16, 120, 20 }))
+            continue;
         const auto c = captions[i].toFloat();
         g.setColour (white);
         juce::Path up;
