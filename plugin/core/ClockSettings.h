@@ -17,7 +17,9 @@ struct ClockSettings
     bool pluginSendsClock() const noexcept { return source.load() == (int) ClockSource::Plugin; }
 };
 
-/** Limits that keep a damaged file or project from stalling the clock. */
-constexpr float minClockOffsetMs = -30.0f;
-constexpr float maxClockOffsetMs = 100.0f;
+/** The clock offset's range in whole milliseconds, wherever it is set or read back: the
+    settings page, the project, the per-user file. The limits also keep a damaged file or
+    project from stalling the clock. */
+constexpr int minClockOffsetMs = -30;
+constexpr int maxClockOffsetMs = 100;
 } // namespace kiv

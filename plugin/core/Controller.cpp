@@ -48,7 +48,7 @@ void Controller::setClockSource (ClockSource source)
 
 void Controller::setClockOffset (int ms)
 {
-    clock.offsetMs.store ((float) juce::jlimit ((int) minClockOffsetMs, (int) maxClockOffsetMs, ms));
+    clock.offsetMs.store ((float) juce::jlimit (minClockOffsetMs, maxClockOffsetMs, ms));
     saveAsDefaults();
 }
 

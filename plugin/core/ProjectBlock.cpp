@@ -3,6 +3,7 @@
 // Plain values in, plain values out: the processor decides what to apply and when.
 
 #include "core/ProjectBlock.h"
+#include "core/ClockSettings.h"
 #include "core/ParseInt.h"
 #include "core/XmlGuard.h"
 #include "device/DeviceFacts.h"
@@ -105,7 +106,7 @@ std::optional<ProjectBlock> readProjectBlock (const void* data, int sizeInBytes)
     // limits as the stored defaults, and only an exact 1 hands the clock to the host.
     block.clockSource = intAttribute (*xml, "clockSource", 0) == 1 ? 1 : 0;
     const double offset = xml->getDoubleAttribute ("clockOffset", 0.0);
-    block.clockOffset = std::isfinite (offset) ? static_cast<float> (juce::jlimit (-30.0, 100.0, offset)) : 0.0f;
+    block.clockOffset = std::isfinite (offset) ? static_cast<float> (juce::jlimit ((double) minClockOffsetMs, (double) maxClockOffsetMs, offset)) : 0.0f;
     if (xml->hasAttribute ("editorWidth"))
         block.editorWidth = intAttribute (*xml, "editorWidth", 0);
     block.widthBeforeFit = intAttribute (*xml, "widthBeforeFit", 0);

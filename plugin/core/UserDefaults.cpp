@@ -2,6 +2,7 @@
 // the ports and clock when it loads; this file only says how a new instance starts.
 
 #include "core/UserDefaults.h"
+#include "core/ClockSettings.h"
 #include "core/ParseInt.h"
 
 namespace kiv
@@ -48,7 +49,7 @@ UserDefaults readUserDefaults (const juce::PropertiesFile& file)
     d.outPort = file.getValue ("outPort");
     d.inPort = file.getValue ("inPort");
     d.clockSource = storedInt (file, "clockSource", 0) == 1 ? 1 : 0;
-    d.clockOffset = juce::jlimit (-30, 100, storedInt (file, "clockOffset", 0));
+    d.clockOffset = juce::jlimit (minClockOffsetMs, maxClockOffsetMs, storedInt (file, "clockOffset", 0));
     d.remoteChannel = juce::jlimit (1, 16, storedInt (file, "remoteChannel", 16));
     return d;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ClockSettings.h"
 #include "device/SetupCheck.h"
 #include "midi/DeviceLink.h"
 #include "ui/Cell.h"
@@ -68,7 +69,7 @@ public:
     juce::TextButton pluginClockButton { "PLUGIN SENDS CLOCK" };
     juce::TextButton hostClockButton; ///< "LIVE SENDS CLOCK", or the name of the user's host
     juce::TextButton cableButton { "CABLE CHECK ON" };
-    Cell offsetCell { "CLOCK OFFSET MS", -30, 100 };
+    Cell offsetCell { "CLOCK OFFSET MS", minClockOffsetMs, maxClockOffsetMs };
     Cell channelCell { "REMOTE CHANNEL", 1, 16 };
 
     /** The port name behind each box item from id 2 on: a "NAME (not connected)" item
