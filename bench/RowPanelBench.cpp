@@ -26,10 +26,8 @@ juce::ScopedJuceInitialiser_GUI& gui()
 void feed (KIVRemoteProcessor& p, int64_t tick)
 {
     auto& t = p.tracker();
-    t.runId.store (1);
-    t.ring[0].store ({ 0.0, tick, 1 });
-    t.ringCount.store (1);
-    t.running.store (true);
+    t.ring.bookStart (0.0);
+    t.ring.book ({ 0.0, tick, t.ring.run() });
     LinkProbe::markInputOpen (p.link(), true);
 
     for (int r = 0; r < 3; ++r)
@@ -81,7 +79,7 @@ static void RefreshThreeRowsWithValuesArriving (benchmark::State& state)
     {
         // Each refresh finds a new value on every row and, every sixth pulse, a new step.
         tick += 2;
-        p.tracker().ring[0].store ({ 0.0, tick, 1 });
+        p.tracker().ring.book ({ 0.0, tick, 1 });
         for (int r = 0; r < 3; ++r)
         {
             p.tracker().stepValue[r][(tick / 6) % 16].store ((float) (tick % 16) / 15.0f);

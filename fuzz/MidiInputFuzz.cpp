@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         {
             case 0:
                 now += low * 0.5;
-                t.book ({ now, t.tickCounter++, t.runId.load() });
+                t.ring.bookTick (now);
                 break;
             case 1:
                 if ((op & 0x20) != 0)
@@ -105,12 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 }
                 else
                 {
-                    // as the clock thread books a Start: the marker, then the new run
-                    const int32_t run = t.runId.load() + 1;
-                    t.tickCounter = 0;
-                    t.book ({ now, -1, run });
-                    t.runId.store (run);
-                    t.running = true;
+                    t.ring.bookStart (now);
                 }
                 break;
             case 2: now += low * 40.0; break;

@@ -106,17 +106,7 @@ void SyncEngine::tick (double now)
     // A host that stops calling the audio callback sends no Stop: the run is over for
     // everyone who reads it until the clock thread sends the next Start.
     const bool recent = now - host.lastBlockMs.load() < audioStoppedAfterMs;
-    if (audioRuns && ! recent && tracker.running.load() && ! tracker.hostGone.load())
-    {
-        tracker.goneRun = tracker.runId.load();
-        tracker.hostGone = true;
-        tracker.hostChanges.fetch_add (1);
-    }
-    else if (tracker.hostGone.load() && tracker.runId.load() != tracker.goneRun)
-    {
-        tracker.hostGone = false;
-        tracker.hostChanges.fetch_add (1);
-    }
+    tracker.noteHostAudio (audioRuns && ! recent);
     audioRuns = recent;
 
     if (link.outputOpen())

@@ -105,38 +105,22 @@ int Tracker::displayGeneration (int row) const noexcept
     if (row < 0 || row > 2)
         return 0;
     // Each counter only grows and has one writer, so the sum changes whenever any does.
-    return generation[row].load() + clockChanges.load() + hostChanges.load() + forgetAsked[row].load();
+    return generation[row].load() + ring.changes() + hostChanges.load() + forgetAsked[row].load();
 }
 
-bool Tracker::newestStamp (ClockStamp& out) const
+void Tracker::noteHostAudio (bool stoppedNow) noexcept
 {
-    // The clock thread writes a stamp before it advances the count (release), so the
-    // acquire here makes the stamp at count - 1 complete.
-    const auto count = ringCount.load (std::memory_order_acquire);
-
-    return count > 0 && stampAt (count - 1, out);
-}
-
-bool Tracker::stampAt (int64_t index, ClockStamp& out) const noexcept
-{
-    if (index < 0)
-        return false;
-
-    out = ring[static_cast<size_t> (index % ringSize)].load();
-
-    // Stamp index + ringSize goes into the same slot, and the clock thread starts writing
-    // it only after the count has reached index + ringSize. A copy that caught any field
-    // of it therefore finds the count there too (the slot's stores are release, its
-    // loads acquire); a count still below it means every field came from stamp `index`.
-    const auto count = ringCount.load (std::memory_order_acquire);
-    return count - index < ringSize;
-}
-
-void Tracker::book (const ClockStamp& stamp) noexcept
-{
-    const auto count = ringCount.load (std::memory_order_relaxed);
-    ring[static_cast<size_t> (count % ringSize)].store (stamp);
-    ringCount.store (count + 1, std::memory_order_release);
+    if (stoppedNow && ring.running() && ! hostGone.load())
+    {
+        goneRun = ring.run();
+        hostGone = true;
+        hostChanges.fetch_add (1);
+    }
+    else if (hostGone.load() && ring.run() != goneRun)
+    {
+        hostGone = false;
+        hostChanges.fetch_add (1);
+    }
 }
 
 void Tracker::bumpGenerations()
@@ -189,7 +173,7 @@ int Tracker::playheadStep (int a)
 
     // A stamp from an earlier run means the clock restarted and nothing of the new run
     // has gone out yet.
-    if (! newestStamp (stamp) || stamp.runId != runId.load())
+    if (! ring.newestStamp (stamp) || stamp.runId != ring.run())
         return 0;
 
     const int64_t tick = std::max<int64_t> (stamp.tick, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/AnswerDelay.h"
+#include "device/ClockRing.h"
 #include "device/StepLearner.h"
 
 #include <array>
@@ -24,49 +25,13 @@ struct TrackerConfig
     bool operator!= (const TrackerConfig& other) const { return ! (*this == other); }
 };
 
-/** One clock byte as it went out: tick -1 marks the Start of run `runId`. */
-struct ClockStamp
-{
-    double timeMs = 0.0;
-    int64_t tick = -1;
-    int32_t runId = 0;
-};
-
-/** One slot of the tracker's tick ring. The clock thread writes it again one lap of the
-    ring later, and nothing tells it whether a reader is still copying the stamp before:
-    a reader may be preempted for any length of time. So the fields are atomics (on the
-    platforms we build for these are plain moves), stored with release and loaded with
-    acquire: a reader that sees any field of a newer stamp also sees the count that
-    says so, and Tracker::stampAt turns that into "this copy is no longer valid". */
-class StampSlot
-{
-public:
-    void store (const ClockStamp& stamp) noexcept
-    {
-        timeMs.store (stamp.timeMs, std::memory_order_release);
-        tick.store (stamp.tick, std::memory_order_release);
-        runId.store (stamp.runId, std::memory_order_release);
-    }
-
-    ClockStamp load() const noexcept
-    {
-        return { timeMs.load (std::memory_order_acquire), tick.load (std::memory_order_acquire),
-                 runId.load (std::memory_order_acquire) };
-    }
-
-private:
-    std::atomic<double> timeMs { 0.0 };
-    std::atomic<int64_t> tick { -1 };
-    std::atomic<int32_t> runId { 0 };
-};
-
 /** Where the clock thread, the MIDI input thread and the message thread meet. Slots
     0..2 are rows 1..3, slot 3 is the chain. Every field has one writer:
 
-    - the clock thread: the tick ring (each stamp before ringCount moves on), runId,
-      running and clockChanges;
+    - the clock thread: the tick ring (`ring`, see ClockRing);
     - the message thread (the sync engine): the row settings in `config` and the
-      requests to forget rows, both under configLock, and hostGone;
+      requests to forget rows, both under configLock, and whether the host has gone
+      (noteHostAudio);
     - the MIDI input thread: everything learned from the device, and the forgetting
       itself, which it performs when it next holds configLock.
 
@@ -76,8 +41,6 @@ private:
 */
 struct Tracker
 {
-    static constexpr int ringSize = 4096;
-
     Tracker();
 
     Tracker (const Tracker&) = delete;
@@ -86,21 +49,8 @@ struct Tracker
     /** The step (1..16) row `row` (0-based) is playing now, or 0 when it can't be known. */
     int playheadStep (int row);
 
-    /** The newest stamp, if any; false when the ring is empty. */
-    bool newestStamp (ClockStamp& out) const;
-
-    /** Copies the stamp booked as number `index` (counted from 0) into `out`. The caller
-        has already read (acquire) a ringCount above `index`. False when the clock thread
-        has come round the ring to that slot again (it may be rewriting it right now):
-        that stamp and every older one are gone. Any thread; no lock. */
-    bool stampAt (int64_t index, ClockStamp& out) const noexcept;
-
-    /** Writes the next stamp into the ring and then publishes it (ringCount). Clock
-        thread only (and tests that stand in for it). */
-    void book (const ClockStamp& stamp) noexcept;
-
     /** Our clock runs and the host still calls its audio callback. */
-    bool clockRunning() const noexcept { return running.load() && ! hostGone.load(); }
+    bool clockRunning() const noexcept { return ring.running() && ! hostGone.load(); }
 
     /** Changes whenever what row `row` (0-based) shows must be drawn afresh: a new value,
         a forgotten row, a Start or Stop, the host stopping. */
@@ -108,12 +58,7 @@ struct Tracker
 
     //==============================================================================
     // Clock thread
-    std::array<StampSlot, ringSize> ring {};
-    std::atomic<int64_t> ringCount { 0 };
-    std::atomic<int32_t> runId { 0 };
-    int64_t tickCounter = 0;
-    std::atomic<bool> running { false };
-    std::atomic<int> clockChanges { 0 }; ///< one more at every Start and Stop
+    ClockRing ring;
 
     //==============================================================================
     // Message thread
@@ -124,11 +69,10 @@ struct Tracker
         Caller holds configLock. */
     void requestForget (int r);
 
-    /** The host stopped calling the audio callback while our clock ran: no Stop went out,
-        so the run counts as over until the next Start (`goneRun` is the run it ended). */
-    std::atomic<bool> hostGone { false };
-    std::atomic<int> hostChanges { 0 };
-    int32_t goneRun = 0;
+    /** Tells the tracker, once a tick, whether the host has just stopped calling the
+        audio callback. If it has while our clock ran, no Stop went out: the run counts as
+        over until the clock thread sends the next Start. */
+    void noteHostAudio (bool stoppedNow) noexcept;
 
     //==============================================================================
     // MIDI input thread
@@ -184,6 +128,11 @@ struct Tracker
     int classRepeat = 0;
 
 private:
+    // Message thread: whether the host has gone, and the run it ended.
+    std::atomic<bool> hostGone { false };
+    std::atomic<int> hostChanges { 0 };
+    int32_t goneRun = 0;
+
     std::atomic<int> forgetAsked[3];
     std::atomic<int> forgetDone[3];
 };

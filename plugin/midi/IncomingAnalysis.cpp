@@ -14,10 +14,6 @@ namespace kiv
 {
 namespace
 {
-// The clock thread may be filling the slot after the newest record; staying this far
-// behind it leaves 8 slots between what we read and what it writes.
-constexpr int maxWalk = 4088;
-
 // A message that arrives within this time after a tick was played on the tick before:
 // the device needs a moment to react to a pulse.
 constexpr double tickGuardMs = 0.3;
@@ -78,23 +74,6 @@ Incoming unpacked (uint32_t word)
     return incomingOf ((int) (word & 0xFF), (int) (word >> 8 & 0x7F), (int) (word >> 16 & 0x7F));
 }
 
-/** Visits the records of run `run` newest first, at most maxWalk of them, stopping at the
-    first record of another run or when visit returns true. */
-template <typename Visit>
-void walkRun (const Tracker& tracker, int32_t run, int64_t count, Visit&& visit)
-{
-    const int64_t oldest = std::max<int64_t> (0, count - maxWalk);
-
-    for (int64_t i = count - 1; i >= oldest; --i)
-    {
-        // A walk this far back leaves the clock thread only a few ticks before it comes
-        // round to the slots still ahead of it; once it has, those stamps are gone.
-        ClockStamp stamp;
-        if (! tracker.stampAt (i, stamp) || stamp.runId != run || visit (i, stamp))
-            return;
-    }
-}
-
 //==============================================================================
 // Does the device follow our clock? A device on our clock answers each pulse after the
 // same short delay, so the phase of its messages against our ticks stays put; on its own
@@ -150,7 +129,7 @@ void followClock (Tracker& tr, int32_t run, int64_t count, double t)
     // A: the newest tick of this run sent at or before the message.
     int64_t aIndex = -1;
     ClockStamp a;
-    walkRun (tr, run, count, [&] (int64_t i, const ClockStamp& s) {
+    tr.ring.walkRun (run, count, [&] (int64_t i, const ClockStamp& s) {
         if (s.timeMs > t || s.tick < 0)
             return false;
 
@@ -165,7 +144,7 @@ void followClock (Tracker& tr, int32_t run, int64_t count, double t)
     // B: the tick before A, which gives the current tick length.
     ClockStamp b;
 
-    if (! tr.stampAt (aIndex - 1, b) || b.runId != run || b.tick < 0 || a.tick == tr.lastTickUsed || ! (b.timeMs > 0.0))
+    if (! tr.ring.stampAt (aIndex - 1, b) || b.runId != run || b.tick < 0 || a.tick == tr.lastTickUsed || ! (b.timeMs > 0.0))
         return;
 
     tr.lastTickUsed = a.tick;
@@ -428,14 +407,14 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
     // The tick the message was played on, and the one before it (for the pulse length).
     int64_t tickW = -1;
     ClockStamp onTick, tickBefore;
-    walkRun (tr, run, count, [&] (int64_t i, const ClockStamp& s) {
+    tr.ring.walkRun (run, count, [&] (int64_t i, const ClockStamp& s) {
         if (s.timeMs > t - tickGuardMs)
             return false;
 
         tickW = s.tick;
         onTick = s;
         // Lapped by the clock thread meanwhile: no pulse length, as at the run's start.
-        if (i > 0 && ! tr.stampAt (i - 1, tickBefore))
+        if (i > 0 && ! tr.ring.stampAt (i - 1, tickBefore))
             tickBefore = {};
         return true;
     });
@@ -503,8 +482,8 @@ void analyseIncoming (Tracker& tr, const uint8_t* data, int size, double nowMs)
         tr.bumpGenerations();
 
     // runId before ringCount: a reader that sees a new run also sees its Start marker.
-    const int32_t run = tr.runId.load (std::memory_order_acquire);
-    const int64_t count = tr.ringCount.load (std::memory_order_acquire);
+    const int32_t run = tr.ring.run();
+    const int64_t count = tr.ring.count();
 
     followClock (tr, run, count, nowMs);
     attributeToRow (tr, m, run, count, nowMs);

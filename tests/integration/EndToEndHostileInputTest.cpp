@@ -143,7 +143,7 @@ TEST_F (HostileInputEndToEnd, AFloodOfBadMessagesKeepsWhatTheEditorReadsInRange)
     ASSERT_NO_FATAL_FAILURE (restartHost (120.0));
     const auto learnedInThisRun = [&] {
         std::lock_guard<std::mutex> l (tracker.configLock);
-        return tracker.learnRunId == tracker.runId.load() && tracker.learn[0].isLearned();
+        return tracker.learnRunId == tracker.ring.run() && tracker.learn[0].isLearned();
     };
     ASSERT_TRUE (pumpUntil (learnedInThisRun, 10000));
     EXPECT_EQ (tracker.period[0].load(), 3);

@@ -78,14 +78,14 @@ protected:
         auto& tracker = processor->tracker();
         for (int attempt = 0; attempt < 50; ++attempt)
         {
-            const auto count = tracker.ringCount.load();
+            const auto count = tracker.ring.count();
             const auto pulses = kiv.pulsesSinceStart();
             const int device = kiv.play (row).currentStep;
             const int plugin = tracker.playheadStep (row - 1);
             kiv::ClockStamp newest;
-            const bool any = tracker.newestStamp (newest);
+            const bool any = tracker.ring.newestStamp (newest);
 
-            if (any && count == tracker.ringCount.load() && pulses == kiv.pulsesSinceStart() && pulses > 0
+            if (any && count == tracker.ring.count() && pulses == kiv.pulsesSinceStart() && pulses > 0
                 && newest.tick + 1 == pulses)
                 return Seen { device, plugin };
 
@@ -98,7 +98,7 @@ protected:
     {
         auto& t = processor->tracker();
         std::lock_guard<std::mutex> l (t.configLock);
-        return t.learnRunId == t.runId.load() && t.learn[slot].isLearned();
+        return t.learnRunId == t.ring.run() && t.learn[slot].isLearned();
     }
 
     /** One clock run: empty when every row learned its step length and, for a second and a half, the playheads the editor would draw were the

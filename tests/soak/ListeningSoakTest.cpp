@@ -171,7 +171,7 @@ protected:
         // under way for up to 50 ms).
         for (const double until = now() + 150.0; now() < until;)
         {
-            const auto count = t.ringCount.load();
+            const auto count = t.ring.count();
             const auto pulses = kiv.pulsesSinceStart();
             std::array<int, 3> device {}, plugin {};
             for (int r = 1; r <= 3; ++r)
@@ -180,7 +180,7 @@ protected:
                 plugin[(size_t) r - 1] = t.playheadStep (r - 1);
             }
             kiv::ClockStamp newest;
-            if (t.newestStamp (newest) && count == t.ringCount.load() && pulses == kiv.pulsesSinceStart()
+            if (t.ring.newestStamp (newest) && count == t.ring.count() && pulses == kiv.pulsesSinceStart()
                 && pulses > 0 && newest.tick + 1 == pulses)
             {
                 for (int r = 1; r <= 3; ++r)

@@ -33,15 +33,6 @@ const auto byName = [] (const auto& info) {
     return juce::String (info.param.name).replaceCharacter ('-', '_').toStdString();
 };
 
-/** The clock is running and the newest pulse sent is `tick`. */
-void clockAt (kiv::Tracker& t, int64_t tick)
-{
-    t.runId.store (3);
-    t.ring[0].store ({ 1000.0, tick, 3 });
-    t.ringCount.store (1);
-    t.running.store (true);
-}
-
 /** Gives row `row` sixteen heard values of message kind `kind` (1 notes .. 4 programs). */
 void heard (kiv::Tracker& t, int row, int kind)
 {
@@ -478,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P (
     RowsCase { "playing-learning",
                [] (KIVRemoteProcessor& p) { set (p.parameters().rows[2].event, 14); },
                [] (kiv::Tracker& t) {
-    clockAt (t, 40);
+    kiv::test::clockAt (t, 40);
     t.channelKind[0].store (0x100);
     heard (t, 3, 4);
               },
@@ -490,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P (
     p.engine().chainChanged();
               },
                [] (kiv::Tracker& t) {
-    clockAt (t, 40);
+    kiv::test::clockAt (t, 40);
     for (int row = 1; row <= 3; ++row)
         heard (t, row, 4);
     },
@@ -511,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P (
     set (r[2].event, 0);
               },
                [] (kiv::Tracker& t) {
-    clockAt (t, 40);
+    kiv::test::clockAt (t, 40);
     for (int row = 1; row <= 3; ++row)
         heard (t, row, 1);
     },
@@ -553,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P (
     set (p.parameters().rows[1].mode, 3);
               },
                [] (kiv::Tracker& t) {
-    clockAt (t, 40);
+    kiv::test::clockAt (t, 40);
     for (int row = 1; row <= 3; ++row)
     {
         t.period[row - 1].store (6);
@@ -765,7 +756,7 @@ TEST_F (EditorStates, SettingsPageAtTheSmallestAndLargestSizes)
 TEST_F (EditorStates, NarrowWindowWithKnobValues)
 {
     connect();
-    clockAt (proc.tracker(), 40);
+    kiv::test::clockAt (proc.tracker(), 40);
     for (int row = 1; row <= 3; ++row)
         heard (proc.tracker(), row, 1);
     auto& e = open();

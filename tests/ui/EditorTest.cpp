@@ -128,15 +128,6 @@ TEST_F (EditorSizing, ClosingTheWindowWritesTheScale)
 }
 
 //==============================================================================
-/** The clock is running and the newest pulse sent is `tick`. */
-void clockAt (kiv::Tracker& t, int64_t tick)
-{
-    t.runId.store (3);
-    t.ring[0].store ({ 1000.0, tick, 3 });
-    t.ringCount.store (1);
-    t.running.store (true);
-}
-
 class EditorLooks : public ::testing::Test, protected EditorFixtureBase
 {
 protected:
@@ -158,7 +149,7 @@ protected:
         proc.engine().pushTrackerConfig();
         kiv::test::inputThreadCatchesUp (proc.tracker());
         auto& t = proc.tracker();
-        clockAt (t, 26);
+        kiv::test::clockAt (t, 26);
         for (int row = 0; row < 2; ++row)
         {
             t.period[row].store (6);

@@ -34,15 +34,6 @@ using Events = std::vector<std::string>;
 
 void set (juce::RangedAudioParameter* p, int v) { kiv::setPlain (p, v); }
 
-/** The clock is running and the newest pulse sent is `tick` of the current run. */
-void clockAt (kiv::Tracker& t, int64_t tick)
-{
-    t.runId.store (3);
-    t.ring[0].store ({ 1000.0, tick, 3 });
-    t.ringCount.store (1);
-    t.running.store (true);
-}
-
 void record (kiv::Tracker& t, int row, int step, float value, int d1, int d2)
 {
     t.stepValue[row - 1][step - 1].store (value);
@@ -74,7 +65,7 @@ protected:
 
         auto& t = proc.tracker();
         LinkProbe::markInputOpen (proc.link(), true);
-        clockAt (t, 26);
+        kiv::test::clockAt (t, 26);
         t.period[0].store (6);
         t.period[1].store (1);
         t.period[2].store (2);
@@ -320,9 +311,9 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
 
     EXPECT_EQ (refreshRepaints(), Areas {}) << "nothing changed";
 
-    clockAt (proc.tracker(), 31); // step 5 -> 6: two pads and the dials
+    kiv::test::clockAt (proc.tracker(), 31); // step 5 -> 6: two pads and the dials
     EXPECT_EQ (refreshRepaints(), (Areas { dials, padArea (5), padArea (6) }));
-    clockAt (proc.tracker(), 33); // still step 6
+    kiv::test::clockAt (proc.tracker(), 33); // still step 6
     EXPECT_EQ (refreshRepaints(), Areas {});
 
     record (proc.tracker(), 1, 3, 0.9f, 68, 100); // a value arrives
@@ -347,7 +338,7 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
     EXPECT_EQ (refreshRepaints(), Areas {});
     EXPECT_EQ (panel.modeBox.getTooltip(), juce::String (kiv::modeHelp()[2]));
 
-    proc.tracker().running.store (false); // the playhead goes: its pad and the dials
+    proc.tracker().ring.bookStop(); // the playhead goes: its pad and the dials
     EXPECT_EQ (refreshRepaints(), (Areas { dials, padArea (6) }));
 }
 

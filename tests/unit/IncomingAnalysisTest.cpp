@@ -22,23 +22,9 @@ constexpr double pulseMs = 60000.0 / (120.0 * 24.0); // 120 BPM
 struct ClockBook
 {
     kiv::Tracker& tr;
-    int64_t tick = 0;
 
-    void put (const kiv::ClockStamp& s)
-    {
-        tr.book (s);
-    }
-
-    void start (double t)
-    {
-        const int32_t r = tr.runId.load() + 1;
-        tick = 0;
-        put ({ t, -1, r });
-        tr.runId.store (r);
-        tr.running.store (true);
-    }
-
-    void pulse (double t) { put ({ t, tick++, tr.runId.load() }); }
+    void start (double t) { tr.ring.bookStart (t); }
+    void pulse (double t) { tr.ring.bookTick (t); }
 };
 
 /** A tracker with one clock run booked ahead: Start at 1000 ms, tick i at tickMs (i). */
@@ -252,7 +238,7 @@ TEST_F (IncomingTest, FollowVerdictTurnsOnlyAfterThreeAgreeingBatches)
     EXPECT_EQ (tr.followVerdict.load(), 2);
     send ({ 0xBF, 7, 64 }, tickMs (bookedTicks) + 10.0 * pulseMs);
     EXPECT_EQ (tr.followVerdict.load(), 0);
-    EXPECT_EQ (tr.phaseRunId, tr.runId.load());
+    EXPECT_EQ (tr.phaseRunId, tr.ring.run());
 }
 
 TEST_F (IncomingTest, FollowNeedsTwoTicksOfTheRun)
@@ -504,7 +490,7 @@ TEST_F (IncomingTest, NewRunStartsLearningOver)
         clock.pulse (t0 + 1.0 + i * pulseMs);
 
     send (note60, t0 + 1.0 + 4 * pulseMs + 1.0);
-    EXPECT_EQ (tr.learnRunId, tr.runId.load());
+    EXPECT_EQ (tr.learnRunId, tr.ring.run());
     EXPECT_EQ (tr.learn[0].lastTick(), 4);
     EXPECT_EQ (tr.learn[0].answers(), 1);
     EXPECT_FALSE (tr.learn[0].isLearned());
@@ -536,7 +522,7 @@ TEST_F (IncomingTest, OwnClockDropsWhatAnEarlierRunTaught)
 TEST_F (IncomingTest, LongRunReadsTheWrappedRing)
 {
     clock.start (runStartMs);
-    for (int i = 0; i < 3 * kiv::Tracker::ringSize; ++i)
+    for (int i = 0; i < 3 * kiv::ClockRing::size; ++i)
         clock.pulse (tickMs (i));
 
     // Ticks 10000 to 10024: k = 1670, step 1670 mod 16 + 1 = 7.
@@ -857,7 +843,7 @@ TEST_F (IncomingTest, RandomBurstKeepsStateSane)
         send (m, t);
     }
 
-    EXPECT_GT (tr.ringCount.load(), 3 * kiv::Tracker::ringSize);
+    EXPECT_GT (tr.ring.count(), 3 * kiv::ClockRing::size);
     EXPECT_GE (tr.followVerdict.load(), 0);
     EXPECT_LE (tr.followVerdict.load(), 2);
 

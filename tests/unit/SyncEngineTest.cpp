@@ -219,7 +219,7 @@ TEST_F (BareEngine, AudioStopClearsTheRunningClockOnce)
     host.lastBlockMs = now;
     tick();
     EXPECT_TRUE (engine.audioAlive());
-    tracker.running = true;
+    tracker.ring.bookStart (now);
     const int generation = tracker.displayGeneration (0);
 
     tick (600.0);
@@ -230,7 +230,7 @@ TEST_F (BareEngine, AudioStopClearsTheRunningClockOnce)
     EXPECT_EQ (tracker.displayGeneration (0), generation + 1);
 
     // The clock thread's next Start ends it: the new run counts again.
-    tracker.runId = tracker.runId.load() + 1;
+    tracker.ring.bookStart (now);
     tick();
     EXPECT_TRUE (tracker.clockRunning());
 }

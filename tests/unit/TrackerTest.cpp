@@ -1,4 +1,5 @@
 #include "device/Tracker.h"
+#include "support/TrackerFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,7 @@ protected:
     kiv::Tracker& t = *owner;
 
     // The clock of run 1 has sent pulse `tick` (-1: only the Start so far).
-    void clockAt (int64_t tick, int32_t stampRun = 1)
-    {
-        t.runId = 1;
-        t.ring[0].store ({ 100.0, tick, stampRun });
-        t.ringCount.store (1, std::memory_order_release);
-        t.running = true;
-    }
+    void clockAt (int64_t tick) { kiv::test::clockAt (t.ring, tick, 1, 100.0); }
 
     void learned (int slot, int64_t period, int64_t anchor)
     {
@@ -44,9 +39,6 @@ protected:
 
 TEST_F (TrackerTest, StartsEmpty)
 {
-    EXPECT_EQ (t.ringCount.load(), 0);
-    EXPECT_FALSE (t.running.load());
-    EXPECT_EQ (t.ring[4095].load().tick, -1);
     EXPECT_EQ (t.config, kiv::TrackerConfig {});
 
     for (int s = 0; s < 4; ++s)
@@ -64,110 +56,7 @@ TEST_F (TrackerTest, StartsEmpty)
             EXPECT_EQ (t.stepValue[r][k].load(), -1.0f);
     }
 
-    kiv::ClockStamp stamp;
-    EXPECT_FALSE (t.newestStamp (stamp));
     EXPECT_EQ (t.playheadStep (0), 0);
-}
-
-TEST_F (TrackerTest, NewestStampWrapsRoundTheRing)
-{
-    for (int64_t i = 0; i <= kiv::Tracker::ringSize; ++i)
-        t.ring[static_cast<size_t> (i % kiv::Tracker::ringSize)].store ({ double (i), i, 3 });
-    t.ringCount = kiv::Tracker::ringSize + 1;
-
-    kiv::ClockStamp stamp;
-    ASSERT_TRUE (t.newestStamp (stamp));
-    EXPECT_EQ (stamp.tick, kiv::Tracker::ringSize);
-    EXPECT_EQ (stamp.runId, 3);
-}
-
-TEST_F (TrackerTest, AStampIsReadOnlyWhileTheClockHasNotComeRoundToItsSlot)
-{
-    constexpr int64_t size = kiv::Tracker::ringSize;
-    for (int64_t i = 0; i < size + 10; ++i)
-        t.book ({ double (i), i, 3 });
-
-    kiv::ClockStamp stamp;
-    // The oldest stamp still whole: its slot is rewritten for the next one booked.
-    ASSERT_TRUE (t.stampAt (11, stamp));
-    EXPECT_EQ (stamp.tick, 11);
-    EXPECT_EQ (stamp.timeMs, 11.0);
-    ASSERT_TRUE (t.stampAt (size + 9, stamp));
-    EXPECT_EQ (stamp.tick, size + 9);
-
-    // The next one to be booked goes into stamp 10's slot: it may be half written.
-    EXPECT_FALSE (t.stampAt (10, stamp));
-    // Already rewritten: the slot holds stamp size + 5 now, which must not pass for 5.
-    EXPECT_FALSE (t.stampAt (5, stamp));
-    EXPECT_FALSE (t.stampAt (-1, stamp));
-}
-
-// A reader is preempted while the clock thread laps the ring: whatever it is told is a
-// stamp must be that stamp, never part of a newer one written over it.
-TEST_F (TrackerTest, AReaderTheClockLapsNeverTakesAMixedStamp)
-{
-    constexpr int64_t size = kiv::Tracker::ringSize;
-    constexpr int64_t edge = 64;
-    std::atomic<bool> stop { false };
-    std::atomic<int64_t> readerSaw { 0 };
-
-    // Books up to `edge` stamps past the count the reader last saw, so that each round
-    // of reading below has the reader's oldest stamps written over while it copies
-    // them, and never its newest. Unhindered, a clock thread would lap the reader many
-    // times in one round and no stamp at all could be read.
-    std::thread clock ([&] {
-        int64_t i = 0;
-        while (! stop.load())
-        {
-            if (i >= readerSaw.load() + edge)
-            {
-                std::this_thread::yield();
-                continue;
-            }
-            t.book ({ double (i), i, (int32_t) (i / size) });
-            ++i;
-        }
-    });
-
-    int64_t read = 0, refused = 0, wrong = 0;
-    const auto readAt = [&] (int64_t i) {
-        kiv::ClockStamp stamp;
-        if (! t.stampAt (i, stamp))
-        {
-            ++refused;
-            return;
-        }
-        ++read;
-        if (stamp.tick != i || stamp.timeMs != double (i) || stamp.runId != (int32_t) (i / size))
-            ++wrong;
-    };
-
-    for (int round = 0; round < 2000 || t.ringCount.load() < 20 * size; ++round)
-    {
-        // On a single core the clock thread books only while this one waits.
-        std::this_thread::yield();
-
-        const auto count = t.ringCount.load (std::memory_order_acquire);
-        readerSaw = count;
-        // The oldest stamps, the ones being written over right now: read again and
-        // again while that goes on, and once more after it is done.
-        for (int pass = 0; pass < 1000; ++pass)
-        {
-            const bool allWrittenOver = t.ringCount.load() >= count + edge;
-            for (int64_t i = std::max<int64_t> (0, count - size); i < count - size + edge; ++i)
-                readAt (i);
-            if (allWrittenOver)
-                break;
-        }
-        // The newest ones, most of a lap away from it: these are always read.
-        for (int64_t i = std::max<int64_t> (0, count - edge); i < count; ++i)
-            readAt (i);
-    }
-    stop = true;
-    clock.join();
-
-    EXPECT_EQ (wrong, 0) << "of " << read << " stamps read (" << refused << " refused)";
-    EXPECT_GT (read, 0);
 }
 
 TEST_F (TrackerTest, NothingIsKnownOutsideTheCurrentRun)
@@ -176,13 +65,14 @@ TEST_F (TrackerTest, NothingIsKnownOutsideTheCurrentRun)
     clockAt (30);
     ASSERT_EQ (t.playheadStep (0), 6);
 
-    t.running = false;
+    t.ring.bookStop();
     EXPECT_EQ (t.playheadStep (0), 0);
 
-    clockAt (30, 0); // the newest stamp belongs to the previous run
+    t.ring.bookStart (100.0);
+    t.ring.book ({ 100.0, 30, 1 }); // the newest stamp belongs to the previous run
     EXPECT_EQ (t.playheadStep (0), 0);
 
-    clockAt (30);
+    kiv::test::clockAt (t.ring, 30, 2);
     EXPECT_EQ (t.playheadStep (3), 0);
     EXPECT_EQ (t.playheadStep (-1), 0);
 }
