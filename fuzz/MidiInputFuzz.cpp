@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     auto tracker = std::make_unique<kiv::Tracker>();
     auto& t = *tracker;
+    kiv::IncomingAnalysis analysis { t };
     Script s { data, size };
     {
         const std::lock_guard<std::mutex> lock (t.configLock);
@@ -116,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 for (int i = 0; i < length; ++i)
                     message[i] = s.next();
                 now += (low >> 2);
-                kiv::analyseIncoming (t, message, length, now);
+                analysis.analyse (message, length, now);
                 checkInRange (t);
             }
         }

@@ -93,7 +93,8 @@ struct Tracker
     std::atomic<int64_t> period[4];
     std::atomic<int64_t> anchor[4];
 
-    // Follow analysis: whether the device plays on our clock.
+    /** Whether the device plays on our clock (a FollowVerdict), as the input
+        analysis's follow judge last gave it. */
     std::atomic<int> followVerdict { 0 };
 
     StepLearner learn[4];
@@ -113,19 +114,6 @@ struct Tracker
 
     /** Adds one to every row's generation counter: what the rows show starts over. */
     void bumpGenerations();
-
-    // Follow analysis: the phase of the device's messages against our clock ticks.
-    // Written and read only on the MIDI input thread; followVerdict is its only output.
-    int phaseRunId = -1;
-    int sampleIndex = 0;
-    int medianCount = 0;
-    double phaseSamples[8] {};
-    int64_t lastTickUsed = -1;
-    double lastPhase = 0.0;
-    double unwrappedPhase = 0.0;
-    double lastMedian = 0.0;
-    int lastClass = 0;
-    int classRepeat = 0;
 
 private:
     // Message thread: whether the host has gone, and the run it ended.

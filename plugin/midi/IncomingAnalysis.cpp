@@ -18,11 +18,6 @@ namespace
 // the device needs a moment to react to a pulse.
 constexpr double tickGuardMs = 0.3;
 
-// Batch medians of the phase that move less than this belong to a device on our clock.
-constexpr double steadyMedianMs = 2.5;
-
-constexpr int batchSize = 8;
-
 enum Kind
 {
     NoKind = 0,
@@ -72,111 +67,6 @@ Incoming incomingOf (int status, int data1, int data2)
 Incoming unpacked (uint32_t word)
 {
     return incomingOf ((int) (word & 0xFF), (int) (word >> 8 & 0x7F), (int) (word >> 16 & 0x7F));
-}
-
-//==============================================================================
-// Does the device follow our clock? A device on our clock answers each pulse after the
-// same short delay, so the phase of its messages against our ticks stays put; on its own
-// clock the phase drifts. The phase is unwrapped across tick boundaries, and the median
-// of each batch of eight samples is compared with the previous batch's.
-
-void resetFollow (Tracker& tr, int32_t run)
-{
-    tr.phaseRunId = run;
-    tr.lastClass = 0;
-    tr.classRepeat = 0;
-    tr.medianCount = 0;
-    tr.sampleIndex = 0;
-    tr.lastTickUsed = -1;
-    tr.followVerdict.store (0);
-}
-
-void judgeBatch (Tracker& tr)
-{
-    std::array<double, batchSize> sorted;
-    std::copy (std::begin (tr.phaseSamples), std::end (tr.phaseSamples), sorted.begin());
-    std::sort (sorted.begin(), sorted.end());
-    const double median = (sorted[3] + sorted[4]) / 2.0;
-
-    if (tr.medianCount == 0)
-    {
-        tr.lastMedian = median;
-        tr.medianCount = 1;
-        return;
-    }
-
-    ++tr.medianCount;
-    const int cls = std::abs (median - tr.lastMedian) <= steadyMedianMs ? 1 : 2;
-    tr.lastMedian = median;
-
-    if (cls == tr.lastClass)
-    {
-        if (tr.classRepeat++ >= 2)
-            tr.followVerdict.store (cls);
-    }
-    else
-    {
-        tr.classRepeat = 1;
-        tr.lastClass = cls;
-    }
-}
-
-void followClock (Tracker& tr, int32_t run, int64_t count, double t)
-{
-    if (run != tr.phaseRunId)
-        resetFollow (tr, run);
-
-    // A: the newest tick of this run sent at or before the message.
-    int64_t aIndex = -1;
-    ClockStamp a;
-    tr.ring.walkRun (run, count, [&] (int64_t i, const ClockStamp& s) {
-        if (s.timeMs > t || s.tick < 0)
-            return false;
-
-        aIndex = i;
-        a = s;
-        return true;
-    });
-
-    if (aIndex < 1)
-        return;
-
-    // B: the tick before A, which gives the current tick length.
-    ClockStamp b;
-
-    if (! tr.ring.stampAt (aIndex - 1, b) || b.runId != run || b.tick < 0 || a.tick == tr.lastTickUsed || ! (b.timeMs > 0.0))
-        return;
-
-    tr.lastTickUsed = a.tick;
-    const double p = a.timeMs - b.timeMs;
-
-    if (! (p > 0.0))
-        return;
-
-    const double d = t - a.timeMs;
-
-    if (tr.medianCount == 0 && tr.sampleIndex == 0)
-    {
-        tr.unwrappedPhase = tr.lastPhase = tr.phaseSamples[0] = d;
-        tr.sampleIndex = 1;
-        return;
-    }
-
-    double x = std::fmod (d - tr.lastPhase, p);
-    if (x > p / 2.0)
-        x -= p;
-    if (x < -p / 2.0)
-        x += p;
-
-    tr.unwrappedPhase += x;
-    tr.lastPhase = d;
-    tr.phaseSamples[tr.sampleIndex++] = tr.unwrappedPhase;
-
-    if (tr.sampleIndex == batchSize)
-    {
-        tr.sampleIndex = 0;
-        judgeBatch (tr);
-    }
 }
 
 //==============================================================================
@@ -462,8 +352,10 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
 //==============================================================================
 bool isSignOfLife (const uint8_t* data, int size) noexcept { return data != nullptr && size > 0 && data[0] != 0xFE; }
 
-void analyseIncoming (Tracker& tr, const uint8_t* data, int size, double nowMs)
+void IncomingAnalysis::analyse (const uint8_t* data, int size, double nowMs)
 {
+    auto& tr = tracker;
+
     // Single bytes (real-time, stray data) and system messages, including the device's
     // own clock, carry nothing about the rows.
     if (data == nullptr || size < 2 || data[0] >= 0xF0)
@@ -485,7 +377,8 @@ void analyseIncoming (Tracker& tr, const uint8_t* data, int size, double nowMs)
     const int32_t run = tr.ring.run();
     const int64_t count = tr.ring.count();
 
-    followClock (tr, run, count, nowMs);
+    if (judge.hear (tr.ring, run, count, nowMs))
+        tr.followVerdict.store (static_cast<int> (judge.verdict()));
     attributeToRow (tr, m, run, count, nowMs);
 }
 } // namespace kiv

@@ -2,6 +2,7 @@
 
 #include "device/Encoder.h"
 #include "device/Tracker.h"
+#include "midi/IncomingAnalysis.h"
 #include "midi/ClockFifo.h"
 #include "midi/ClockPlacement.h"
 #include "midi/DeviceLink.h"
@@ -180,6 +181,7 @@ private:
     friend struct LinkProbe; // tests: hold the threads and look at the queues
 
     Tracker& tracker;
+    IncomingAnalysis analysis { tracker }; // the MIDI input thread's
 
     // Owned: a raw pointer so the clock thread can read it in one atomic load.
     std::atomic<MidiOutputPort*> output { nullptr };

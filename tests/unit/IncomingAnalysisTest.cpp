@@ -35,6 +35,7 @@ protected:
     static constexpr int bookedTicks = 2000;
 
     kiv::Tracker tr;
+    kiv::IncomingAnalysis analysis { tr };
     ClockBook clock { tr };
 
     static double tickMs (int64_t i) { return runStartMs + 1.0 + (double) i * pulseMs; }
@@ -52,7 +53,7 @@ protected:
         edit (tr.config);
     }
 
-    void send (const Bytes& b, double t) { kiv::analyseIncoming (tr, b.data(), (int) b.size(), t); }
+    void send (const Bytes& b, double t) { analysis.analyse (b.data(), (int) b.size(), t); }
 
     /** The message one millisecond after tick i: clearly played on that tick. */
     void sendOnTick (const Bytes& b, int64_t i) { send (b, tickMs (i) + 1.0); }
@@ -119,12 +120,12 @@ TEST_F (IncomingTest, MessagesWithoutKindChangeNothing)
         for (const auto& b : ignored)
             sendOnTick (b, 6 * i);
 
-    kiv::analyseIncoming (tr, nullptr, 3, tickMs (20));
+    analysis.analyse (nullptr, 3, tickMs (20));
 
     for (int c = 0; c < 16; ++c)
         EXPECT_EQ (tr.channelKind[c].load(), 0);
     EXPECT_EQ (generationSum(), 0);
-    EXPECT_EQ (tr.phaseRunId, -1);
+    EXPECT_EQ (analysis.follow().run(), -1);
     EXPECT_EQ (tr.learn[0].answers(), 0);
     EXPECT_EQ (tr.period[0].load(), 0);
     EXPECT_FALSE (tr.valueSeen[0].load());
@@ -238,7 +239,7 @@ TEST_F (IncomingTest, FollowVerdictTurnsOnlyAfterThreeAgreeingBatches)
     EXPECT_EQ (tr.followVerdict.load(), 2);
     send ({ 0xBF, 7, 64 }, tickMs (bookedTicks) + 10.0 * pulseMs);
     EXPECT_EQ (tr.followVerdict.load(), 0);
-    EXPECT_EQ (tr.phaseRunId, tr.ring.run());
+    EXPECT_EQ (analysis.follow().run(), tr.ring.run());
 }
 
 TEST_F (IncomingTest, FollowNeedsTwoTicksOfTheRun)
@@ -252,9 +253,8 @@ TEST_F (IncomingTest, FollowNeedsTwoTicksOfTheRun)
     for (int n = 0; n < 40; ++n)
         send ({ 0xBF, 7, 64 }, tickMs (0) + 1.0 + n);
 
-    EXPECT_EQ (tr.sampleIndex, 0);
-    EXPECT_EQ (tr.medianCount, 0);
-    EXPECT_EQ (tr.lastTickUsed, -1);
+    EXPECT_EQ (analysis.follow().samplesTaken(), 0);
+    EXPECT_EQ (analysis.follow().lastTick(), -1);
 }
 
 //==============================================================================
