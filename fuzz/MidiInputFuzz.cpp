@@ -53,19 +53,20 @@ void checkInRange (kiv::Tracker& t)
 {
     for (int slot = 0; slot < 4; ++slot)
         KIV_FUZZ_CHECK (t.learnedPeriod (slot) >= 0);
-    const int verdict = t.followVerdict.load();
+    const int verdict = (int) t.heard.verdict();
     KIV_FUZZ_CHECK (verdict >= 0 && verdict <= 2);
     for (int r = 0; r < 3; ++r)
     {
         const int step = t.playheadStep (r);
         KIV_FUZZ_CHECK (step >= 0 && step <= 16);
-        KIV_FUZZ_CHECK (t.lastStep[r].load() >= 0 && t.lastStep[r].load() <= 16);
-        for (int k = 0; k < 16; ++k)
+        KIV_FUZZ_CHECK (t.heard.lastStep (r) >= 0 && t.heard.lastStep (r) <= 16);
+        const auto heard = t.heard.row (r);
+        for (size_t k = 0; k < 16; ++k)
         {
-            const float v = t.stepValue[r][k].load();
+            const float v = heard.value[k];
             KIV_FUZZ_CHECK (v == -1.0f || (v >= 0.0f && v <= 1.0f));
-            KIV_FUZZ_CHECK (t.stepData1[r][k].load() >= 0 && t.stepData1[r][k].load() <= 127);
-            KIV_FUZZ_CHECK (t.stepData2[r][k].load() >= 0 && t.stepData2[r][k].load() <= 127);
+            KIV_FUZZ_CHECK (heard.data1[k] >= 0 && heard.data1[k] <= 127);
+            KIV_FUZZ_CHECK (heard.data2[k] >= 0 && heard.data2[k] <= 127);
         }
     }
 }
@@ -79,10 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& t = *tracker;
     kiv::IncomingAnalysis analysis { t };
     Script s { data, size };
-    {
-        const std::lock_guard<std::mutex> lock (t.configLock);
-        t.config = configFrom (s);
-    }
+    t.rows.push (configFrom (s));
 
     double now = 1000.0;
     while (s.more())
@@ -98,11 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             case 1:
                 if ((op & 0x20) != 0)
                 {
-                    const auto config = configFrom (s);
-                    const std::lock_guard<std::mutex> lock (t.configLock);
-                    t.config = config;
-                    t.requestForget (1 + low % 3);
-                    t.applyForgets();
+                    t.rows.push (configFrom (s));
+                    t.rows.forget (1 + low % 3);
+                    analysis.catchUp();
                 }
                 else
                 {

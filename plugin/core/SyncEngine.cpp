@@ -180,11 +180,7 @@ void SyncEngine::applyProject (const ProjectBlock& block, double now)
 
     snapshotLastSeen();
     pushTrackerConfig();
-    {
-        const std::lock_guard<std::mutex> lock (tracker.configLock);
-        for (int r = 1; r <= 3; ++r)
-            tracker.requestForget (r);
-    }
+    tracker.rows.forgetAll();
 
     outputWasOpen = link.outputOpen();
     // A project saved with Auto-send off also cancels the full send this instance
@@ -226,7 +222,7 @@ void SyncEngine::cableCheckTick (double now)
     {
         in.expectedGapMs = expectedGapMs();
         in.expecting = in.expectedGapMs >= 0.0 && host.playing.load() && audioRuns;
-        in.verdict = clock.pluginSendsClock() ? static_cast<FollowVerdict> (tracker.followVerdict.load())
+        in.verdict = clock.pluginSendsClock() ? tracker.heard.verdict()
                                               : FollowVerdict::Unknown;
         in.lastIncomingMs = link.lastIncomingMs();
     }

@@ -2,8 +2,29 @@
 
 #include "device/Tracker.h"
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
+
+namespace kiv
+{
+/** The tests' way to write what the device "played" straight into a tracker, as the
+    MIDI input thread would have published it (HeardRows names it a friend). Indices
+    are 0-based, as in the arrays. */
+struct HeardProbe
+{
+    static std::atomic<float>& stepValue (HeardRows& h, int row, int k) { return h.stepValue[row][k]; }
+    static std::atomic<int>& stepData1 (HeardRows& h, int row, int k) { return h.stepData1[row][k]; }
+    static std::atomic<int>& stepData2 (HeardRows& h, int row, int k) { return h.stepData2[row][k]; }
+    static std::atomic<int>& lastKind (HeardRows& h, int row) { return h.lastKind[row]; }
+    static std::atomic<int>& lastStep (HeardRows& h, int row) { return h.lastSteps[row]; }
+    static std::atomic<bool>& valueSeen (HeardRows& h, int row) { return h.valueSeen[row]; }
+    static std::atomic<int>& generation (HeardRows& h, int row) { return h.generations[row]; }
+    static std::atomic<int>& channelKind (HeardRows& h, int channel) { return h.channelKinds[channel]; }
+    static std::atomic<int64_t>& period (HeardRows& h, int slot) { return h.periods[slot]; }
+    static std::atomic<int64_t>& anchor (HeardRows& h, int slot) { return h.anchors[slot]; }
+    static std::atomic<int>& verdict (HeardRows& h) { return h.followVerdict; }
+};
+} // namespace kiv
 
 namespace kiv::test
 {
@@ -17,13 +38,4 @@ inline void clockAt (ClockRing& ring, int64_t tick, int32_t run = 3, double time
 }
 
 inline void clockAt (Tracker& tracker, int64_t tick, int32_t run = 3) { clockAt (tracker.ring, tick, run); }
-
-/** What the MIDI input thread does first with its next message: carries out the
-    forgetting the sync engine asked for. Display tests that write what the device
-    "played" straight into the tracker call it first, as the input thread would. */
-inline void inputThreadCatchesUp (Tracker& tracker)
-{
-    const std::lock_guard<std::mutex> lock (tracker.configLock);
-    tracker.applyForgets();
-}
 } // namespace kiv::test

@@ -37,14 +37,14 @@ const auto byName = [] (const auto& info) {
 void heard (kiv::Tracker& t, int row, int kind)
 {
     const int r = row - 1;
-    t.lastKind[r].store (kind);
-    t.valueSeen[r].store (true);
+    kiv::HeardProbe::lastKind (t.heard, r).store (kind);
+    kiv::HeardProbe::valueSeen (t.heard, r).store (true);
     for (int k = 0; k < 16; ++k)
     {
         const int d1 = (k * 9 + 5) % 128;
-        t.stepValue[r][k].store ((float) d1 / 127.0f);
-        t.stepData1[r][k].store (d1);
-        t.stepData2[r][k].store (d1);
+        kiv::HeardProbe::stepValue (t.heard, r, k).store ((float) d1 / 127.0f);
+        kiv::HeardProbe::stepData1 (t.heard, r, k).store (d1);
+        kiv::HeardProbe::stepData2 (t.heard, r, k).store (d1);
     }
 }
 
@@ -393,7 +393,7 @@ TEST_P (RowStates, OverlayLinesSitOverTheDials)
     connect();
     c.settings (proc);
     proc.engine().pushTrackerConfig(); // as the sync engine would: a push forgets what rows heard
-    kiv::test::inputThreadCatchesUp (proc.tracker());
+    kiv::test::inputThreadCatchesUp (proc);
     if (c.heard)
         c.heard (proc.tracker());
     auto& e = open();
@@ -470,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P (
                [] (KIVRemoteProcessor& p) { set (p.parameters().rows[2].event, 14); },
                [] (kiv::Tracker& t) {
     kiv::test::clockAt (t, 40);
-    t.channelKind[0].store (0x100);
+    kiv::HeardProbe::channelKind (t.heard, 0).store (0x100);
     heard (t, 3, 4);
               },
                { learning, "NOTHING ARRIVING ON CH 2", "" } },
@@ -547,7 +547,7 @@ INSTANTIATE_TEST_SUITE_P (
     kiv::test::clockAt (t, 40);
     for (int row = 1; row <= 3; ++row)
     {
-        t.period[row - 1].store (6);
+        kiv::HeardProbe::period (t.heard, row - 1).store (6);
         heard (t, row, 1);
     }
     },
@@ -654,7 +654,7 @@ INSTANTIATE_TEST_SUITE_P (
     SettingsCase { "locked",
                    [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
     EngineProbe::heard (p.engine()) = true;
-    p.tracker().followVerdict.store (1);
+    kiv::HeardProbe::verdict (p.tracker().heard).store (1);
                   },
                    { goodFill, goodFill, goodFill, goodFill },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
@@ -681,7 +681,7 @@ INSTANTIATE_TEST_SUITE_P (
                    [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
     p.controller().setHost ("Unknown");
     EngineProbe::heard (p.engine()) = true;
-    p.tracker().followVerdict.store (1);
+    kiv::HeardProbe::verdict (p.tracker().heard).store (1);
                   },
                    { goodFill, goodFill, goodFill, goodFill },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",

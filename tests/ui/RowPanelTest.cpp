@@ -36,9 +36,9 @@ void set (juce::RangedAudioParameter* p, int v) { kiv::setPlain (p, v); }
 
 void record (kiv::Tracker& t, int row, int step, float value, int d1, int d2)
 {
-    t.stepValue[row - 1][step - 1].store (value);
-    t.stepData1[row - 1][step - 1].store (d1);
-    t.stepData2[row - 1][step - 1].store (d2);
+    kiv::HeardProbe::stepValue (t.heard, row - 1, step - 1).store (value);
+    kiv::HeardProbe::stepData1 (t.heard, row - 1, step - 1).store (d1);
+    kiv::HeardProbe::stepData2 (t.heard, row - 1, step - 1).store (d2);
 }
 
 /** Three rows as a user might meet them, with the clock at pulse 26:
@@ -61,14 +61,14 @@ protected:
         set (r[0].prog, 7);
         set (r[0].rot, 3);
         proc.engine().pushTrackerConfig(); // before the values: a push forgets rows whose settings changed
-        kiv::test::inputThreadCatchesUp (proc.tracker());
+        kiv::test::inputThreadCatchesUp (proc);
 
         auto& t = proc.tracker();
         LinkProbe::markInputOpen (proc.link(), true);
         kiv::test::clockAt (t, 26);
-        t.period[0].store (6);
-        t.period[1].store (1);
-        t.period[2].store (2);
+        kiv::HeardProbe::period (t.heard, 0).store (6);
+        kiv::HeardProbe::period (t.heard, 1).store (1);
+        kiv::HeardProbe::period (t.heard, 2).store (2);
 
         for (int k = 1; k <= 16; ++k)
         {
@@ -80,13 +80,13 @@ protected:
             record (t, 3, k, (float) bend / 16383.0f, bend % 128, bend / 128);
             record (t, 2, k, 0.5f, 60, 100);
         }
-        t.lastKind[0].store (1);
-        t.lastKind[2].store (3);
-        t.valueSeen[0].store (true);
-        t.valueSeen[2].store (true);
-        t.channelKind[1].store (0x24A);
-        t.channelKind[0].store (0x100);
-        t.channelKind[2].store (0x300);
+        kiv::HeardProbe::lastKind (t.heard, 0).store (1);
+        kiv::HeardProbe::lastKind (t.heard, 2).store (3);
+        kiv::HeardProbe::valueSeen (t.heard, 0).store (true);
+        kiv::HeardProbe::valueSeen (t.heard, 2).store (true);
+        kiv::HeardProbe::channelKind (t.heard, 1).store (0x24A);
+        kiv::HeardProbe::channelKind (t.heard, 0).store (0x100);
+        kiv::HeardProbe::channelKind (t.heard, 2).store (0x300);
 
         for (int i = 0; i < 3; ++i)
         {
@@ -267,7 +267,7 @@ TEST (RowPanelFresh, SilentDeviceAndTheRulesReadingPushedSettings)
     set (proc.parameters().rows[1].chan, 1);
     EXPECT_EQ (panel.overlayText(), "PRESS PLAY TO READ THE KNOBS");
     proc.engine().pushTrackerConfig();
-    kiv::test::inputThreadCatchesUp (proc.tracker());
+    kiv::test::inputThreadCatchesUp (proc);
     EXPECT_EQ (panel.overlayText(),
                "SAME MIDI CH AND KIND OF MESSAGE AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS");
 }
@@ -317,7 +317,7 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
     EXPECT_EQ (refreshRepaints(), Areas {});
 
     record (proc.tracker(), 1, 3, 0.9f, 68, 100); // a value arrives
-    proc.tracker().generation[0].fetch_add (1);
+    kiv::HeardProbe::generation (proc.tracker().heard, 0).fetch_add (1);
     EXPECT_EQ (refreshRepaints(), Areas { dials });
 
     set (proc.parameters().rows[0].chan, 4);

@@ -1,9 +1,11 @@
 #include "device/Tracker.h"
+#include "midi/IncomingAnalysis.h"
 #include "support/TrackerFeed.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <ostream>
@@ -25,35 +27,49 @@ protected:
 
     void learned (int slot, int64_t period, int64_t anchor)
     {
-        t.period[slot] = period;
-        t.anchor[slot] = anchor;
+        kiv::HeardProbe::period (t.heard, slot).store (period);
+        kiv::HeardProbe::anchor (t.heard, slot).store (anchor);
+    }
+
+    /** New row settings, taken as the input thread takes them: the rows they change are
+        forgotten before the grids learned after them. */
+    void settle (const std::function<void (kiv::TrackerConfig&)>& edit)
+    {
+        auto c = t.rows.current();
+        edit (c);
+        t.rows.push (c);
+        analysis.catchUp();
     }
 
     void window (int row, int first, int last, int mode)
     {
-        t.config.first[row] = first;
-        t.config.last[row] = last;
-        t.config.mode[row] = mode;
+        settle ([=] (kiv::TrackerConfig& c) {
+            c.first[row] = first;
+            c.last[row] = last;
+            c.mode[row] = mode;
+        });
     }
+
+    kiv::IncomingAnalysis analysis { t };
 };
 
 TEST_F (TrackerTest, StartsEmpty)
 {
-    EXPECT_EQ (t.config, kiv::TrackerConfig {});
+    EXPECT_EQ (t.rows.current(), kiv::TrackerConfig {});
 
     for (int s = 0; s < 4; ++s)
     {
-        EXPECT_EQ (t.period[s].load(), 0);
-        EXPECT_EQ (t.anchor[s].load(), 0);
-        EXPECT_EQ (t.learn[s].lastTick(), -1);
+        EXPECT_EQ (t.heard.period (s), 0);
+        EXPECT_EQ (t.heard.anchor (s), 0);
+        EXPECT_EQ (analysis.learning().learn[s].lastTick(), -1);
     }
 
     for (int r = 0; r < 3; ++r)
     {
-        EXPECT_EQ (t.lastStep[r].load(), 0);
-        EXPECT_FALSE (t.valueSeen[r].load());
+        EXPECT_EQ (t.heard.lastStep (r), 0);
+        EXPECT_FALSE (t.heard.row (r).valueSeen);
         for (int k = 0; k < 16; ++k)
-            EXPECT_EQ (t.stepValue[r][k].load(), -1.0f);
+            EXPECT_EQ (t.heard.row (r).value[k], -1.0f);
     }
 
     EXPECT_EQ (t.playheadStep (0), 0);
@@ -81,7 +97,7 @@ TEST_F (TrackerTest, UnknownPeriodFallsBackToTheStepLastHeard)
 {
     clockAt (100);
     EXPECT_EQ (t.playheadStep (1), 0);
-    t.lastStep[1] = 9;
+    kiv::HeardProbe::lastStep (t.heard, 1).store (9);
     EXPECT_EQ (t.playheadStep (1), 9);
 }
 
@@ -149,7 +165,7 @@ TEST (StepOffset, WalksEachDirection)
 
 TEST_F (TrackerTest, ChainedRowsTakeTurnsOnTheChainSlot)
 {
-    t.config.chain = 1; // rows 1 and 2
+    settle ([] (kiv::TrackerConfig& c) { c.chain = 1; }); // rows 1 and 2
     window (0, 1, 4, 7);
     window (1, 2, 1, 7); // first above last: same two steps
     window (2, 5, 8, 1);
@@ -195,62 +211,70 @@ TEST_F (TrackerTest, RowsThatCannotBeFollowedGiveZero)
 
     for (const auto& c : cases)
     {
-        t.config.chan[0] = c.chan;
-        t.config.event[0] = c.event;
-        t.config.mode[0] = c.mode;
-        t.config.chain = c.chain;
+        settle ([&c] (kiv::TrackerConfig& cfg) {
+            cfg.chan[0] = c.chan;
+            cfg.event[0] = c.event;
+            cfg.mode[0] = c.mode;
+            cfg.chain = c.chain;
+        });
+        learned (0, 1, 0);
+        learned (3, 1, 0);
         EXPECT_EQ (t.playheadStep (0), c.expected) << c.what;
     }
 }
 
-TEST_F (TrackerTest, ResetRowForgetsTheRowAndTheChain)
+TEST_F (TrackerTest, ForgettingARowForgetsItAndTheChain)
 {
+    kiv::RowLearning learning;
     for (int s = 0; s < 4; ++s)
     {
         learned (s, 6, 12);
         for (int k = 0; k < 5; ++k)
-            t.learn[s].add (6 * k);
+            learning.learn[s].add (6 * k);
     }
 
     for (int r = 0; r < 3; ++r)
     {
-        t.stepValue[r][4] = 0.5f;
-        t.lastStep[r] = 5;
-        t.valueSeen[r] = true;
-        t.keepKind[r] = 2;
+        kiv::HeardProbe::stepValue (t.heard, r, 4).store (0.5f);
+        kiv::HeardProbe::lastStep (t.heard, r).store (5);
+        kiv::HeardProbe::valueSeen (t.heard, r).store (true);
+        learning.keepKind[r] = 2;
     }
 
-    t.resetRow (2);
+    t.heard.forgetRow (1);
+    learning.forgetRow (2);
 
-    EXPECT_EQ (t.stepValue[1][4].load(), -1.0f);
-    EXPECT_EQ (t.lastStep[1].load(), 0);
-    EXPECT_FALSE (t.valueSeen[1].load());
-    EXPECT_EQ (t.keepKind[1], 0);
-    EXPECT_EQ (t.generation[1].load(), 1);
+    EXPECT_EQ (t.heard.row (1).value[4], -1.0f);
+    EXPECT_EQ (t.heard.lastStep (1), 0);
+    EXPECT_FALSE (t.heard.row (1).valueSeen);
+    EXPECT_EQ (learning.keepKind[1], 0);
+    EXPECT_EQ (t.heard.generation (1), 1);
 
     for (int s : { 1, 3 })
     {
-        EXPECT_EQ (t.period[s].load(), 0) << s;
-        EXPECT_EQ (t.anchor[s].load(), 0) << s;
-        EXPECT_EQ (t.learn[s].lastTick(), -1) << s;
-        EXPECT_EQ (t.learn[s].answers(), 0) << s;
-        EXPECT_FALSE (t.learn[s].isLearned()) << s;
+        EXPECT_EQ (t.heard.period (s), 0) << s;
+        EXPECT_EQ (t.heard.anchor (s), 0) << s;
+        EXPECT_EQ (learning.learn[s].lastTick(), -1) << s;
+        EXPECT_EQ (learning.learn[s].answers(), 0) << s;
+        EXPECT_FALSE (learning.learn[s].isLearned()) << s;
     }
 
     // Rows 1 and 3 keep what they learned.
     for (int s : { 0, 2 })
     {
-        EXPECT_EQ (t.period[s].load(), 6) << s;
-        EXPECT_TRUE (t.learn[s].isLearned()) << s;
-        EXPECT_EQ (t.stepValue[s][4].load(), 0.5f) << s;
-        EXPECT_EQ (t.lastStep[s].load(), 5) << s;
-        EXPECT_EQ (t.generation[s].load(), 0) << s;
+        EXPECT_EQ (t.heard.period (s), 6) << s;
+        EXPECT_TRUE (learning.learn[s].isLearned()) << s;
+        EXPECT_EQ (learning.keepKind[s], 2) << s;
+        EXPECT_EQ (t.heard.row (s).value[4], 0.5f) << s;
+        EXPECT_EQ (t.heard.lastStep (s), 5) << s;
+        EXPECT_EQ (t.heard.generation (s), 0) << s;
     }
 
-    t.bumpGenerations();
-    EXPECT_EQ (t.generation[0].load(), 1);
-    EXPECT_EQ (t.generation[1].load(), 2);
-    EXPECT_EQ (t.generation[2].load(), 1);
+    // A channel whose kind of message changes starts every row over.
+    t.heard.noteChannel (0, 0x100);
+    EXPECT_EQ (t.heard.generation (0), 1);
+    EXPECT_EQ (t.heard.generation (1), 2);
+    EXPECT_EQ (t.heard.generation (2), 1);
 }
 
 TEST (TrackerConfig, EveryFieldTakesPartInEquality)
