@@ -45,9 +45,9 @@ private:
 
 /** Every clock byte that went out, newest last, and the run they belong to.
 
-    Owner and writer: the clock thread (MidiLink's), which books each byte just before it
-    leaves; tests and the fuzz target stand in for it through the same calls. Nothing
-    here takes a lock or allocates.
+    Owner: the Tracker (its `ring`). Writer: the clock thread (MidiLink's), which books
+    each byte just before it leaves; tests and the fuzz target stand in for it through
+    the same calls. Nothing here takes a lock or allocates.
 
     Readers: any thread, without a lock. A reader first reads count() (acquire) and then
     copies stamps below it with stampAt, which says when the clock thread has come round

@@ -22,10 +22,11 @@ struct RowHeard
 /** What the input analysis learned from the device, published for every other thread.
     Slots 0..2 are rows 1..3, slot 3 is the chain.
 
-    Writer: the MIDI input thread (the input analysis) only; tests stand in for it through
-    HeardProbe. Readers: any thread, without a lock; each value may be a moment out of
-    date, and a row copied with row() may mix two moments of it, which the next copy
-    (its generation changes) corrects. Every field is an atomic; nothing allocates. */
+    Owner: the Tracker (its `heard`). Writer: the MIDI input thread (the input analysis)
+    only; tests stand in for it through HeardProbe. Readers: any thread, without a lock;
+    each value may be a moment out of date, and a row copied with row() may mix two
+    moments of it, which the next copy (its generation changes) corrects. Every field is
+    an atomic; nothing allocates. */
 class HeardRows
 {
 public:

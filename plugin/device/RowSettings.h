@@ -22,8 +22,8 @@ struct TrackerConfig
 /** The row settings the tracker works with, and which rows' learning they have made
     stale. Rows are 1..3; slot 3 is the chain.
 
-    Writer: the message thread (the sync engine), which pushes the settings and forgets
-    about them. Reader of the settings: the MIDI input thread (the input analysis), once
+    Owner: the Tracker (its `rows`). Writer: the message thread (the sync engine), which
+    pushes the settings and forgets about them. Reader of the settings: the MIDI input thread (the input analysis), once
     per message, and anyone else who needs them consistent with what the input thread
     publishes under the same lock (the playhead, the cable check's gap). The lock is this
     part's own, and the real-time threads never take it. The forgetting is asked for here

@@ -5,10 +5,9 @@
 #include "device/Chain.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <mutex>
-#include <numeric>
+#include <cstdlib>
+#include <vector>
 
 namespace kiv
 {
