@@ -3,6 +3,7 @@
 // editor width (the 1600-unit design drawn 1200 px wide).
 
 #include "core/PluginProcessor.h"
+#include "support/TrackerFeed.h"
 #include "support/LinkPeek.h"
 #include "ui/Look.h"
 #include "ui/RowPanel.h"
@@ -26,21 +27,19 @@ juce::ScopedJuceInitialiser_GUI& gui()
 void feed (KIVRemoteProcessor& p, int64_t tick)
 {
     auto& t = p.tracker();
-    t.runId.store (1);
-    t.ring[0].store ({ 0.0, tick, 1 });
-    t.ringCount.store (1);
-    t.running.store (true);
+    t.ring.bookStart (0.0);
+    t.ring.book ({ 0.0, tick, t.ring.run() });
     LinkProbe::markInputOpen (p.link(), true);
 
     for (int r = 0; r < 3; ++r)
     {
-        t.period[r].store (6);
-        t.lastKind[r].store (1);
-        t.valueSeen[r].store (true);
+        kiv::HeardProbe::period (t.heard, r).store (6);
+        kiv::HeardProbe::lastKind (t.heard, r).store (1);
+        kiv::HeardProbe::valueSeen (t.heard, r).store (true);
         for (int k = 0; k < 16; ++k)
         {
-            t.stepValue[r][k].store ((float) ((k * 7 + r) % 16) / 15.0f);
-            t.stepData1[r][k].store (36 + (k * 7 + r) % 48);
+            kiv::HeardProbe::stepValue (t.heard, r, k).store ((float) ((k * 7 + r) % 16) / 15.0f);
+            kiv::HeardProbe::stepData1 (t.heard, r, k).store (36 + (k * 7 + r) % 48);
         }
     }
 }
@@ -81,11 +80,11 @@ static void RefreshThreeRowsWithValuesArriving (benchmark::State& state)
     {
         // Each refresh finds a new value on every row and, every sixth pulse, a new step.
         tick += 2;
-        p.tracker().ring[0].store ({ 0.0, tick, 1 });
+        p.tracker().ring.book ({ 0.0, tick, 1 });
         for (int r = 0; r < 3; ++r)
         {
-            p.tracker().stepValue[r][(tick / 6) % 16].store ((float) (tick % 16) / 15.0f);
-            p.tracker().generation[r].fetch_add (1);
+            kiv::HeardProbe::stepValue (p.tracker().heard, r, (tick / 6) % 16).store ((float) (tick % 16) / 15.0f);
+            kiv::HeardProbe::generation (p.tracker().heard, r).fetch_add (1);
         }
 
         for (auto& row : panels.rows)

@@ -53,19 +53,20 @@ void checkInRange (kiv::Tracker& t)
 {
     for (int slot = 0; slot < 4; ++slot)
         KIV_FUZZ_CHECK (t.learnedPeriod (slot) >= 0);
-    const int verdict = t.followVerdict.load();
+    const int verdict = (int) t.heard.verdict();
     KIV_FUZZ_CHECK (verdict >= 0 && verdict <= 2);
     for (int r = 0; r < 3; ++r)
     {
         const int step = t.playheadStep (r);
         KIV_FUZZ_CHECK (step >= 0 && step <= 16);
-        KIV_FUZZ_CHECK (t.lastStep[r].load() >= 0 && t.lastStep[r].load() <= 16);
-        for (int k = 0; k < 16; ++k)
+        KIV_FUZZ_CHECK (t.heard.lastStep (r) >= 0 && t.heard.lastStep (r) <= 16);
+        const auto heard = t.heard.row (r);
+        for (size_t k = 0; k < 16; ++k)
         {
-            const float v = t.stepValue[r][k].load();
+            const float v = heard.value[k];
             KIV_FUZZ_CHECK (v == -1.0f || (v >= 0.0f && v <= 1.0f));
-            KIV_FUZZ_CHECK (t.stepData1[r][k].load() >= 0 && t.stepData1[r][k].load() <= 127);
-            KIV_FUZZ_CHECK (t.stepData2[r][k].load() >= 0 && t.stepData2[r][k].load() <= 127);
+            KIV_FUZZ_CHECK (heard.data1[k] >= 0 && heard.data1[k] <= 127);
+            KIV_FUZZ_CHECK (heard.data2[k] >= 0 && heard.data2[k] <= 127);
         }
     }
 }
@@ -77,11 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     auto tracker = std::make_unique<kiv::Tracker>();
     auto& t = *tracker;
+    kiv::IncomingAnalysis analysis { t };
     Script s { data, size };
-    {
-        const std::lock_guard<std::mutex> lock (t.configLock);
-        t.config = configFrom (s);
-    }
+    t.rows.push (configFrom (s));
 
     double now = 1000.0;
     while (s.more())
@@ -92,25 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         {
             case 0:
                 now += low * 0.5;
-                t.book ({ now, t.tickCounter++, t.runId.load() });
+                t.ring.bookTick (now);
                 break;
             case 1:
                 if ((op & 0x20) != 0)
                 {
-                    const auto config = configFrom (s);
-                    const std::lock_guard<std::mutex> lock (t.configLock);
-                    t.config = config;
-                    t.requestForget (1 + low % 3);
-                    t.applyForgets();
+                    t.rows.push (configFrom (s));
+                    t.rows.forget (1 + low % 3);
+                    analysis.catchUp();
                 }
                 else
                 {
-                    // as the clock thread books a Start: the marker, then the new run
-                    const int32_t run = t.runId.load() + 1;
-                    t.tickCounter = 0;
-                    t.book ({ now, -1, run });
-                    t.runId.store (run);
-                    t.running = true;
+                    t.ring.bookStart (now);
                 }
                 break;
             case 2: now += low * 40.0; break;
@@ -121,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 for (int i = 0; i < length; ++i)
                     message[i] = s.next();
                 now += (low >> 2);
-                kiv::analyseIncoming (t, message, length, now);
+                analysis.analyse (message, length, now);
                 checkInRange (t);
             }
         }

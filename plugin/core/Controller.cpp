@@ -130,7 +130,7 @@ SetupInput Controller::setupInput (double nowMs) const
     in.arriving = in.answered && last > 0.0 && nowMs - last < arrivingWithinMs;
     in.silent = check.isSilent();
     in.ownClock = check.onOwnClock();
-    in.followVerdict = tracker.followVerdict.load();
+    in.followVerdict = static_cast<int> (tracker.heard.verdict());
     in.pluginClock = clock.pluginSendsClock();
     in.host = host.description.toStdString();
     return in;
@@ -146,18 +146,18 @@ RowReadout Controller::rowReadout (int row) const
     r.playhead = tracker.playheadStep (s);
     r.generation = tracker.displayGeneration (s);
     // A row being forgotten shows nothing heard, even before the input thread got to it.
-    const bool forgotten = tracker.forgetting (s);
+    const auto heard = tracker.heardRow (s);
     for (size_t k = 0; k < 16; ++k)
     {
-        r.value[k] = forgotten ? -1.0f : tracker.stepValue[s][k].load();
-        r.data1[k] = tracker.stepData1[s][k].load();
-        r.data2[k] = tracker.stepData2[s][k].load();
+        r.value[k] = heard.value[k];
+        r.data1[k] = heard.data1[k];
+        r.data2[k] = heard.data2[k];
     }
-    r.lastKind = tracker.lastKind[s].load();
-    r.valueSeen = ! forgotten && tracker.valueSeen[s].load();
+    r.lastKind = heard.lastKind;
+    r.valueSeen = heard.valueSeen;
     r.running = tracker.clockRunning();
     const int chan = plainValue (params.rows[s].chan);
-    r.channelKind = chan >= 1 && chan <= 16 ? tracker.channelKind[chan - 1].load() : 0;
+    r.channelKind = chan >= 1 && chan <= 16 ? tracker.heard.channelKind (chan - 1) : 0;
     r.pushed = engine.lastPushedConfig();
     r.inputOpen = link.inputOpen();
     r.portMissing = engine.portWatch().outMissing() || engine.portWatch().inMissing();

@@ -106,17 +106,7 @@ void SyncEngine::tick (double now)
     // A host that stops calling the audio callback sends no Stop: the run is over for
     // everyone who reads it until the clock thread sends the next Start.
     const bool recent = now - host.lastBlockMs.load() < audioStoppedAfterMs;
-    if (audioRuns && ! recent && tracker.running.load() && ! tracker.hostGone.load())
-    {
-        tracker.goneRun = tracker.runId.load();
-        tracker.hostGone = true;
-        tracker.hostChanges.fetch_add (1);
-    }
-    else if (tracker.hostGone.load() && tracker.runId.load() != tracker.goneRun)
-    {
-        tracker.hostGone = false;
-        tracker.hostChanges.fetch_add (1);
-    }
+    tracker.noteHostAudio (audioRuns && ! recent);
     audioRuns = recent;
 
     if (link.outputOpen())
@@ -190,11 +180,7 @@ void SyncEngine::applyProject (const ProjectBlock& block, double now)
 
     snapshotLastSeen();
     pushTrackerConfig();
-    {
-        const std::lock_guard<std::mutex> lock (tracker.configLock);
-        for (int r = 1; r <= 3; ++r)
-            tracker.requestForget (r);
-    }
+    tracker.rows.forgetAll();
 
     outputWasOpen = link.outputOpen();
     // A project saved with Auto-send off also cancels the full send this instance
@@ -236,7 +222,7 @@ void SyncEngine::cableCheckTick (double now)
     {
         in.expectedGapMs = expectedGapMs();
         in.expecting = in.expectedGapMs >= 0.0 && host.playing.load() && audioRuns;
-        in.verdict = clock.pluginSendsClock() ? static_cast<FollowVerdict> (tracker.followVerdict.load())
+        in.verdict = clock.pluginSendsClock() ? tracker.heard.verdict()
                                               : FollowVerdict::Unknown;
         in.lastIncomingMs = link.lastIncomingMs();
     }

@@ -31,19 +31,7 @@ void SyncEngine::pushTrackerConfig()
     if (havePushed && c == lastPushed)
         return;
 
-    {
-        const std::lock_guard<std::mutex> lock (tracker.configLock);
-        for (int r = 1; r <= 3; ++r)
-        {
-            const int i = r - 1;
-            const bool rowChanged = c.chan[i] != tracker.config.chan[i] || c.event[i] != tracker.config.event[i]
-                || c.first[i] != tracker.config.first[i] || c.last[i] != tracker.config.last[i]
-                || c.mode[i] != tracker.config.mode[i] || c.chain != tracker.config.chain;
-            if (rowChanged)
-                tracker.requestForget (r);
-        }
-        tracker.config = c;
-    }
+    tracker.rows.push (c);
 
     lastPushed = c;
     havePushed = true;
@@ -67,12 +55,11 @@ double SyncEngine::expectedGapMs() const
 
     std::array<int64_t, 4> periods {};
     int learnedUnder = 0;
-    {
-        const std::lock_guard<std::mutex> lock (tracker.configLock);
-        learnedUnder = tracker.config.chain;
+    tracker.rows.read ([&] (const TrackerConfig& settings) {
+        learnedUnder = settings.chain;
         for (size_t s = 0; s < 4; ++s)
             periods[s] = tracker.learnedPeriod ((int) s);
-    }
+    });
 
     return kiv::expectedGapMs (rows, params.chain->getIndex(), periods, learnedUnder, host.bpm.load());
 }

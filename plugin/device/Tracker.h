@@ -1,191 +1,73 @@
 #pragma once
 
-#include "device/AnswerDelay.h"
-#include "device/StepLearner.h"
+#include "device/ClockRing.h"
+#include "device/HeardRows.h"
+#include "device/RowSettings.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 namespace kiv
 {
-/** The tracker's view of the row settings. Mode 0 ("Keep KIV setting") is stored as 1. */
-struct TrackerConfig
-{
-    int first[3] { 1, 1, 1 };
-    int last[3] { 16, 16, 16 };
-    int mode[3] { 1, 1, 1 };
-    int chain = 0;
-    int chan[3] { 1, 2, 3 };
-    int event[3] { 1, 1, 1 };
+/** Where the clock thread, the MIDI input thread and the message thread meet: three
+    parts, each with one writer, and what can only be told from them together. Slots
+    0..2 are rows 1..3, slot 3 is the chain.
 
-    bool operator== (const TrackerConfig& other) const;
-    bool operator!= (const TrackerConfig& other) const { return ! (*this == other); }
-};
+    - `ring`: the clock bytes that went out; written by the clock thread (ClockRing).
+    - `rows`: the row settings and the forgetting they ask for; pushed by the message
+      thread (the sync engine), taken by the MIDI input thread under their own lock,
+      which the real-time threads never take (RowSettings).
+    - `heard`: what the input analysis learned from the device; written by the MIDI
+      input thread, read by anyone without a lock (HeardRows).
+    - whether the host has gone: the message thread (noteHostAudio).
 
-/** One clock byte as it went out: tick -1 marks the Start of run `runId`. */
-struct ClockStamp
-{
-    double timeMs = 0.0;
-    int64_t tick = -1;
-    int32_t runId = 0;
-};
-
-/** One slot of the tracker's tick ring. The clock thread writes it again one lap of the
-    ring later, and nothing tells it whether a reader is still copying the stamp before:
-    a reader may be preempted for any length of time. So the fields are atomics (on the
-    platforms we build for these are plain moves), stored with release and loaded with
-    acquire: a reader that sees any field of a newer stamp also sees the count that
-    says so, and Tracker::stampAt turns that into "this copy is no longer valid". */
-class StampSlot
+    A row whose forgetting has been asked for but not yet done reads as forgotten in
+    everything read through the tracker itself (learnedPeriod, heardRow).
+*/
+class Tracker
 {
 public:
-    void store (const ClockStamp& stamp) noexcept
-    {
-        timeMs.store (stamp.timeMs, std::memory_order_release);
-        tick.store (stamp.tick, std::memory_order_release);
-        runId.store (stamp.runId, std::memory_order_release);
-    }
-
-    ClockStamp load() const noexcept
-    {
-        return { timeMs.load (std::memory_order_acquire), tick.load (std::memory_order_acquire),
-                 runId.load (std::memory_order_acquire) };
-    }
-
-private:
-    std::atomic<double> timeMs { 0.0 };
-    std::atomic<int64_t> tick { -1 };
-    std::atomic<int32_t> runId { 0 };
-};
-
-/** Where the clock thread, the MIDI input thread and the message thread meet. Slots
-    0..2 are rows 1..3, slot 3 is the chain. Every field has one writer:
-
-    - the clock thread: the tick ring (each stamp before ringCount moves on), runId,
-      running and clockChanges;
-    - the message thread (the sync engine): the row settings in `config` and the
-      requests to forget rows, both under configLock, and hostGone;
-    - the MIDI input thread: everything learned from the device, and the forgetting
-      itself, which it performs when it next holds configLock.
-
-    Readers take the atomics without a lock (a value may be a moment out of date) and
-    the settings under configLock, which the real-time threads never take. A row whose
-    forgetting has been asked for but not yet done reads as forgotten everywhere.
-*/
-struct Tracker
-{
-    static constexpr int ringSize = 4096;
-
-    Tracker();
+    Tracker() = default;
 
     Tracker (const Tracker&) = delete;
     Tracker& operator= (const Tracker&) = delete;
 
+    ClockRing ring;
+    RowSettings rows;
+    HeardRows heard;
+
+    //==============================================================================
+    // Any thread but the real-time ones (these take the settings lock)
     /** The step (1..16) row `row` (0-based) is playing now, or 0 when it can't be known. */
-    int playheadStep (int row);
+    int playheadStep (int row) const;
 
-    /** The newest stamp, if any; false when the ring is empty. */
-    bool newestStamp (ClockStamp& out) const;
-
-    /** Copies the stamp booked as number `index` (counted from 0) into `out`. The caller
-        has already read (acquire) a ringCount above `index`. False when the clock thread
-        has come round the ring to that slot again (it may be rewriting it right now):
-        that stamp and every older one are gone. Any thread; no lock. */
-    bool stampAt (int64_t index, ClockStamp& out) const noexcept;
-
-    /** Writes the next stamp into the ring and then publishes it (ringCount). Clock
-        thread only (and tests that stand in for it). */
-    void book (const ClockStamp& stamp) noexcept;
-
+    //==============================================================================
+    // Any thread
     /** Our clock runs and the host still calls its audio callback. */
-    bool clockRunning() const noexcept { return running.load() && ! hostGone.load(); }
+    bool clockRunning() const noexcept { return ring.running() && ! hostGone.load(); }
 
     /** Changes whenever what row `row` (0-based) shows must be drawn afresh: a new value,
         a forgotten row, a Start or Stop, the host stopping. */
     int displayGeneration (int row) const noexcept;
 
-    //==============================================================================
-    // Clock thread
-    std::array<StampSlot, ringSize> ring {};
-    std::atomic<int64_t> ringCount { 0 };
-    std::atomic<int32_t> runId { 0 };
-    int64_t tickCounter = 0;
-    std::atomic<bool> running { false };
-    std::atomic<int> clockChanges { 0 }; ///< one more at every Start and Stop
+    /** The learned pulses per step of `slot`, 0 while not learned or being forgotten. */
+    int64_t learnedPeriod (int slot) const noexcept { return rows.forgetting (slot) ? 0 : heard.period (slot); }
+
+    /** What row `row` (0-based) has heard; a row being forgotten shows no value heard,
+        even before the input thread got to it. */
+    RowHeard heardRow (int row) const noexcept;
 
     //==============================================================================
     // Message thread
-    mutable std::mutex configLock;
-    TrackerConfig config; ///< under configLock
-
-    /** Asks the input thread to forget what it learned of row r (1..3) and the chain.
-        Caller holds configLock. */
-    void requestForget (int r);
-
-    /** The host stopped calling the audio callback while our clock ran: no Stop went out,
-        so the run counts as over until the next Start (`goneRun` is the run it ended). */
-    std::atomic<bool> hostGone { false };
-    std::atomic<int> hostChanges { 0 };
-    int32_t goneRun = 0;
-
-    //==============================================================================
-    // MIDI input thread
-    /** Performs the forgetting the message thread asked for. Caller holds configLock. */
-    void applyForgets();
-
-    /** Forgets what was learned about row r (1..3) and the chain slot. Caller holds
-        configLock; only the input thread (through applyForgets) and tests call it. */
-    void resetRow (int r);
-
-    /** A forgetting of row r (1..3), or of any row when `slot` is the chain (3), is
-        waiting: what was learned there no longer counts. */
-    bool forgetting (int slot) const noexcept;
-
-    /** The learned pulses per step of `slot`, 0 while not learned or being forgotten. */
-    int64_t learnedPeriod (int slot) const noexcept { return forgetting (slot) ? 0 : period[slot].load(); }
-
-    std::atomic<int64_t> period[4];
-    std::atomic<int64_t> anchor[4];
-
-    // Follow analysis: whether the device plays on our clock.
-    std::atomic<int> followVerdict { 0 };
-
-    StepLearner learn[4];
-    int32_t learnRunId = 0;
-    /** How late after its pulse the device answers; answers far off it are not placed. */
-    AnswerDelay answerDelay;
-
-    int keepKind[3] { 0, 0, 0 };
-    std::atomic<float> stepValue[3][16];
-    std::atomic<int> stepData1[3][16];
-    std::atomic<int> stepData2[3][16];
-    std::atomic<int> lastKind[3];
-    std::atomic<int> lastStep[3];
-    std::atomic<bool> valueSeen[3];
-    std::atomic<int> channelKind[16];
-    std::atomic<int> generation[3];
-
-    /** Adds one to every row's generation counter: what the rows show starts over. */
-    void bumpGenerations();
-
-    // Follow analysis: the phase of the device's messages against our clock ticks.
-    // Written and read only on the MIDI input thread; followVerdict is its only output.
-    int phaseRunId = -1;
-    int sampleIndex = 0;
-    int medianCount = 0;
-    double phaseSamples[8] {};
-    int64_t lastTickUsed = -1;
-    double lastPhase = 0.0;
-    double unwrappedPhase = 0.0;
-    double lastMedian = 0.0;
-    int lastClass = 0;
-    int classRepeat = 0;
+    /** Tells the tracker, once a tick, whether the host has just stopped calling the
+        audio callback. If it has while our clock ran, no Stop went out: the run counts as
+        over until the clock thread sends the next Start. */
+    void noteHostAudio (bool stoppedNow) noexcept;
 
 private:
-    std::atomic<int> forgetAsked[3];
-    std::atomic<int> forgetDone[3];
+    std::atomic<bool> hostGone { false };
+    std::atomic<int> hostChanges { 0 };
+    int32_t goneRun = 0; ///< the run the host's going ended
 };
 
 /** The step offset within a window of `len` steps after n steps played, for a mode

@@ -45,33 +45,13 @@ MidiLink::Clock::~Clock() { removeListener (&stopWakes); }
 
 void MidiLink::Clock::book (const ClockEvent& event, double t) noexcept
 {
-    auto& tracked = link.tracker; // not "tracker": that is the link's own member
+    auto& ring = link.tracker.ring;
 
     switch (event.status)
     {
-        case 0xF8:
-            tracked.book ({ t, tracked.tickCounter, tracked.runId.load (std::memory_order_relaxed) });
-            ++tracked.tickCounter;
-            break;
-
-        case 0xFA:
-        {
-            // The marker carries the new run number before the run is published, so a
-            // reader that sees the new runId also finds where the run began.
-            const int32_t run = tracked.runId.load (std::memory_order_relaxed) + 1;
-            tracked.tickCounter = 0;
-            tracked.book ({ t, -1, run });
-            tracked.runId.store (run, std::memory_order_release);
-            tracked.running = true;
-            tracked.clockChanges.fetch_add (1); // what the row panels show starts over
-            break;
-        }
-
-        case 0xFC:
-            tracked.running = false;
-            tracked.clockChanges.fetch_add (1);
-            break;
-
+        case 0xF8: ring.bookTick (t); break;
+        case 0xFA: ring.bookStart (t); break;
+        case 0xFC: ring.bookStop(); break;
         default: break;
     }
 }

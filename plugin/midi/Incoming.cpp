@@ -21,6 +21,6 @@ void MidiLink::analyseIncoming (const juce::uint8* data, int size, double now)
         lastIncoming = now;
 
     // Whether it follows our clock, which row and step sounded, and the step's knob value.
-    kiv::analyseIncoming (tracker, data, size, now);
+    analysis.analyse (data, size, now);
 }
 } // namespace kiv

@@ -5,27 +5,17 @@
 #include "device/Chain.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <mutex>
-#include <numeric>
+#include <cstdlib>
+#include <vector>
 
 namespace kiv
 {
 namespace
 {
-// The clock thread may be filling the slot after the newest record; staying this far
-// behind it leaves 8 slots between what we read and what it writes.
-constexpr int maxWalk = 4088;
-
 // A message that arrives within this time after a tick was played on the tick before:
 // the device needs a moment to react to a pulse.
 constexpr double tickGuardMs = 0.3;
-
-// Batch medians of the phase that move less than this belong to a device on our clock.
-constexpr double steadyMedianMs = 2.5;
-
-constexpr int batchSize = 8;
 
 enum Kind
 {
@@ -76,132 +66,6 @@ Incoming incomingOf (int status, int data1, int data2)
 Incoming unpacked (uint32_t word)
 {
     return incomingOf ((int) (word & 0xFF), (int) (word >> 8 & 0x7F), (int) (word >> 16 & 0x7F));
-}
-
-/** Visits the records of run `run` newest first, at most maxWalk of them, stopping at the
-    first record of another run or when visit returns true. */
-template <typename Visit>
-void walkRun (const Tracker& tracker, int32_t run, int64_t count, Visit&& visit)
-{
-    const int64_t oldest = std::max<int64_t> (0, count - maxWalk);
-
-    for (int64_t i = count - 1; i >= oldest; --i)
-    {
-        // A walk this far back leaves the clock thread only a few ticks before it comes
-        // round to the slots still ahead of it; once it has, those stamps are gone.
-        ClockStamp stamp;
-        if (! tracker.stampAt (i, stamp) || stamp.runId != run || visit (i, stamp))
-            return;
-    }
-}
-
-//==============================================================================
-// Does the device follow our clock? A device on our clock answers each pulse after the
-// same short delay, so the phase of its messages against our ticks stays put; on its own
-// clock the phase drifts. The phase is unwrapped across tick boundaries, and the lower
-// quartile of each batch of eight samples is compared with the previous batch's. Not the
-// median: on a busy machine half the answers of a batch can reach us late, and being held
-// up only ever makes an answer later, so the median of such a batch moves away and back
-// while the device never left our clock; the earliest answers of a batch still show
-// where its phase is, and a device on its own clock moves them all alike.
-
-void resetFollow (Tracker& tr, int32_t run)
-{
-    tr.phaseRunId = run;
-    tr.lastClass = 0;
-    tr.classRepeat = 0;
-    tr.medianCount = 0;
-    tr.sampleIndex = 0;
-    tr.lastTickUsed = -1;
-    tr.followVerdict.store (0);
-}
-
-void judgeBatch (Tracker& tr)
-{
-    std::array<double, batchSize> sorted;
-    std::copy (std::begin (tr.phaseSamples), std::end (tr.phaseSamples), sorted.begin());
-    std::sort (sorted.begin(), sorted.end());
-    const double phase = (sorted[1] + sorted[2]) / 2.0;
-
-    if (tr.medianCount == 0)
-    {
-        tr.lastMedian = phase;
-        tr.medianCount = 1;
-        return;
-    }
-
-    ++tr.medianCount;
-    const int cls = std::abs (phase - tr.lastMedian) <= steadyMedianMs ? 1 : 2;
-    tr.lastMedian = phase;
-
-    if (cls == tr.lastClass)
-    {
-        if (tr.classRepeat++ >= 2)
-            tr.followVerdict.store (cls);
-    }
-    else
-    {
-        tr.classRepeat = 1;
-        tr.lastClass = cls;
-    }
-}
-
-void followClock (Tracker& tr, int32_t run, int64_t count, double t)
-{
-    if (run != tr.phaseRunId)
-        resetFollow (tr, run);
-
-    // A: the newest tick of this run sent at or before the message.
-    int64_t aIndex = -1;
-    ClockStamp a;
-    walkRun (tr, run, count, [&] (int64_t i, const ClockStamp& s) {
-        if (s.timeMs > t || s.tick < 0)
-            return false;
-
-        aIndex = i;
-        a = s;
-        return true;
-    });
-
-    if (aIndex < 1)
-        return;
-
-    // B: the tick before A, which gives the current tick length.
-    ClockStamp b;
-
-    if (! tr.stampAt (aIndex - 1, b) || b.runId != run || b.tick < 0 || a.tick == tr.lastTickUsed || ! (b.timeMs > 0.0))
-        return;
-
-    tr.lastTickUsed = a.tick;
-    const double p = a.timeMs - b.timeMs;
-
-    if (! (p > 0.0))
-        return;
-
-    const double d = t - a.timeMs;
-
-    if (tr.medianCount == 0 && tr.sampleIndex == 0)
-    {
-        tr.unwrappedPhase = tr.lastPhase = tr.phaseSamples[0] = d;
-        tr.sampleIndex = 1;
-        return;
-    }
-
-    double x = std::fmod (d - tr.lastPhase, p);
-    if (x > p / 2.0)
-        x -= p;
-    if (x < -p / 2.0)
-        x += p;
-
-    tr.unwrappedPhase += x;
-    tr.lastPhase = d;
-    tr.phaseSamples[tr.sampleIndex++] = tr.unwrappedPhase;
-
-    if (tr.sampleIndex == batchSize)
-    {
-        tr.sampleIndex = 0;
-        judgeBatch (tr);
-    }
 }
 
 //==============================================================================
@@ -261,31 +125,21 @@ float knobValue (int event, const Incoming& m)
     return (float) std::clamp (v, 0.0, 1.0);
 }
 
-void forgetSteps (Tracker& tr, int row)
-{
-    for (auto& v : tr.stepValue[row])
-        v.store (-1.0f);
-
-    tr.lastStep[row].store (0);
-    tr.generation[row].fetch_add (1);
-}
-
 /** Everything recorded on the steps of a slot: one row, or every row of the chain. */
-void forgetSlotSteps (Tracker& tr, int slot, const std::vector<int>& chain)
+void forgetSlotSteps (HeardRows& heard, int slot, const std::vector<int>& chain)
 {
     if (slot < 3)
-        forgetSteps (tr, slot);
+        heard.forgetSteps (slot);
     else
         for (int row : chain)
-            forgetSteps (tr, row - 1);
+            heard.forgetSteps (row - 1);
 }
 
 /** Publishes a slot's learned grid for the playhead and the cable check. */
-void publishGrid (Tracker& tr, int slot)
+void publishGrid (HeardRows& heard, const RowLearning& ln, int slot)
 {
-    const auto grid = tr.learn[slot].grid();
-    tr.period[slot].store (grid.period);
-    tr.anchor[slot].store (grid.anchor);
+    const auto grid = ln.learn[slot].grid();
+    heard.publishGrid (slot, grid.period, grid.anchor);
 }
 
 struct Placed
@@ -338,76 +192,56 @@ Placed placeStep (const TrackerConfig& cfg, const std::vector<int>& chain, int s
 
 /** Where the slot's learned grid puts an answer on `tick`: the row (-1 for none) and
     step, when the message fits that row's sound. */
-Placed stepOf (const Tracker& tr, const TrackerConfig& cfg, const std::vector<int>& chain, int slot, int64_t tick,
+Placed stepOf (const RowLearning& ln, const TrackerConfig& cfg, const std::vector<int>& chain, int slot, int64_t tick,
                const Incoming& m)
 {
-    const Placed placed = placeStep (cfg, chain, slot, tick / tr.learn[slot].grid().period);
+    const Placed placed = placeStep (cfg, chain, slot, tick / ln.learn[slot].grid().period);
     // In a chain the step may lie on another row than the one that fitted.
     if (placed.row < 0 || placed.step < 1 || placed.step > 16
-        || ! fitsEvent (cfg.event[placed.row], tr.keepKind[placed.row], m))
+        || ! fitsEvent (cfg.event[placed.row], ln.keepKind[placed.row], m))
         return {};
     return placed;
 }
 
 /** A row that keeps the device's sound takes the first one placed on it. */
-void keepSound (Tracker& tr, const TrackerConfig& cfg, const Placed& placed, const Incoming& m)
+void keepSound (RowLearning& ln, const TrackerConfig& cfg, const Placed& placed, const Incoming& m)
 {
-    if (placed.row >= 0 && cfg.event[placed.row] == 0 && tr.keepKind[placed.row] == 0)
-        tr.keepKind[placed.row] = m.signature;
+    if (placed.row >= 0 && cfg.event[placed.row] == 0 && ln.keepKind[placed.row] == 0)
+        ln.keepKind[placed.row] = m.signature;
 }
 
 /** Records the knob value an answer on `tick` carries on the step the slot's learned
     grid puts it on. */
-void recordStep (Tracker& tr, const TrackerConfig& cfg, const std::vector<int>& chain, int slot, int64_t tick,
-                 const Incoming& m)
+void recordStep (HeardRows& heard, RowLearning& ln, const TrackerConfig& cfg, const std::vector<int>& chain, int slot,
+                 int64_t tick, const Incoming& m)
 {
-    const Placed placed = stepOf (tr, cfg, chain, slot, tick, m);
+    const Placed placed = stepOf (ln, cfg, chain, slot, tick, m);
     if (placed.row < 0)
         return;
-    keepSound (tr, cfg, placed, m);
-
-    const int row = placed.row;
-    const int s = placed.step - 1;
-    tr.stepData1[row][s].store (m.data1);
-    tr.stepData2[row][s].store (m.data2);
-    tr.stepValue[row][s].store (knobValue (cfg.event[row], m));
-    tr.lastKind[row].store (m.kind);
-    tr.lastStep[row].store (placed.step);
-    tr.valueSeen[row].store (true);
-    tr.generation[row].fetch_add (1);
+    keepSound (ln, cfg, placed, m);
+    heard.recordStep (placed.row, placed.step, knobValue (cfg.event[placed.row], m), m.data1, m.data2, m.kind);
 }
 
-void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count, double t)
+/** Places one message on the row it belongs to, under the row settings' lock. */
+void attributeToRow (const Tracker& tr, HeardRows& heard, RowLearning& ln, const TrackerConfig& cfg, const Incoming& m,
+                     int32_t run, int64_t count, double t)
 {
-    std::lock_guard<std::mutex> lock (tr.configLock);
-
-    // What the message thread asked to forget goes first: the settings it comes with
-    // are the ones this message is judged by.
-    tr.applyForgets();
-
-    if (run != tr.learnRunId)
-    {
-        tr.learnRunId = run;
-        for (auto& l : tr.learn)
-            l.reset();
-        // Answers on another clock before this run may have taught it anything.
-        tr.answerDelay.reset();
-    }
+    if (run != ln.run)
+        ln.startRun (run);
 
     // A device on a clock of its own plays its steps on no pulse of ours: nothing it
     // sends can be placed, and what was learned on our clock no longer holds.
-    if (tr.followVerdict.load() == static_cast<int> (FollowVerdict::OwnClock))
+    if (heard.verdict() == FollowVerdict::OwnClock)
     {
         for (int s = 0; s < 4; ++s)
-            if (tr.learn[s].answers() > 0 || tr.period[s].load() != 0)
+            if (ln.learn[s].answers() > 0 || heard.period (s) != 0)
             {
-                tr.learn[s].reset();
-                publishGrid (tr, s);
+                ln.learn[s].reset();
+                publishGrid (heard, ln, s);
             }
         return;
     }
 
-    const TrackerConfig& cfg = tr.config;
     const auto& chain = chainRows (cfg.chain);
 
     // The candidate rows must agree on one slot: two separate rows on the same channel
@@ -417,7 +251,7 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
 
     for (int r = 0; r < 3; ++r)
     {
-        if (! isCandidate (cfg, chain, tr.keepKind[r], r, m))
+        if (! isCandidate (cfg, chain, ln.keepKind[r], r, m))
             continue;
 
         const int s = inList (chain, r + 1) ? 3 : r;
@@ -432,14 +266,14 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
     // The tick the message was played on, and the one before it (for the pulse length).
     int64_t tickW = -1;
     ClockStamp onTick, tickBefore;
-    walkRun (tr, run, count, [&] (int64_t i, const ClockStamp& s) {
+    tr.ring.walkRun (run, count, [&] (int64_t i, const ClockStamp& s) {
         if (s.timeMs > t - tickGuardMs)
             return false;
 
         tickW = s.tick;
         onTick = s;
         // Lapped by the clock thread meanwhile: no pulse length, as at the run's start.
-        if (i > 0 && ! tr.stampAt (i - 1, tickBefore))
+        if (i > 0 && ! tr.ring.stampAt (i - 1, tickBefore))
             tickBefore = {};
         return true;
     });
@@ -453,42 +287,45 @@ void attributeToRow (Tracker& tr, const Incoming& m, int32_t run, int64_t count,
         // Pulses that left close together (a stalled clock thread catching up) leave no
         // way to tell which of them an answer after them belongs to: the device may have
         // answered the one before as promptly as this one.
-        if (before && t - tickBefore.timeMs <= tr.answerDelay.typicalMs() + AnswerDelay::lateToleranceMs)
+        if (before && t - tickBefore.timeMs <= ln.answerDelay.typicalMs() + AnswerDelay::lateToleranceMs)
             return;
 
         const double pulse = before ? onTick.timeMs - tickBefore.timeMs : 0.0;
-        if (! tr.answerDelay.prompt (t - onTick.timeMs, pulse))
+        if (! ln.answerDelay.prompt (t - onTick.timeMs, pulse))
             return;
     }
 
     const int64_t w = std::max<int64_t> (tickW, 0);
-    const auto learned = tr.learn[slot].add (w, m.packed());
+    const auto learned = ln.learn[slot].add (w, m.packed());
 
     if (learned.gridChanged)
     {
         // Steps recorded on another grid sit on the wrong steps of this one. The answers
         // that taught this one were played on its steps as much as the ones to come.
         if (learned.replaced)
-            forgetSlotSteps (tr, slot, chain);
-        publishGrid (tr, slot);
+            forgetSlotSteps (heard, slot, chain);
+        publishGrid (heard, ln, slot);
         // A row that keeps the device's sound takes the one it plays now, not one the
         // device may have played before.
         if (learned.onGrid)
-            keepSound (tr, cfg, stepOf (tr, cfg, chain, slot, w, m), m);
-        tr.learn[slot].forEachEarlierOnGrid (
-            [&] (int64_t tick, uint32_t carried) { recordStep (tr, cfg, chain, slot, tick, unpacked (carried)); });
+            keepSound (ln, cfg, stepOf (ln, cfg, chain, slot, w, m), m);
+        ln.learn[slot].forEachEarlierOnGrid ([&] (int64_t tick, uint32_t carried) {
+            recordStep (heard, ln, cfg, chain, slot, tick, unpacked (carried));
+        });
     }
 
     if (learned.onGrid)
-        recordStep (tr, cfg, chain, slot, w, m);
+        recordStep (heard, ln, cfg, chain, slot, w, m);
 }
 } // namespace
 
 //==============================================================================
 bool isSignOfLife (const uint8_t* data, int size) noexcept { return data != nullptr && size > 0 && data[0] != 0xFE; }
 
-void analyseIncoming (Tracker& tr, const uint8_t* data, int size, double nowMs)
+void IncomingAnalysis::analyse (const uint8_t* data, int size, double nowMs)
 {
+    auto& tr = tracker;
+
     // Single bytes (real-time, stray data) and system messages, including the device's
     // own clock, carry nothing about the rows.
     if (data == nullptr || size < 2 || data[0] >= 0xF0)
@@ -503,14 +340,29 @@ void analyseIncoming (Tracker& tr, const uint8_t* data, int size, double nowMs)
     if (m.kind == NoKind)
         return;
 
-    if (tr.channelKind[m.channel].exchange (m.signature) != m.signature)
-        tr.bumpGenerations();
+    tr.heard.noteChannel (m.channel, m.signature);
 
     // runId before ringCount: a reader that sees a new run also sees its Start marker.
-    const int32_t run = tr.runId.load (std::memory_order_acquire);
-    const int64_t count = tr.ringCount.load (std::memory_order_acquire);
+    const int32_t run = tr.ring.run();
+    const int64_t count = tr.ring.count();
 
-    followClock (tr, run, count, nowMs);
-    attributeToRow (tr, m, run, count, nowMs);
+    if (judge.hear (tr.ring, run, count, nowMs))
+        tr.heard.publishVerdict (judge.verdict());
+
+    // What the message thread asked to forget goes first: the settings it comes with
+    // are the ones this message is judged by.
+    tr.rows.serve ([this] (int r) { forgetRow (r); },
+                   [&] (const TrackerConfig& cfg) { attributeToRow (tr, tr.heard, learned, cfg, m, run, count, nowMs); });
+}
+
+void IncomingAnalysis::catchUp()
+{
+    tracker.rows.serve ([this] (int r) { forgetRow (r); }, [] (const TrackerConfig&) {});
+}
+
+void IncomingAnalysis::forgetRow (int r)
+{
+    tracker.heard.forgetRow (r - 1);
+    learned.forgetRow (r);
 }
 } // namespace kiv

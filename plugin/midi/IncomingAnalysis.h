@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/FollowJudge.h"
+#include "device/RowLearning.h"
 #include "device/Tracker.h"
 
 #include <cstdint>
@@ -10,18 +12,45 @@ namespace kiv
     Active Sensing (0xFE), which MIDI interfaces may produce on their own. */
 bool isSignOfLife (const uint8_t* data, int size) noexcept;
 
-/** Reads one message the device played back, which arrived at nowMs (ms of the
-    high-resolution counter):
+/** Reads the messages the device plays back and publishes what they say in the
+    tracker's `heard`:
 
-    - the signature of each channel's last note, controller, pitch bend or program change
-      (channelKind);
-    - whether the device follows our clock (followVerdict), from the phase of its messages
-      against the clock ticks in the tracker's ring;
-    - for the row the message belongs to: the step length (period, anchor), the step it
-      was played on and the knob value it carries.
+    - the signature of each channel's last note, controller, pitch bend or program change;
+    - whether the device follows our clock, from the phase of its messages against the
+      clock ticks in the tracker's ring (its own FollowJudge);
+    - for the row a message belongs to: the step length (period, anchor), the step it
+      was played on and the knob value it carries (its own RowLearning).
 
-    Runs on the MIDI input thread, one message at a time. Reads the ring without a lock,
-    takes configLock for the row attribution, allocates nothing. Anything that cannot be
-    placed (short or system messages, unknown channels, ambiguous rows) is ignored. */
-void analyseIncoming (Tracker& tracker, const uint8_t* data, int size, double nowMs);
+    Owner: MidiLink. Thread: the MIDI input thread, one message at a time (tests and the
+    fuzz target stand in for it). Reads the ring without a lock; takes the row settings
+    (and carries out the forgetting they ask for) under their lock; allocates nothing.
+    Anything that cannot be placed (short or system messages, unknown channels,
+    ambiguous rows) is ignored. */
+class IncomingAnalysis
+{
+public:
+    explicit IncomingAnalysis (Tracker& trackerToFeed) noexcept : tracker (trackerToFeed) {}
+
+    IncomingAnalysis (const IncomingAnalysis&) = delete;
+    IncomingAnalysis& operator= (const IncomingAnalysis&) = delete;
+
+    /** Reads one message, which arrived at nowMs (ms of the high-resolution counter). */
+    void analyse (const uint8_t* data, int size, double nowMs);
+
+    /** Carries out the forgetting the message thread asked for, as the next message
+        would first. */
+    void catchUp();
+
+    /** For tests to look at: the follow judge, on the input thread's side; what was
+        learned of the rows, under the row settings' lock (rows.read). */
+    const FollowJudge& follow() const noexcept { return judge; }
+    const RowLearning& learning() const noexcept { return learned; }
+
+private:
+    void forgetRow (int r);
+
+    Tracker& tracker;
+    FollowJudge judge;
+    RowLearning learned;
+};
 } // namespace kiv

@@ -2,6 +2,7 @@
 
 #include "device/Encoder.h"
 #include "device/Tracker.h"
+#include "midi/IncomingAnalysis.h"
 #include "midi/ClockFifo.h"
 #include "midi/ClockPlacement.h"
 #include "midi/DeviceLink.h"
@@ -29,7 +30,8 @@ namespace kiv
       audio thread, see ClockPlacement): drains the clock FIFO, books each byte in the
       tracker's ring and sends it at its due time, and writes the sender's messages in
       the gaps, at least 10 ms apart;
-    - MIDI input thread: handleIncomingMidiMessage, into the tracker's analysis.
+    - MIDI input thread: handleIncomingMidiMessage, into its IncomingAnalysis, which
+      publishes what it learns in the tracker.
 
     The clock thread is the only writer of the output port and never waits for any
     other thread: the sender's messages reach it through a one-slot lock-free mailbox,
@@ -180,6 +182,7 @@ private:
     friend struct LinkProbe; // tests: hold the threads and look at the queues
 
     Tracker& tracker;
+    IncomingAnalysis analysis { tracker }; // the MIDI input thread's
 
     // Owned: a raw pointer so the clock thread can read it in one atomic load.
     std::atomic<MidiOutputPort*> output { nullptr };

@@ -32,12 +32,12 @@ TEST_F (ClockBookingTest, EachByteIsInTheRingWhenItReachesTheDevice)
     std::vector<Seen> seen;
     const int listener = midi->addOutputListener (outName, [&] (const unsigned char* data, int, double) {
         kiv::ClockStamp newest;
-        const bool any = tracker.newestStamp (newest);
+        const bool any = tracker.ring.newestStamp (newest);
         std::lock_guard<std::mutex> l (lock);
-        seen.push_back ({ data[0], tracker.runId.load(), any ? newest.tick : -2, tracker.running.load() });
+        seen.push_back ({ data[0], tracker.ring.run(), any ? newest.tick : -2, tracker.ring.running() });
     });
 
-    const int32_t runBefore = tracker.runId.load();
+    const int32_t runBefore = tracker.ring.run();
     const double base = now() + 5.0;
     pushClock (0xFA, base);
     for (int i = 0; i < 3; ++i)

@@ -17,20 +17,28 @@ protected:
     void SetUp() override
     {
         LinkFixture::SetUp();
-        runBefore = tracker.runId.load();
+        runBefore = tracker.ring.run();
         for (int i = 0; i < 3; ++i)
             generationBefore[i] = tracker.displayGeneration (i);
     }
 
     bool waitForRing (int64_t count)
     {
-        return waitUntil ([&] { return tracker.ringCount.load() >= count; });
+        return waitUntil ([&] { return tracker.ring.count() >= count; });
     }
 
     void expectGenerationsMovedBy (int n)
     {
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ (tracker.displayGeneration (i) - generationBefore[i], n) << "row " << i + 1;
+    }
+
+    /** Booked record `index` (counted from 0), which must not have been written over. */
+    ClockStamp stamp (int64_t index) const
+    {
+        ClockStamp s;
+        EXPECT_TRUE (tracker.ring.stampAt (index, s)) << "record " << index << " is gone";
+        return s;
     }
 
     int32_t runBefore = 0;
@@ -59,8 +67,8 @@ TEST_F (ClockThreadTest, NoByteLeavesBeforeItsDueTime)
     {
         EXPECT_EQ (arrivals[i].bytes, Bytes { 0xF8 });
         EXPECT_GE (arrivals[i].timeMs, due[i]) << "byte " << i << " early";
-        EXPECT_GE (tracker.ring[i].load().timeMs, due[i]) << "booking " << i << " early";
-        EXPECT_LE (tracker.ring[i].load().timeMs, arrivals[i].timeMs);
+        EXPECT_GE (stamp (i).timeMs, due[i]) << "booking " << i << " early";
+        EXPECT_LE (stamp (i).timeMs, arrivals[i].timeMs);
     }
     // Generous: this only catches a thread that oversleeps by whole slices.
     EXPECT_LT (arrivals.back().timeMs - due.back(), 100.0);
@@ -72,7 +80,7 @@ TEST_F (ClockThreadTest, EachByteIsBookedBeforeTheDeviceHearsIt)
     // must be able to find that byte in the ring, however long the thread stalls after.
     std::vector<int64_t> bookedWhenHeard;
     const int listener = midi->addOutputListener (
-        outName, [&] (const unsigned char*, int, double) { bookedWhenHeard.push_back (tracker.ringCount.load()); });
+        outName, [&] (const unsigned char*, int, double) { bookedWhenHeard.push_back (tracker.ring.count()); });
     const double base = now();
     ASSERT_TRUE (pushClock (0xFA, base + 1.0));
     for (int i = 0; i < 4; ++i)
@@ -102,9 +110,9 @@ TEST_F (ClockThreadTest, RecordsNotToSendAreBookedButNotSent)
     pushClock (0x42, t + 1.0, false); // any other byte: neither sent nor booked
     ASSERT_TRUE (waitForClockDrained());
 
-    EXPECT_EQ (tracker.ringCount.load(), 3);
-    EXPECT_EQ (tracker.ring[2].load().tick, 1);
-    EXPECT_TRUE (tracker.running.load());
+    EXPECT_EQ (tracker.ring.count(), 3);
+    EXPECT_EQ (stamp (2).tick, 1);
+    EXPECT_TRUE (tracker.ring.running());
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
     EXPECT_TRUE (midi->written().empty());
 }
@@ -119,28 +127,28 @@ TEST_F (ClockThreadTest, StartTicksAndStopAreBookedInTheRing)
     ASSERT_TRUE (waitForClockDrained());
 
     const int32_t run = runBefore + 1;
-    ASSERT_EQ (tracker.ringCount.load(), 4);
-    EXPECT_EQ (tracker.runId.load(), run);
+    ASSERT_EQ (tracker.ring.count(), 4);
+    EXPECT_EQ (tracker.ring.run(), run);
     for (int i = 0; i < 4; ++i)
     {
-        EXPECT_EQ (tracker.ring[(size_t) i].load().tick, i - 1);
-        EXPECT_EQ (tracker.ring[(size_t) i].load().runId, run);
-        EXPECT_GE (tracker.ring[(size_t) i].load().timeMs, due[i]);
+        EXPECT_EQ (stamp (i).tick, i - 1);
+        EXPECT_EQ (stamp (i).runId, run);
+        EXPECT_GE (stamp (i).timeMs, due[i]);
     }
-    EXPECT_TRUE (tracker.running.load());
+    EXPECT_TRUE (tracker.ring.running());
     expectGenerationsMovedBy (1);
 
     pushClock (0xFC, now());
     ASSERT_TRUE (waitForClockDrained());
-    EXPECT_FALSE (tracker.running.load());
-    EXPECT_EQ (tracker.ringCount.load(), 4);
+    EXPECT_FALSE (tracker.ring.running());
+    EXPECT_EQ (tracker.ring.count(), 4);
     expectGenerationsMovedBy (2);
 
     // Ticks after a Stop without a new Start go on counting in the same run.
     pushClock (0xF8, now());
     ASSERT_TRUE (waitForClockDrained());
-    EXPECT_EQ (tracker.ring[4].load().tick, 3);
-    EXPECT_EQ (tracker.ring[4].load().runId, run);
+    EXPECT_EQ (stamp (4).tick, 3);
+    EXPECT_EQ (stamp (4).runId, run);
 
     const std::vector<Bytes> expected { { 0xFA }, { 0xF8 }, { 0xF8 }, { 0xF8 }, { 0xFC }, { 0xF8 } };
     EXPECT_TRUE (waitForWritten (expected.size()));
@@ -149,7 +157,7 @@ TEST_F (ClockThreadTest, StartTicksAndStopAreBookedInTheRing)
 
 TEST_F (ClockThreadTest, TheRingWrapsAfter4096Records)
 {
-    constexpr int64_t ticks = kiv::Tracker::ringSize + 4; // with the Start: 4101 records
+    constexpr int64_t ticks = kiv::ClockRing::size + 4; // with the Start: 4101 records
     pushClock (0xFA, 0.0, false);
     int64_t pushed = 0;
     while (pushed < ticks)
@@ -162,12 +170,17 @@ TEST_F (ClockThreadTest, TheRingWrapsAfter4096Records)
     ASSERT_TRUE (waitForRing (ticks + 1));
     ASSERT_TRUE (waitForClockDrained());
 
-    EXPECT_EQ (tracker.ringCount.load(), ticks + 1);
-    // Record n lies in slot n mod 4096; record n > 0 is tick n - 1.
-    EXPECT_EQ (tracker.ring[0].load().tick, 4095);
-    EXPECT_EQ (tracker.ring[4].load().tick, 4099);
-    EXPECT_EQ (tracker.ring[5].load().tick, 4);
-    EXPECT_EQ (tracker.ring[4095].load().tick, 4094);
+    EXPECT_EQ (tracker.ring.count(), ticks + 1);
+    // Record n lies in slot n mod 4096; record n > 0 is tick n - 1. The newest records
+    // are the ones in slots 0 to 4 again; record 5's slot is the next to be written, so
+    // it and every record before it read as gone.
+    EXPECT_EQ (stamp (4096).tick, 4095);
+    EXPECT_EQ (stamp (4100).tick, 4099);
+    EXPECT_EQ (stamp (4095).tick, 4094);
+    EXPECT_EQ (stamp (6).tick, 5);
+    ClockStamp gone;
+    EXPECT_FALSE (tracker.ring.stampAt (5, gone));
+    EXPECT_FALSE (tracker.ring.stampAt (0, gone));
 }
 
 TEST_F (ClockThreadTest, ConfigurationMessagesKeepTheirPaceBetweenClockBytes)

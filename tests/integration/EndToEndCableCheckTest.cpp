@@ -38,12 +38,12 @@ TEST_F (CableEndToEnd, OwnClockIsReportedWhileTheHostPlaysAndItsEndAnnounced)
     host->play (120.0);
     auto& p = *processor;
 
-    ASSERT_TRUE (pumpUntil ([&] { return p.tracker().followVerdict.load() == 1; }, 15000));
+    ASSERT_TRUE (pumpUntil ([&] { return (int) p.tracker().heard.verdict() == 1; }, 15000));
     EXPECT_FALSE (p.engine().cable().onOwnClock());
 
     ports.runOwnClock (100.0);
     ASSERT_TRUE (pumpUntil ([&] { return p.engine().cable().onOwnClock(); }, 15000));
-    EXPECT_EQ (p.tracker().followVerdict.load(), 2);
+    EXPECT_EQ ((int) p.tracker().heard.verdict(), 2);
     EXPECT_FALSE (p.engine().cable().isSilent());
     EXPECT_EQ (p.engine().banner (juce::Time::getMillisecondCounterHiRes()), "");
 
@@ -52,7 +52,7 @@ TEST_F (CableEndToEnd, OwnClockIsReportedWhileTheHostPlaysAndItsEndAnnounced)
     ASSERT_NO_FATAL_FAILURE (restartHost (120.0));
     const double clearedAt = tickUntil ([&] { return ! p.engine().cable().onOwnClock(); }, 15000);
     ASSERT_GT (clearedAt, 0.0);
-    EXPECT_EQ (p.tracker().followVerdict.load(), 1);
+    EXPECT_EQ ((int) p.tracker().heard.verdict(), 1);
     expectAnnounced (clearedAt);
 }
 
@@ -109,7 +109,7 @@ TEST_F (CableEndToEnd, SwitchedOffAndOnAgainIsAnnouncedAndSentEverything)
     ASSERT_NO_FATAL_FAILURE (connect());
     host->play (120.0);
     auto& p = *processor;
-    ASSERT_TRUE (pumpUntil ([&] { return p.engine().cable().hasHeard() && p.tracker().period[0].load() == 3; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return p.engine().cable().hasHeard() && p.tracker().heard.period (0) == 3; }, 5000));
 
     kiv.setPowered (false);
     const double offAt = now();

@@ -2,6 +2,7 @@
 // editor reads must stay within the ranges it draws: a flood of malformed messages,
 // messages on channels no row listens to and real-time bytes, while the host plays.
 
+#include "support/LinkPeek.h"
 #include "support/LiveRig.h"
 
 #include <cmath>
@@ -23,17 +24,17 @@ std::string outOfRange (kiv::Tracker& t)
         const int playhead = t.playheadStep (r);
         if (playhead < 0 || playhead > 16)
             return at + "playhead " + std::to_string (playhead);
-        if (const int s = t.lastStep[r].load(); s < 0 || s > 16)
+        if (const int s = t.heard.lastStep (r); s < 0 || s > 16)
             return at + "last step " + std::to_string (s);
-        if (const int k = t.lastKind[r].load(); k < 0 || k > 4)
+        if (const int k = t.heard.row (r).lastKind; k < 0 || k > 4)
             return at + "last kind " + std::to_string (k);
 
         for (int s = 0; s < 16; ++s)
         {
-            const float v = t.stepValue[r][s].load();
+            const float v = t.heard.row (r).value[s];
             if (! (v == -1.0f || (v >= 0.0f && v <= 1.0f)))
                 return at + "value " + std::to_string (v);
-            const int d1 = t.stepData1[r][s].load(), d2 = t.stepData2[r][s].load();
+            const int d1 = t.heard.row (r).data1[s], d2 = t.heard.row (r).data2[s];
             if (d1 < 0 || d1 > 127 || d2 < 0 || d2 > 127)
                 return at + "data bytes " + std::to_string (d1) + " " + std::to_string (d2);
         }
@@ -41,18 +42,18 @@ std::string outOfRange (kiv::Tracker& t)
 
     for (int c = 0; c < 16; ++c)
     {
-        const int k = t.channelKind[c].load();
+        const int k = t.heard.channelKind (c);
         const int kind = k >> 8, controller = k & 0xFF;
         if (kind < 0 || kind > 4 || controller > 127 || (kind != 2 && controller != 0))
             return "channel kind " + std::to_string (k);
     }
 
-    if (const int v = t.followVerdict.load(); v < 0 || v > 2)
+    if (const int v = (int) t.heard.verdict(); v < 0 || v > 2)
         return "verdict " + std::to_string (v);
 
     for (int slot = 0; slot < 4; ++slot)
     {
-        const auto p = t.period[slot].load(), a = t.anchor[slot].load();
+        const auto p = t.heard.period (slot), a = t.heard.anchor (slot);
         if (p < 0 || a < 0 || (p > 0 && a >= p))
             return "step length " + std::to_string (p) + " anchor " + std::to_string (a);
     }
@@ -71,7 +72,7 @@ TEST_F (HostileInputEndToEnd, AFloodOfBadMessagesKeepsWhatTheEditorReadsInRange)
     host->play (120.0);
     auto& tracker = processor->tracker();
     ASSERT_TRUE (
-        pumpUntil ([&] { return tracker.period[0] == 3 && tracker.period[1] == 3 && tracker.period[2] == 3; }, 10000));
+        pumpUntil ([&] { return tracker.heard.period (0) == 3 && tracker.heard.period (1) == 3 && tracker.heard.period (2) == 3; }, 10000));
 
     // The editor's view, read continuously from a thread of its own while the flood runs.
     std::atomic<bool> reading { true };
@@ -142,10 +143,12 @@ TEST_F (HostileInputEndToEnd, AFloodOfBadMessagesKeepsWhatTheEditorReadsInRange)
     // The input thread is still there and the plug-in finds its way again in a new run.
     ASSERT_NO_FATAL_FAILURE (restartHost (120.0));
     const auto learnedInThisRun = [&] {
-        std::lock_guard<std::mutex> l (tracker.configLock);
-        return tracker.learnRunId == tracker.runId.load() && tracker.learn[0].isLearned();
+        const auto& learning = LinkProbe::analysis (processor->link()).learning();
+        return tracker.rows.read ([&] (const TrackerConfig&) {
+            return learning.run == tracker.ring.run() && learning.learn[0].isLearned();
+        });
     };
     ASSERT_TRUE (pumpUntil (learnedInThisRun, 10000));
-    EXPECT_EQ (tracker.period[0].load(), 3);
-    EXPECT_TRUE (pumpUntil ([&] { return tracker.followVerdict.load() == 1; }, 15000));
+    EXPECT_EQ (tracker.heard.period (0), 3);
+    EXPECT_TRUE (pumpUntil ([&] { return (int) tracker.heard.verdict() == 1; }, 15000));
 }

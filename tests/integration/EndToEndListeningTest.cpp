@@ -3,6 +3,7 @@
 // the step it is on, the knob values) is compared with the device's own truth.
 
 #include "device/NameTables.h"
+#include "support/LinkPeek.h"
 #include "support/LiveRig.h"
 
 #include <cmath>
@@ -78,14 +79,14 @@ protected:
         auto& tracker = processor->tracker();
         for (int attempt = 0; attempt < 50; ++attempt)
         {
-            const auto count = tracker.ringCount.load();
+            const auto count = tracker.ring.count();
             const auto pulses = kiv.pulsesSinceStart();
             const int device = kiv.play (row).currentStep;
             const int plugin = tracker.playheadStep (row - 1);
             kiv::ClockStamp newest;
-            const bool any = tracker.newestStamp (newest);
+            const bool any = tracker.ring.newestStamp (newest);
 
-            if (any && count == tracker.ringCount.load() && pulses == kiv.pulsesSinceStart() && pulses > 0
+            if (any && count == tracker.ring.count() && pulses == kiv.pulsesSinceStart() && pulses > 0
                 && newest.tick + 1 == pulses)
                 return Seen { device, plugin };
 
@@ -97,8 +98,11 @@ protected:
     bool learnedInThisRun (int slot) const
     {
         auto& t = processor->tracker();
-        std::lock_guard<std::mutex> l (t.configLock);
-        return t.learnRunId == t.runId.load() && t.learn[slot].isLearned();
+        const auto& learning = LinkProbe::analysis (processor->link()).learning();
+        // Under the settings' lock, as the input thread learns.
+        return t.rows.read ([&] (const TrackerConfig&) {
+            return learning.run == t.ring.run() && learning.learn[slot].isLearned();
+        });
     }
 
     /** One clock run: empty when every row learned its step length and, for a second and a half, the playheads the editor would draw were the
@@ -115,7 +119,7 @@ protected:
 
         for (int r = 1; r <= 3; ++r)
         {
-            const auto period = t.period[slotOf (r)].load(), anchor = t.anchor[slotOf (r)].load();
+            const auto period = t.heard.period (slotOf (r)), anchor = t.heard.anchor (slotOf (r));
             if (period != run.rows[(size_t) (r - 1)].pulses || anchor != 0)
                 return "row " + std::to_string (r) + " learned " + std::to_string (period) + " pulses from "
                     + std::to_string (anchor);
@@ -157,12 +161,12 @@ protected:
         const int lo = std::min (p.first, p.last), hi = std::max (p.first, p.last);
         const int highestPlayed = p.mode == 8 ? lo : hi; // "Hold one step" stays on the lower end
 
-        EXPECT_TRUE (t.valueSeen[s0].load());
+        EXPECT_TRUE (t.heard.row (s0).valueSeen);
         for (int s = 1; s <= 16; ++s)
         {
             SCOPED_TRACE ("step " + std::to_string (s));
-            const float value = t.stepValue[s0][s - 1].load();
-            const int d1 = t.stepData1[s0][s - 1].load(), d2 = t.stepData2[s0][s - 1].load();
+            const float value = t.heard.row (s0).value[s - 1];
+            const int d1 = t.heard.row (s0).data1[s - 1], d2 = t.heard.row (s0).data2[s - 1];
 
             // A row played once shows its first steps too, though they sounded before its
             // step length was known and never again.
@@ -205,7 +209,7 @@ TEST_P (ListeningEndToEnd, PlayheadsAndKnobsMatchTheDevice)
         expectKnobsRecorded (r, run.rows[(size_t) (r - 1)],
                              slotOf (r) == 3 ? leaderEvent : run.rows[(size_t) (r - 1)].event);
 
-    EXPECT_TRUE (pumpUntil ([this] { return processor->tracker().followVerdict.load() == 1; }, 15000));
+    EXPECT_TRUE (pumpUntil ([this] { return (int) processor->tracker().heard.verdict() == 1; }, 15000));
     EXPECT_FALSE (processor->engine().cable().onOwnClock());
     EXPECT_FALSE (processor->engine().cable().isSilent());
 }

@@ -295,7 +295,7 @@ TEST (ClockThread, SendsAndBooksWithoutAllocating)
         watchedThread = nullptr;
         EXPECT_EQ (p.link().clockFifo().numReady(), 0);
         EXPECT_GT (service.bytes.load(), 40); // Start, a few dozen ticks, Stop
-        EXPECT_FALSE (p.tracker().running.load());
+        EXPECT_FALSE (p.tracker().ring.running());
         EXPECT_EQ (watchedAllocations.load(), 0);
         p.setPlayHead (nullptr);
     }

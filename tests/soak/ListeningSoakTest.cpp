@@ -158,7 +158,7 @@ protected:
             {
                 if (! settings.steps[(size_t) s - 1])
                     continue;
-                const float v = t.stepValue[r - 1][s - 1].load();
+                const float v = t.heard.row (r - 1).value[s - 1];
                 const int knob = kiv.knob (r, s);
                 if (v < 0.0f || std::abs ((int) std::lround (v * 127.0f) - knob) > tolerance (r))
                     return at + "step " + std::to_string (s) + " shows "
@@ -171,7 +171,7 @@ protected:
         // under way for up to 50 ms).
         for (const double until = now() + 150.0; now() < until;)
         {
-            const auto count = t.ringCount.load();
+            const auto count = t.ring.count();
             const auto pulses = kiv.pulsesSinceStart();
             std::array<int, 3> device {}, plugin {};
             for (int r = 1; r <= 3; ++r)
@@ -180,7 +180,7 @@ protected:
                 plugin[(size_t) r - 1] = t.playheadStep (r - 1);
             }
             kiv::ClockStamp newest;
-            if (t.newestStamp (newest) && count == t.ringCount.load() && pulses == kiv.pulsesSinceStart()
+            if (t.ring.newestStamp (newest) && count == t.ring.count() && pulses == kiv.pulsesSinceStart()
                 && pulses > 0 && newest.tick + 1 == pulses)
             {
                 for (int r = 1; r <= 3; ++r)
@@ -307,9 +307,9 @@ TEST_P (ListeningSoak, AgreesAgainWithinTwoBarsAfterEveryFault)
             std::string values;
             for (int r = 0; r < 3; ++r)
             {
-                values += "\n  row " + std::to_string (r + 1) + " last step " + std::to_string (tracker.lastStep[r].load()) + ":";
+                values += "\n  row " + std::to_string (r + 1) + " last step " + std::to_string (tracker.heard.lastStep (r)) + ":";
                 for (int s = 0; s < 16; ++s)
-                    values += " " + std::to_string (std::lround (tracker.stepValue[r][s].load() * 127.0f)) + "/"
+                    values += " " + std::to_string (std::lround (tracker.heard.row (r).value[s] * 127.0f)) + "/"
                         + std::to_string (kiv.knob (r + 1, s + 1));
             }
             FAIL() << "no agreement within two bars: " << problem << values;
@@ -337,7 +337,7 @@ TEST_P (ListeningSoak, AgreesAgainWithinTwoBarsAfterEveryFault)
             ASSERT_EQ (disagreement(), "") << "agreement lost";
             if (keepsTheVerdict (fault))
             {
-                ASSERT_NE (tracker.followVerdict.load(), (int) FollowVerdict::OwnClock);
+                ASSERT_NE ((int) tracker.heard.verdict(), (int) FollowVerdict::OwnClock);
                 ASSERT_FALSE (processor->engine().cable().isSilent());
                 ASSERT_FALSE (processor->engine().cable().onOwnClock());
             }

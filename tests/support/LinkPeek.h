@@ -50,6 +50,9 @@ struct LinkProbe
         thread first, or it writes what it really got. */
     static void setClockPriority (MidiLink& link, ClockPriority p) { link.clockScheduling = p; }
 
+    /** The input thread's analysis, to do what the input thread would. */
+    static IncomingAnalysis& analysis (MidiLink& link) { return link.analysis; }
+
     /** Pretends the input port is open, for display tests without a device. */
     static void markInputOpen (MidiLink& link, bool open) { link.inputIsOpen = open; }
 };
@@ -57,6 +60,11 @@ struct LinkProbe
 
 namespace kiv::test
 {
+/** What the MIDI input thread does first with its next message: carries out the
+    forgetting the sync engine asked for. Display tests that write what the device
+    "played" straight into the tracker call it first, as the input thread would. */
+inline void inputThreadCatchesUp (KIVRemoteProcessor& p) { LinkProbe::analysis (p.link()).catchUp(); }
+
 /** Stops the processor's clock thread so a test can read the clock FIFO itself. */
 inline void holdClockThread (KIVRemoteProcessor& p) { LinkProbe::holdClockThread (p.link()); }
 

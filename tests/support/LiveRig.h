@@ -98,11 +98,11 @@ protected:
     void restartHost (double bpm)
     {
         auto& tracker = processor->tracker();
-        const int run = tracker.runId.load();
+        const int run = tracker.ring.run();
         host->stop();
-        ASSERT_TRUE (waitUntil ([&] { return ! tracker.running.load(); })) << "no Stop sent";
+        ASSERT_TRUE (waitUntil ([&] { return ! tracker.ring.running(); })) << "no Stop sent";
         host->play (bpm);
-        ASSERT_TRUE (waitUntil ([&] { return tracker.runId.load() != run; })) << "no Start sent";
+        ASSERT_TRUE (waitUntil ([&] { return tracker.ring.run() != run; })) << "no Start sent";
     }
 
     /** Empty when the device holds every setting a full send carries, as the

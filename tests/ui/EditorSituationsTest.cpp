@@ -85,7 +85,7 @@ TEST_F (EditorSituations, AnOfflineBounceNeitherPlaysTheRowsNorRaisesTheAlarm)
     for (const auto& arrival : midi->writtenTo ("KIV Link Out"))
         for (auto byte : arrival.bytes)
             EXPECT_TRUE (byte != 0xF8 && byte != 0xFA && byte != 0xFB) << "a bounce sends the KIV no clock";
-    EXPECT_FALSE (proc.tracker().running.load());
+    EXPECT_FALSE (proc.tracker().clockRunning());
     EXPECT_TRUE (e.face.alert.isEmpty()) << e.face.alert;
     EXPECT_TRUE (near (at (img, 1200, 922), ui::white)) << "no alarm";
     proc.setPlayHead (nullptr);

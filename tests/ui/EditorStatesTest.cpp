@@ -25,27 +25,18 @@ using namespace kiv::test;
 
 namespace
 {
-/** The clock is running and the newest pulse sent is `tick`. */
-void clockAt (kiv::Tracker& t, int64_t tick)
-{
-    t.runId.store (3);
-    t.ring[0].store ({ 1000.0, tick, 3 });
-    t.ringCount.store (1);
-    t.running.store (true);
-}
-
 /** Gives row `row` sixteen heard values of message kind `kind` (1 notes .. 4 programs). */
 void heard (kiv::Tracker& t, int row, int kind)
 {
     const int r = row - 1;
-    t.lastKind[r].store (kind);
-    t.valueSeen[r].store (true);
+    kiv::HeardProbe::lastKind (t.heard, r).store (kind);
+    kiv::HeardProbe::valueSeen (t.heard, r).store (true);
     for (int k = 0; k < 16; ++k)
     {
         const int d1 = (k * 9 + 5) % 128;
-        t.stepValue[r][k].store ((float) d1 / 127.0f);
-        t.stepData1[r][k].store (d1);
-        t.stepData2[r][k].store (d1);
+        kiv::HeardProbe::stepValue (t.heard, r, k).store ((float) d1 / 127.0f);
+        kiv::HeardProbe::stepData1 (t.heard, r, k).store (d1);
+        kiv::HeardProbe::stepData2 (t.heard, r, k).store (d1);
     }
 }
 
@@ -287,7 +278,7 @@ TEST_P (RowStates, OverlayLinesSitOverTheDials)
     connect();
     c.settings (proc);
     proc.engine().pushTrackerConfig(); // as the sync engine would: a push forgets what rows heard
-    kiv::test::inputThreadCatchesUp (proc.tracker());
+    kiv::test::inputThreadCatchesUp (proc);
     if (c.heard)
         c.heard (proc.tracker());
     auto& e = open();
@@ -363,8 +354,8 @@ INSTANTIATE_TEST_SUITE_P (
     RowsCase { "playing-learning",
                [] (KIVRemoteProcessor& p) { set (p.parameters().rows[2].event, 14); },
                [] (kiv::Tracker& t) {
-    clockAt (t, 40);
-    t.channelKind[0].store (0x100);
+    kiv::test::clockAt (t, 40);
+    kiv::HeardProbe::channelKind (t.heard, 0).store (0x100);
     heard (t, 3, 4);
               },
                { learning, "NOTHING ARRIVING ON CH 2", "" } },
@@ -375,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P (
     p.engine().chainChanged();
               },
                [] (kiv::Tracker& t) {
-    clockAt (t, 40);
+    kiv::test::clockAt (t, 40);
     for (int row = 1; row <= 3; ++row)
         heard (t, row, 4);
     },
@@ -396,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P (
     set (r[2].event, 0);
               },
                [] (kiv::Tracker& t) {
-    clockAt (t, 40);
+    kiv::test::clockAt (t, 40);
     for (int row = 1; row <= 3; ++row)
         heard (t, row, 1);
     },
@@ -438,10 +429,10 @@ INSTANTIATE_TEST_SUITE_P (
     set (p.parameters().rows[1].mode, 3);
               },
                [] (kiv::Tracker& t) {
-    clockAt (t, 40);
+    kiv::test::clockAt (t, 40);
     for (int row = 1; row <= 3; ++row)
     {
-        t.period[row - 1].store (6);
+        kiv::HeardProbe::period (t.heard, row - 1).store (6);
         heard (t, row, 1);
     }
     },
@@ -548,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P (
     SettingsCase { "locked",
                    [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
     EngineProbe::heard (p.engine()) = true;
-    p.tracker().followVerdict.store (1);
+    kiv::HeardProbe::verdict (p.tracker().heard).store (1);
                   },
                    { goodFill, goodFill, goodFill, goodFill },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
@@ -575,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P (
                    [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
     p.controller().setHost ("Unknown");
     EngineProbe::heard (p.engine()) = true;
-    p.tracker().followVerdict.store (1);
+    kiv::HeardProbe::verdict (p.tracker().heard).store (1);
                   },
                    { goodFill, goodFill, goodFill, goodFill },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
@@ -650,7 +641,7 @@ TEST_F (EditorStates, SettingsPageAtTheSmallestAndLargestSizes)
 TEST_F (EditorStates, NarrowWindowWithKnobValues)
 {
     connect();
-    clockAt (proc.tracker(), 40);
+    kiv::test::clockAt (proc.tracker(), 40);
     for (int row = 1; row <= 3; ++row)
         heard (proc.tracker(), row, 1);
     auto& e = open();

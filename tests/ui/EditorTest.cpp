@@ -128,15 +128,6 @@ TEST_F (EditorSizing, ClosingTheWindowWritesTheScale)
 }
 
 //==============================================================================
-/** The clock is running and the newest pulse sent is `tick`. */
-void clockAt (kiv::Tracker& t, int64_t tick)
-{
-    t.runId.store (3);
-    t.ring[0].store ({ 1000.0, tick, 3 });
-    t.ringCount.store (1);
-    t.running.store (true);
-}
-
 class EditorLooks : public ::testing::Test, protected EditorFixtureBase
 {
 protected:
@@ -156,24 +147,24 @@ protected:
     void playing()
     {
         proc.engine().pushTrackerConfig();
-        kiv::test::inputThreadCatchesUp (proc.tracker());
+        kiv::test::inputThreadCatchesUp (proc);
         auto& t = proc.tracker();
-        clockAt (t, 26);
+        kiv::test::clockAt (t, 26);
         for (int row = 0; row < 2; ++row)
         {
-            t.period[row].store (6);
-            t.lastKind[row].store (1);
-            t.valueSeen[row].store (true);
+            kiv::HeardProbe::period (t.heard, row).store (6);
+            kiv::HeardProbe::lastKind (t.heard, row).store (1);
+            kiv::HeardProbe::valueSeen (t.heard, row).store (true);
             for (int k = 0; k < 16; ++k)
             {
                 const int note = 40 + (k * 7 + row * 5) % 30;
-                t.stepValue[row][k].store ((float) (note - 36) / 36.0f);
-                t.stepData1[row][k].store (note);
-                t.stepData2[row][k].store (100);
+                kiv::HeardProbe::stepValue (t.heard, row, k).store ((float) (note - 36) / 36.0f);
+                kiv::HeardProbe::stepData1 (t.heard, row, k).store (note);
+                kiv::HeardProbe::stepData2 (t.heard, row, k).store (100);
             }
         }
-        t.channelKind[0].store (0x100);
-        t.channelKind[1].store (0x100);
+        kiv::HeardProbe::channelKind (t.heard, 0).store (0x100);
+        kiv::HeardProbe::channelKind (t.heard, 1).store (0x100);
         EngineProbe::heard (proc.engine()) = true;
     }
 

@@ -34,20 +34,11 @@ using Events = std::vector<std::string>;
 
 void set (juce::RangedAudioParameter* p, int v) { kiv::setPlain (p, v); }
 
-/** The clock is running and the newest pulse sent is `tick` of the current run. */
-void clockAt (kiv::Tracker& t, int64_t tick)
-{
-    t.runId.store (3);
-    t.ring[0].store ({ 1000.0, tick, 3 });
-    t.ringCount.store (1);
-    t.running.store (true);
-}
-
 void record (kiv::Tracker& t, int row, int step, float value, int d1, int d2)
 {
-    t.stepValue[row - 1][step - 1].store (value);
-    t.stepData1[row - 1][step - 1].store (d1);
-    t.stepData2[row - 1][step - 1].store (d2);
+    kiv::HeardProbe::stepValue (t.heard, row - 1, step - 1).store (value);
+    kiv::HeardProbe::stepData1 (t.heard, row - 1, step - 1).store (d1);
+    kiv::HeardProbe::stepData2 (t.heard, row - 1, step - 1).store (d2);
 }
 
 /** Three rows as a user might meet them, with the clock at pulse 26:
@@ -70,14 +61,14 @@ protected:
         set (r[0].prog, 7);
         set (r[0].rot, 3);
         proc.engine().pushTrackerConfig(); // before the values: a push forgets rows whose settings changed
-        kiv::test::inputThreadCatchesUp (proc.tracker());
+        kiv::test::inputThreadCatchesUp (proc);
 
         auto& t = proc.tracker();
         LinkProbe::markInputOpen (proc.link(), true);
-        clockAt (t, 26);
-        t.period[0].store (6);
-        t.period[1].store (1);
-        t.period[2].store (2);
+        kiv::test::clockAt (t, 26);
+        kiv::HeardProbe::period (t.heard, 0).store (6);
+        kiv::HeardProbe::period (t.heard, 1).store (1);
+        kiv::HeardProbe::period (t.heard, 2).store (2);
 
         for (int k = 1; k <= 16; ++k)
         {
@@ -89,13 +80,13 @@ protected:
             record (t, 3, k, (float) bend / 16383.0f, bend % 128, bend / 128);
             record (t, 2, k, 0.5f, 60, 100);
         }
-        t.lastKind[0].store (1);
-        t.lastKind[2].store (3);
-        t.valueSeen[0].store (true);
-        t.valueSeen[2].store (true);
-        t.channelKind[1].store (0x24A);
-        t.channelKind[0].store (0x100);
-        t.channelKind[2].store (0x300);
+        kiv::HeardProbe::lastKind (t.heard, 0).store (1);
+        kiv::HeardProbe::lastKind (t.heard, 2).store (3);
+        kiv::HeardProbe::valueSeen (t.heard, 0).store (true);
+        kiv::HeardProbe::valueSeen (t.heard, 2).store (true);
+        kiv::HeardProbe::channelKind (t.heard, 1).store (0x24A);
+        kiv::HeardProbe::channelKind (t.heard, 0).store (0x100);
+        kiv::HeardProbe::channelKind (t.heard, 2).store (0x300);
 
         for (int i = 0; i < 3; ++i)
         {
@@ -276,7 +267,7 @@ TEST (RowPanelFresh, SilentDeviceAndTheRulesReadingPushedSettings)
     set (proc.parameters().rows[1].chan, 1);
     EXPECT_EQ (panel.overlayText(), "PRESS PLAY TO READ THE KNOBS");
     proc.engine().pushTrackerConfig();
-    kiv::test::inputThreadCatchesUp (proc.tracker());
+    kiv::test::inputThreadCatchesUp (proc);
     EXPECT_EQ (panel.overlayText(),
                "SAME MIDI CH AND KIND OF MESSAGE AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS");
 }
@@ -320,13 +311,13 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
 
     EXPECT_EQ (refreshRepaints(), Areas {}) << "nothing changed";
 
-    clockAt (proc.tracker(), 31); // step 5 -> 6: two pads and their dials
+    kiv::test::clockAt (proc.tracker(), 31); // step 5 -> 6: two pads and their dials
     EXPECT_EQ (refreshRepaints(), (Areas { panel.dialRect (5), padArea (5), panel.dialRect (6), padArea (6) }));
-    clockAt (proc.tracker(), 33); // still step 6
+    kiv::test::clockAt (proc.tracker(), 33); // still step 6
     EXPECT_EQ (refreshRepaints(), Areas {});
 
     record (proc.tracker(), 1, 3, 0.9f, 68, 100); // a value arrives
-    proc.tracker().generation[0].fetch_add (1);
+    kiv::HeardProbe::generation (proc.tracker().heard, 0).fetch_add (1);
     EXPECT_EQ (refreshRepaints(), Areas { panel.dialRect (3) }) << "its own dial only";
 
     set (proc.parameters().rows[0].chan, 4);
@@ -350,7 +341,7 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
     EXPECT_EQ (refreshRepaints(), Areas {});
     EXPECT_EQ (panel.modeBox.getTooltip(), juce::String (kiv::modeHelp()[2]));
 
-    proc.tracker().running.store (false); // the playhead goes: its pad and its dial
+    proc.tracker().ring.bookStop(); // the playhead goes: its pad and its dial
     EXPECT_EQ (refreshRepaints(), (Areas { panel.dialRect (6), padArea (6) }));
 
     // Each dial's area holds its value label and playhead mark, inside the strip.

@@ -4,6 +4,7 @@
 // between its strokes.
 
 #include "Snapshot.h"
+#include "support/TrackerFeed.h"
 
 #include "core/PluginProcessor.h"
 #include "ui/Colours.h"
@@ -75,10 +76,10 @@ protected:
 
         // Step 5 last played F#2 (MIDI 54); the row plays notes.
         auto& t = proc.tracker();
-        t.stepValue[0][4].store (0.5f);
-        t.stepData1[0][4].store (54);
-        t.lastKind[0].store (1);
-        t.valueSeen[0].store (true);
+        kiv::HeardProbe::stepValue (t.heard, 0, 4).store (0.5f);
+        kiv::HeardProbe::stepData1 (t.heard, 0, 4).store (54);
+        kiv::HeardProbe::lastKind (t.heard, 0).store (1);
+        kiv::HeardProbe::valueSeen (t.heard, 0).store (true);
     }
 
     ~SharpSign() override { panel.setLookAndFeel (nullptr); }

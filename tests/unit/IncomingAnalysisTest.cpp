@@ -22,23 +22,9 @@ constexpr double pulseMs = 60000.0 / (120.0 * 24.0); // 120 BPM
 struct ClockBook
 {
     kiv::Tracker& tr;
-    int64_t tick = 0;
 
-    void put (const kiv::ClockStamp& s)
-    {
-        tr.book (s);
-    }
-
-    void start (double t)
-    {
-        const int32_t r = tr.runId.load() + 1;
-        tick = 0;
-        put ({ t, -1, r });
-        tr.runId.store (r);
-        tr.running.store (true);
-    }
-
-    void pulse (double t) { put ({ t, tick++, tr.runId.load() }); }
+    void start (double t) { tr.ring.bookStart (t); }
+    void pulse (double t) { tr.ring.bookTick (t); }
 };
 
 /** A tracker with one clock run booked ahead: Start at 1000 ms, tick i at tickMs (i). */
@@ -49,6 +35,7 @@ protected:
     static constexpr int bookedTicks = 2000;
 
     kiv::Tracker tr;
+    kiv::IncomingAnalysis analysis { tr };
     ClockBook clock { tr };
 
     static double tickMs (int64_t i) { return runStartMs + 1.0 + (double) i * pulseMs; }
@@ -62,16 +49,17 @@ protected:
 
     void configure (const std::function<void (kiv::TrackerConfig&)>& edit)
     {
-        std::lock_guard<std::mutex> lock (tr.configLock);
-        edit (tr.config);
+        auto c = tr.rows.current();
+        edit (c);
+        tr.rows.push (c); // the next message carries out the forgetting it asks for
     }
 
-    void send (const Bytes& b, double t) { kiv::analyseIncoming (tr, b.data(), (int) b.size(), t); }
+    void send (const Bytes& b, double t) { analysis.analyse (b.data(), (int) b.size(), t); }
 
     /** The message one millisecond after tick i: clearly played on that tick. */
     void sendOnTick (const Bytes& b, int64_t i) { send (b, tickMs (i) + 1.0); }
 
-    int generationSum() const { return tr.generation[0].load() + tr.generation[1].load() + tr.generation[2].load(); }
+    int generationSum() const { return tr.heard.generation (0) + tr.heard.generation (1) + tr.heard.generation (2); }
 };
 
 const Bytes note60 { 0x90, 60, 100 };
@@ -133,15 +121,15 @@ TEST_F (IncomingTest, MessagesWithoutKindChangeNothing)
         for (const auto& b : ignored)
             sendOnTick (b, 6 * i);
 
-    kiv::analyseIncoming (tr, nullptr, 3, tickMs (20));
+    analysis.analyse (nullptr, 3, tickMs (20));
 
     for (int c = 0; c < 16; ++c)
-        EXPECT_EQ (tr.channelKind[c].load(), 0);
+        EXPECT_EQ (tr.heard.channelKind (c), 0);
     EXPECT_EQ (generationSum(), 0);
-    EXPECT_EQ (tr.phaseRunId, -1);
-    EXPECT_EQ (tr.learn[0].answers(), 0);
-    EXPECT_EQ (tr.period[0].load(), 0);
-    EXPECT_FALSE (tr.valueSeen[0].load());
+    EXPECT_EQ (analysis.follow().run(), -1);
+    EXPECT_EQ (analysis.learning().learn[0].answers(), 0);
+    EXPECT_EQ (tr.heard.period (0), 0);
+    EXPECT_FALSE (tr.heard.row (0).valueSeen);
 }
 
 TEST_F (IncomingTest, ChannelKindKeepsTheLastSignaturePerChannel)
@@ -167,11 +155,11 @@ TEST_F (IncomingTest, ChannelKindKeepsTheLastSignaturePerChannel)
     {
         const int before = generationSum();
         send (s.bytes, 2000.0);
-        EXPECT_EQ (tr.channelKind[s.channel].load(), s.signature);
+        EXPECT_EQ (tr.heard.channelKind (s.channel), s.signature);
         EXPECT_EQ (generationSum() - before, s.changed ? 3 : 0);
     }
 
-    EXPECT_EQ (tr.channelKind[0].load(), 0);
+    EXPECT_EQ (tr.heard.channelKind (0), 0);
 }
 
 //==============================================================================
@@ -197,11 +185,11 @@ TEST_P (FollowVerdict, DecidedAtTheFourthBatchMedian)
 
     for (int n = 0; n < 32; ++n)
     {
-        EXPECT_EQ (tr.followVerdict.load(), 0) << "message " << n;
+        EXPECT_EQ ((int) tr.heard.verdict(), 0) << "message " << n;
         send (cc, tickMs (6 * (n + 1)) + c.phaseMs (n));
     }
 
-    EXPECT_EQ (tr.followVerdict.load(), c.verdict);
+    EXPECT_EQ ((int) tr.heard.verdict(), c.verdict);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -228,12 +216,12 @@ TEST_F (IncomingTest, FollowTakesOneSamplePerTick)
     // Two messages on each tick sample the tick once: the verdict still needs 32 ticks.
     for (int n = 0; n < 32; ++n)
     {
-        EXPECT_EQ (tr.followVerdict.load(), 0) << "tick " << n;
+        EXPECT_EQ ((int) tr.heard.verdict(), 0) << "tick " << n;
         send ({ 0xBF, 7, 64 }, tickMs (6 * (n + 1)) + 3.0);
         send ({ 0x9F, 60, 64 }, tickMs (6 * (n + 1)) + 3.2);
     }
 
-    EXPECT_EQ (tr.followVerdict.load(), 1);
+    EXPECT_EQ ((int) tr.heard.verdict(), 1);
 }
 
 TEST_F (IncomingTest, FollowVerdictTurnsOnlyAfterThreeAgreeingBatches)
@@ -246,23 +234,23 @@ TEST_F (IncomingTest, FollowVerdictTurnsOnlyAfterThreeAgreeingBatches)
     };
 
     play (32, 3.0, 0.0);
-    ASSERT_EQ (tr.followVerdict.load(), 1);
+    ASSERT_EQ ((int) tr.heard.verdict(), 1);
 
     // Three drifting batches less one message: the phase jumps, then drifts on (each
     // batch's earliest answers move by more than the steady limit).
     play (23, 6.0, 1.0);
-    EXPECT_EQ (tr.followVerdict.load(), 1);
+    EXPECT_EQ ((int) tr.heard.verdict(), 1);
     play (1, 29.0, 0.0);
-    EXPECT_EQ (tr.followVerdict.load(), 2);
+    EXPECT_EQ ((int) tr.heard.verdict(), 2);
 
     // A new run forgets the verdict with its first message.
     clock.start (tickMs (bookedTicks));
     for (int i = 0; i < 20; ++i)
         clock.pulse (tickMs (bookedTicks) + 1.0 + i * pulseMs);
-    EXPECT_EQ (tr.followVerdict.load(), 2);
+    EXPECT_EQ ((int) tr.heard.verdict(), 2);
     send ({ 0xBF, 7, 64 }, tickMs (bookedTicks) + 10.0 * pulseMs);
-    EXPECT_EQ (tr.followVerdict.load(), 0);
-    EXPECT_EQ (tr.phaseRunId, tr.runId.load());
+    EXPECT_EQ ((int) tr.heard.verdict(), 0);
+    EXPECT_EQ (analysis.follow().run(), tr.ring.run());
 }
 
 TEST_F (IncomingTest, FollowNeedsTwoTicksOfTheRun)
@@ -276,9 +264,8 @@ TEST_F (IncomingTest, FollowNeedsTwoTicksOfTheRun)
     for (int n = 0; n < 40; ++n)
         send ({ 0xBF, 7, 64 }, tickMs (0) + 1.0 + n);
 
-    EXPECT_EQ (tr.sampleIndex, 0);
-    EXPECT_EQ (tr.medianCount, 0);
-    EXPECT_EQ (tr.lastTickUsed, -1);
+    EXPECT_EQ (analysis.follow().samplesTaken(), 0);
+    EXPECT_EQ (analysis.follow().lastTick(), -1);
 }
 
 //==============================================================================
@@ -310,20 +297,20 @@ TEST_P (StepLearning, LearnsPeriodAnchorAndStep)
     for (double a : c.arrivals)
         send (note60, tickMs (0) + a * pulseMs);
 
-    EXPECT_EQ (tr.period[0].load(), c.period);
-    EXPECT_EQ (tr.anchor[0].load(), c.anchor);
-    EXPECT_EQ (tr.lastStep[0].load(), c.step);
-    EXPECT_EQ (tr.valueSeen[0].load(), c.step != 0);
-    EXPECT_EQ (tr.period[3].load(), 0);
+    EXPECT_EQ (tr.heard.period (0), c.period);
+    EXPECT_EQ (tr.heard.anchor (0), c.anchor);
+    EXPECT_EQ (tr.heard.lastStep (0), c.step);
+    EXPECT_EQ (tr.heard.row (0).valueSeen, c.step != 0);
+    EXPECT_EQ (tr.heard.period (3), 0);
 
     if (c.step != 0)
     {
-        EXPECT_GE (tr.stepValue[0][c.step - 1].load(), 0.0f);
+        EXPECT_GE (tr.heard.row (0).value[c.step - 1], 0.0f);
     }
     else
     {
-        for (auto& v : tr.stepValue[0])
-            EXPECT_EQ (v.load(), -1.0f);
+        for (float v : tr.heard.row (0).value)
+            EXPECT_EQ (v, -1.0f);
     }
 }
 
@@ -355,31 +342,31 @@ TEST_F (IncomingTest, RecurringAnswersOffTheGridRefineItAndForgetTheOldSteps)
     // Each answer's value is its pulse / 6, so a value on a wrong step shows.
     auto answer = [&] (int tick) { sendOnTick ({ 0xB0, cc, (uint8_t) (tick / 6) }, tick); };
     auto shown = [&] (int step) {
-        const float v = tr.stepValue[0][step - 1].load();
+        const float v = tr.heard.row (0).value[step - 1];
         return v < 0.0f ? -1 : (int) std::lround (v * 127.0f);
     };
 
     for (int t : { 0, 12, 24, 36, 48 })
         answer (t);
-    ASSERT_EQ (tr.period[0].load(), 12);
+    ASSERT_EQ (tr.heard.period (0), 12);
     ASSERT_EQ (shown (5), 8); // pulse 48 is step 5 of a 12-pulse grid
 
     // One answer between two steps could be a stray: nothing changes, nothing is recorded.
-    int before = tr.generation[0].load();
+    int before = tr.heard.generation (0);
     answer (54);
-    EXPECT_EQ (tr.period[0].load(), 12);
-    EXPECT_EQ (tr.generation[0].load(), before);
+    EXPECT_EQ (tr.heard.period (0), 12);
+    EXPECT_EQ (tr.heard.generation (0), before);
     answer (60);
     ASSERT_EQ (shown (6), 10);
 
     // Another extra step on the same place is the row's pattern: the finer grid is taken
     // once it has explained two answers.
     answer (66);
-    EXPECT_EQ (tr.period[0].load(), 12);
+    EXPECT_EQ (tr.heard.period (0), 12);
     answer (72);
 
-    EXPECT_EQ (tr.period[0].load(), 6);
-    EXPECT_EQ (tr.lastStep[0].load(), 13);
+    EXPECT_EQ (tr.heard.period (0), 6);
+    EXPECT_EQ (tr.heard.lastStep (0), 13);
     // What the coarse grid put on steps 5 and 6 was played on steps 9 and 11: gone from
     // there, and every answer kept is on its own step of the finer grid now.
     for (int step = 1; step <= 16; ++step)
@@ -387,7 +374,7 @@ TEST_F (IncomingTest, RecurringAnswersOffTheGridRefineItAndForgetTheOldSteps)
         const bool played = step <= 13 && (step % 2 == 1 || step >= 10);
         EXPECT_EQ (shown (step), played ? step - 1 : -1) << "step " << step;
     }
-    EXPECT_EQ (tr.generation[1].load(), 1); // only the first answer's new channel kind
+    EXPECT_EQ (tr.heard.generation (1), 1); // only the first answer's new channel kind
 }
 
 // After a Start the row is learned again from its first answers. Those answers were played
@@ -407,17 +394,17 @@ TEST_F (IncomingTest, AnswersThatTeachTheGridLandOnTheirSteps)
 
     for (int step : { 12, 11, 10, 9, 7 })
         sendOnTick (bendOf (step), 12 * (12 - step));
-    ASSERT_EQ (tr.period[0].load(), 12);
+    ASSERT_EQ (tr.heard.period (0), 12);
 
     for (int step = 1; step <= 16; ++step)
     {
-        const float v = tr.stepValue[0][step - 1].load();
+        const float v = tr.heard.row (0).value[step - 1];
         if ((step >= 9 && step <= 12) || step == 7)
-            EXPECT_EQ (tr.stepData2[0][step - 1].load(), step * 10) << "step " << step;
+            EXPECT_EQ (tr.heard.row (0).data2[step - 1], step * 10) << "step " << step;
         else
             EXPECT_EQ (v, -1.0f) << "step " << step;
     }
-    EXPECT_EQ (tr.lastStep[0].load(), 7);
+    EXPECT_EQ (tr.heard.lastStep (0), 7);
 }
 
 // A late answer, held up on its way (a thread of ours held back), is not placed: it
@@ -427,17 +414,17 @@ TEST_F (IncomingTest, AnswerHeldUpOnItsWayIsNotPlaced)
     bookRun();
     for (int k = 0; k <= 6; ++k)
         sendOnTick (note60, 6 * k);
-    ASSERT_EQ (tr.period[0].load(), 6);
-    ASSERT_EQ (tr.lastStep[0].load(), 7);
+    ASSERT_EQ (tr.heard.period (0), 6);
+    ASSERT_EQ (tr.heard.lastStep (0), 7);
 
-    const int before = tr.generation[0].load();
+    const int before = tr.heard.generation (0);
     send ({ 0x90, 50, 100 }, tickMs (42) + 9.0); // the answer to tick 42, 9 ms late
-    EXPECT_EQ (tr.lastStep[0].load(), 7);
-    EXPECT_EQ (tr.generation[0].load(), before);
-    EXPECT_EQ (tr.learn[0].lastTick(), 36);
+    EXPECT_EQ (tr.heard.lastStep (0), 7);
+    EXPECT_EQ (tr.heard.generation (0), before);
+    EXPECT_EQ (analysis.learning().learn[0].lastTick(), 36);
 
     sendOnTick (note60, 48);
-    EXPECT_EQ (tr.lastStep[0].load(), 9);
+    EXPECT_EQ (tr.heard.lastStep (0), 9);
 }
 
 // The clock thread stalled and sent pulses 40 to 42 together; the device heard pulse 39
@@ -453,21 +440,21 @@ TEST_F (IncomingTest, AnswerAfterPulsesSentTogetherIsNotPlaced)
         clock.pulse (tickMs (i));
     for (int k = 0; k < 13; ++k)
         sendOnTick ({ 0xB0, cc, (uint8_t) k }, 3 * k);
-    ASSERT_EQ (tr.period[0].load(), 3);
+    ASSERT_EQ (tr.heard.period (0), 3);
 
     for (int i = 40; i <= 42; ++i)
         clock.pulse (tickMs (42) + 0.02 * (i - 40));
-    const int before = tr.generation[0].load();
+    const int before = tr.heard.generation (0);
     send ({ 0xB0, cc, 13 }, tickMs (42) + 1.3);
-    EXPECT_EQ (tr.learn[0].lastTick(), 36);
-    EXPECT_EQ (tr.generation[0].load(), before);
-    EXPECT_EQ (tr.stepValue[0][14].load(), -1.0f);
+    EXPECT_EQ (analysis.learning().learn[0].lastTick(), 36);
+    EXPECT_EQ (tr.heard.generation (0), before);
+    EXPECT_EQ (tr.heard.row (0).value[14], -1.0f);
 
     for (int i = 43; i < 60; ++i)
         clock.pulse (tickMs (i));
     sendOnTick ({ 0xB0, cc, 15 }, 45);
-    EXPECT_EQ (tr.lastStep[0].load(), 16);
-    EXPECT_NEAR (tr.stepValue[0][15].load(), 15.0f / 127.0f, 1e-6);
+    EXPECT_EQ (tr.heard.lastStep (0), 16);
+    EXPECT_NEAR (tr.heard.row (0).value[15], 15.0f / 127.0f, 1e-6);
 }
 
 // Stray answers, each a pulse or two late, now and then among the steps of a learned row:
@@ -489,10 +476,10 @@ TEST_F (IncomingTest, StraysNeverChangeALearnedLength)
 
         if (k >= 5)
         {
-            ASSERT_EQ (tr.period[0].load(), 6) << "answer " << k;
+            ASSERT_EQ (tr.heard.period (0), 6) << "answer " << k;
             for (int s = 0; s < 16; ++s)
             {
-                const float v = tr.stepValue[0][s].load();
+                const float v = tr.heard.row (0).value[s];
                 ASSERT_TRUE (v < 0.0f || (int) std::lround (v * 127.0f) == s) << "answer " << k << " step " << s + 1;
             }
         }
@@ -506,7 +493,7 @@ TEST_F (IncomingTest, NewRunStartsLearningOver)
         sendOnTick (note60, t);
     sendOnTick (note60, 18);
     sendOnTick (note60, 24);
-    ASSERT_TRUE (tr.learn[0].isLearned());
+    ASSERT_TRUE (analysis.learning().learn[0].isLearned());
 
     const double t0 = tickMs (bookedTicks);
     clock.start (t0);
@@ -514,11 +501,11 @@ TEST_F (IncomingTest, NewRunStartsLearningOver)
         clock.pulse (t0 + 1.0 + i * pulseMs);
 
     send (note60, t0 + 1.0 + 4 * pulseMs + 1.0);
-    EXPECT_EQ (tr.learnRunId, tr.runId.load());
-    EXPECT_EQ (tr.learn[0].lastTick(), 4);
-    EXPECT_EQ (tr.learn[0].answers(), 1);
-    EXPECT_FALSE (tr.learn[0].isLearned());
-    EXPECT_EQ (tr.lastStep[0].load(), 5); // what was heard stays until relearned
+    EXPECT_EQ (analysis.learning().run, tr.ring.run());
+    EXPECT_EQ (analysis.learning().learn[0].lastTick(), 4);
+    EXPECT_EQ (analysis.learning().learn[0].answers(), 1);
+    EXPECT_FALSE (analysis.learning().learn[0].isLearned());
+    EXPECT_EQ (tr.heard.lastStep (0), 5); // what was heard stays until relearned
 }
 
 // A length learned in an earlier run stays shown until the new run learns; a KIV found on
@@ -528,35 +515,35 @@ TEST_F (IncomingTest, OwnClockDropsWhatAnEarlierRunTaught)
     bookRun();
     for (int k = 0; k < 5; ++k)
         sendOnTick (note60, 6 * k);
-    ASSERT_EQ (tr.period[0].load(), 6);
+    ASSERT_EQ (tr.heard.period (0), 6);
 
     const double t0 = tickMs (bookedTicks);
     clock.start (t0);
     for (int i = 0; i < 300; ++i)
         clock.pulse (t0 + 1.0 + i * pulseMs);
-    ASSERT_EQ (tr.period[0].load(), 6);
+    ASSERT_EQ (tr.heard.period (0), 6);
 
     // Channel 16, which no row plays on, drifting against our pulses.
     for (int n = 0; n < 33; ++n)
         send ({ 0xBF, 7, 64 }, t0 + 1.0 + 6 * (n + 1) * pulseMs + 2.0 + n * 1.0);
-    EXPECT_EQ (tr.followVerdict.load(), 2);
-    EXPECT_EQ (tr.period[0].load(), 0);
+    EXPECT_EQ ((int) tr.heard.verdict(), 2);
+    EXPECT_EQ (tr.heard.period (0), 0);
 }
 
 TEST_F (IncomingTest, LongRunReadsTheWrappedRing)
 {
     clock.start (runStartMs);
-    for (int i = 0; i < 3 * kiv::Tracker::ringSize; ++i)
+    for (int i = 0; i < 3 * kiv::ClockRing::size; ++i)
         clock.pulse (tickMs (i));
 
     // Ticks 10000 to 10024: k = 1670, step 1670 mod 16 + 1 = 7.
     for (int t : { 10000, 10006, 10012, 10018, 10024 })
         sendOnTick (note60, t);
 
-    EXPECT_EQ (tr.period[0].load(), 6);
-    EXPECT_EQ (tr.anchor[0].load(), 10000 % 6);
-    EXPECT_EQ (tr.lastStep[0].load(), 7);
-    EXPECT_EQ (tr.learn[0].lastTick(), 10024);
+    EXPECT_EQ (tr.heard.period (0), 6);
+    EXPECT_EQ (tr.heard.anchor (0), 10000 % 6);
+    EXPECT_EQ (tr.heard.lastStep (0), 7);
+    EXPECT_EQ (analysis.learning().learn[0].lastTick(), 10024);
 }
 
 TEST_F (IncomingTest, NoClockMeansNothingIsPlaced)
@@ -564,10 +551,10 @@ TEST_F (IncomingTest, NoClockMeansNothingIsPlaced)
     for (int n = 0; n < 5; ++n)
         send (note60, 500.0 + n * 125.0);
 
-    EXPECT_FALSE (tr.learn[0].isLearned());
-    EXPECT_EQ (tr.period[0].load(), 0);
-    EXPECT_FALSE (tr.valueSeen[0].load());
-    EXPECT_EQ (tr.channelKind[0].load(), 0x100);
+    EXPECT_FALSE (analysis.learning().learn[0].isLearned());
+    EXPECT_EQ (tr.heard.period (0), 0);
+    EXPECT_FALSE (tr.heard.row (0).valueSeen);
+    EXPECT_EQ (tr.heard.channelKind (0), 0x100);
 }
 
 //==============================================================================
@@ -594,7 +581,7 @@ TEST_P (RowCandidates, MessageTrainsTheRightSlotOrNone)
     sendOnTick (c.message, 6);
 
     for (int s = 0; s < 4; ++s)
-        EXPECT_EQ (tr.learn[s].lastTick(), s == c.slot ? 6 : -1) << "slot " << s;
+        EXPECT_EQ (analysis.learning().learn[s].lastTick(), s == c.slot ? 6 : -1) << "slot " << s;
 }
 
 const auto noEdit = [] (kiv::TrackerConfig&) {};
@@ -629,9 +616,9 @@ TEST_F (IncomingTest, ControllerRowTakesOnlyItsController)
     configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17 + 5; });
 
     sendOnTick ({ 0xB0, (uint8_t) ((cc + 1) & 0x7F), 10 }, 6);
-    EXPECT_EQ (tr.learn[0].lastTick(), -1);
+    EXPECT_EQ (analysis.learning().learn[0].lastTick(), -1);
     sendOnTick ({ 0xB0, (uint8_t) cc, 10 }, 6);
-    EXPECT_EQ (tr.learn[0].lastTick(), 6);
+    EXPECT_EQ (analysis.learning().learn[0].lastTick(), 6);
 }
 
 //==============================================================================
@@ -664,17 +651,17 @@ TEST_P (KnobValues, RecordedOnTheStepWithItsBytes)
 
     for (int t : { 0, 6, 12, 18 })
         sendOnTick (train, t);
-    const int before = tr.generation[1].load();
+    const int before = tr.heard.generation (1);
     sendOnTick (m, 24);
 
-    EXPECT_NEAR (tr.stepValue[1][4].load(), c.value, 1e-6);
-    EXPECT_EQ (tr.stepData1[1][4].load(), m[1]);
-    EXPECT_EQ (tr.stepData2[1][4].load(), m.size() > 2 ? m[2] : 0);
-    EXPECT_EQ (tr.lastKind[1].load(), c.kind);
-    EXPECT_EQ (tr.lastStep[1].load(), 5);
-    EXPECT_TRUE (tr.valueSeen[1].load());
-    EXPECT_EQ (tr.generation[1].load() - before, 5); // this step and the four that taught the grid
-    EXPECT_FALSE (tr.valueSeen[0].load());
+    EXPECT_NEAR (tr.heard.row (1).value[4], c.value, 1e-6);
+    EXPECT_EQ (tr.heard.row (1).data1[4], m[1]);
+    EXPECT_EQ (tr.heard.row (1).data2[4], m.size() > 2 ? m[2] : 0);
+    EXPECT_EQ (tr.heard.row (1).lastKind, c.kind);
+    EXPECT_EQ (tr.heard.lastStep (1), 5);
+    EXPECT_TRUE (tr.heard.row (1).valueSeen);
+    EXPECT_EQ (tr.heard.generation (1) - before, 5); // this step and the four that taught the grid
+    EXPECT_FALSE (tr.heard.row (0).valueSeen);
 }
 
 INSTANTIATE_TEST_SUITE_P (Incoming, KnobValues,
@@ -699,9 +686,9 @@ TEST_F (IncomingTest, ControllerValueWithItsNumber)
     for (int t : { 0, 6, 12, 18, 24 })
         sendOnTick ({ 0xB0, (uint8_t) cc, (uint8_t) (t * 5) }, t);
 
-    EXPECT_NEAR (tr.stepValue[0][4].load(), 120.0f / 127.0f, 1e-6);
-    EXPECT_EQ (tr.stepData1[0][4].load(), cc);
-    EXPECT_EQ (tr.stepData2[0][4].load(), 120);
+    EXPECT_NEAR (tr.heard.row (0).value[4], 120.0f / 127.0f, 1e-6);
+    EXPECT_EQ (tr.heard.row (0).data1[4], cc);
+    EXPECT_EQ (tr.heard.row (0).data2[4], 120);
 }
 
 TEST_F (IncomingTest, KeepRowLearnsWhatTheDeviceSends)
@@ -714,19 +701,19 @@ TEST_F (IncomingTest, KeepRowLearnsWhatTheDeviceSends)
     sendOnTick ({ 0xE0, 0, 64 }, 6);
     sendOnTick (note60, 12);
     sendOnTick ({ 0xE0, 0, 64 }, 18);
-    EXPECT_EQ (tr.keepKind[0], 0);
+    EXPECT_EQ (analysis.learning().keepKind[0], 0);
 
     sendOnTick ({ 0xB0, 7, 127 }, 24);
-    EXPECT_EQ (tr.keepKind[0], 0x207);
-    EXPECT_EQ (tr.lastStep[0].load(), 5);
+    EXPECT_EQ (analysis.learning().keepKind[0], 0x207);
+    EXPECT_EQ (tr.heard.lastStep (0), 5);
 
     sendOnTick (note60, 30);
     sendOnTick ({ 0xB0, 8, 127 }, 30);
-    EXPECT_EQ (tr.learn[0].lastTick(), 24);
+    EXPECT_EQ (analysis.learning().learn[0].lastTick(), 24);
 
     sendOnTick ({ 0xB0, 7, 0 }, 36);
-    EXPECT_EQ (tr.lastStep[0].load(), 7);
-    EXPECT_EQ (tr.stepValue[0][6].load(), 0.0f);
+    EXPECT_EQ (tr.heard.lastStep (0), 7);
+    EXPECT_EQ (tr.heard.row (0).value[6], 0.0f);
 }
 
 //==============================================================================
@@ -763,14 +750,14 @@ TEST_F (ChainTest, ChainSlotLearnsAndWalksTheRows)
     for (const auto& e : expected)
     {
         sendOnTick (note60, 6 * e.k);
-        EXPECT_EQ (tr.lastStep[e.row].load(), e.step) << "k " << e.k;
-        EXPECT_GE (tr.stepValue[e.row][e.step - 1].load(), 0.0f) << "k " << e.k;
+        EXPECT_EQ (tr.heard.lastStep (e.row), e.step) << "k " << e.k;
+        EXPECT_GE (tr.heard.row (e.row).value[e.step - 1], 0.0f) << "k " << e.k;
     }
 
-    EXPECT_EQ (tr.period[3].load(), 6);
-    EXPECT_EQ (tr.anchor[3].load(), 0);
-    EXPECT_EQ (tr.period[0].load(), 0);
-    EXPECT_EQ (tr.period[1].load(), 0);
+    EXPECT_EQ (tr.heard.period (3), 6);
+    EXPECT_EQ (tr.heard.anchor (3), 0);
+    EXPECT_EQ (tr.heard.period (0), 0);
+    EXPECT_EQ (tr.heard.period (1), 0);
 }
 
 TEST_F (ChainTest, StepOnARowWithAnotherSoundIsDropped)
@@ -780,9 +767,9 @@ TEST_F (ChainTest, StepOnARowWithAnotherSoundIsDropped)
     for (int k = 0; k <= 9; ++k)
         sendOnTick (note60, 6 * k); // k = 4 and 5 land on row 2, which plays no notes
 
-    EXPECT_EQ (tr.lastStep[0].load(), 4);
-    EXPECT_FALSE (tr.valueSeen[1].load());
-    EXPECT_EQ (tr.learn[3].answers(), 10);
+    EXPECT_EQ (tr.heard.lastStep (0), 4);
+    EXPECT_FALSE (tr.heard.row (1).valueSeen);
+    EXPECT_EQ (analysis.learning().learn[3].answers(), 10);
 }
 
 TEST_F (ChainTest, ShrinkingGridForgetsEveryChainedRow)
@@ -790,30 +777,30 @@ TEST_F (ChainTest, ShrinkingGridForgetsEveryChainedRow)
     // The note number names the answer: 40 + k for the one on pulse 6k.
     auto answer = [this] (int k) { sendOnTick ({ 0x90, (uint8_t) (40 + k), 100 }, 6 * k); };
     auto noteOn = [this] (int row, int step) {
-        return tr.stepValue[row - 1][step - 1].load() < 0.0f ? 0 : tr.stepData1[row - 1][step - 1].load();
+        return tr.heard.row (row - 1).value[step - 1] < 0.0f ? 0 : tr.heard.row (row - 1).data1[step - 1];
     };
 
     for (int k : { 0, 2, 4, 6, 8 })
         answer (k);
     // With period 12, k = 8 was k' = 4: row 2, step 1.
-    ASSERT_EQ (tr.period[3].load(), 12);
+    ASSERT_EQ (tr.heard.period (3), 12);
     ASSERT_EQ (noteOn (2, 1), 48);
-    const int row3Before = tr.generation[2].load();
+    const int row3Before = tr.heard.generation (2);
     for (int k : { 9, 10, 11, 12 }) // the odd ones recur: the grid is 6
         answer (k);
 
     // After: k = 12 is row 1 step 1. What the old grid put on row 2 is gone, and every
     // answer kept sits where the chain of six steps played it.
-    EXPECT_EQ (tr.period[3].load(), 6);
+    EXPECT_EQ (tr.heard.period (3), 6);
     const struct
     {
         int row, step, note; // 0: nothing
     } expected[] = { { 1, 1, 52 }, { 1, 2, 0 }, { 1, 3, 48 }, { 1, 4, 49 }, { 2, 1, 50 }, { 2, 2, 51 } };
     for (const auto& e : expected)
         EXPECT_EQ (noteOn (e.row, e.step), e.note) << "row " << e.row << " step " << e.step;
-    EXPECT_EQ (tr.lastStep[0].load(), 1);
-    EXPECT_EQ (tr.lastStep[2].load(), 0);
-    EXPECT_EQ (tr.generation[2].load(), row3Before);
+    EXPECT_EQ (tr.heard.lastStep (0), 1);
+    EXPECT_EQ (tr.heard.lastStep (2), 0);
+    EXPECT_EQ (tr.heard.generation (2), row3Before);
 }
 
 //==============================================================================
@@ -867,33 +854,33 @@ TEST_F (IncomingTest, RandomBurstKeepsStateSane)
         send (m, t);
     }
 
-    EXPECT_GT (tr.ringCount.load(), 3 * kiv::Tracker::ringSize);
-    EXPECT_GE (tr.followVerdict.load(), 0);
-    EXPECT_LE (tr.followVerdict.load(), 2);
+    EXPECT_GT (tr.ring.count(), 3 * kiv::ClockRing::size);
+    EXPECT_GE ((int) tr.heard.verdict(), 0);
+    EXPECT_LE ((int) tr.heard.verdict(), 2);
 
     for (int s = 0; s < 4; ++s)
     {
-        EXPECT_GE (tr.period[s].load(), 0);
-        EXPECT_GE (tr.anchor[s].load(), 0);
-        EXPECT_TRUE (tr.period[s].load() == 0 || tr.anchor[s].load() < tr.period[s].load());
+        EXPECT_GE (tr.heard.period (s), 0);
+        EXPECT_GE (tr.heard.anchor (s), 0);
+        EXPECT_TRUE (tr.heard.period (s) == 0 || tr.heard.anchor (s) < tr.heard.period (s));
     }
 
     for (int r = 0; r < 3; ++r)
     {
-        EXPECT_GE (tr.lastStep[r].load(), 0);
-        EXPECT_LE (tr.lastStep[r].load(), 16);
-        EXPECT_GE (tr.lastKind[r].load(), 0);
-        EXPECT_LE (tr.lastKind[r].load(), 4);
-        for (auto& v : tr.stepValue[r])
-            EXPECT_TRUE (v.load() == -1.0f || (v.load() >= 0.0f && v.load() <= 1.0f));
+        EXPECT_GE (tr.heard.lastStep (r), 0);
+        EXPECT_LE (tr.heard.lastStep (r), 16);
+        EXPECT_GE (tr.heard.row (r).lastKind, 0);
+        EXPECT_LE (tr.heard.row (r).lastKind, 4);
+        for (float v : tr.heard.row (r).value)
+            EXPECT_TRUE (v == -1.0f || (v >= 0.0f && v <= 1.0f));
     }
 
-    for (auto& kind : tr.channelKind)
+    for (int c = 0; c < 16; ++c)
     {
-        const int k = kind.load();
+        const int k = tr.heard.channelKind (c);
         EXPECT_TRUE (k == 0 || k == 0x100 || (k >> 8) == 2 || k == 0x300 || k == 0x400) << k;
     }
 
-    EXPECT_TRUE (tr.valueSeen[0].load() || tr.valueSeen[1].load() || tr.valueSeen[2].load());
+    EXPECT_TRUE (tr.heard.row (0).valueSeen || tr.heard.row (1).valueSeen || tr.heard.row (2).valueSeen);
 }
 } // namespace

@@ -2,6 +2,8 @@
 // queue shows exactly what each tick handed to the link.
 
 #include "core/PluginProcessor.h"
+#include "midi/IncomingAnalysis.h"
+#include "support/TrackerFeed.h"
 #include "support/EngineProbe.h"
 #include "support/FakeDeviceLink.h"
 #include "support/LinkPeek.h"
@@ -177,11 +179,11 @@ TEST_F (CableCheck, AnswerAfterSilenceAnnouncesAndSchedulesAFullSend)
 
 TEST_F (CableCheck, OwnClockRaisedWhileExpectingAndClearedWithAnnouncement)
 {
-    tracker.followVerdict = 2;
+    kiv::HeardProbe::verdict (tracker.heard).store (2);
     tick();
     EXPECT_TRUE (engine.cable().onOwnClock());
 
-    tracker.followVerdict = 1;
+    kiv::HeardProbe::verdict (tracker.heard).store (1);
     tick();
     EXPECT_FALSE (engine.cable().onOwnClock());
     EXPECT_EQ (engine.banner (now), "THE KIV IS ANSWERING AGAIN");
@@ -190,7 +192,7 @@ TEST_F (CableCheck, OwnClockRaisedWhileExpectingAndClearedWithAnnouncement)
 TEST_F (CableCheck, HostSendingClockHidesTheFollowVerdict)
 {
     clock.source = 1;
-    tracker.followVerdict = 2;
+    kiv::HeardProbe::verdict (tracker.heard).store (2);
     tick();
     EXPECT_FALSE (engine.cable().onOwnClock());
 }
@@ -219,7 +221,7 @@ TEST_F (BareEngine, AudioStopClearsTheRunningClockOnce)
     host.lastBlockMs = now;
     tick();
     EXPECT_TRUE (engine.audioAlive());
-    tracker.running = true;
+    tracker.ring.bookStart (now);
     const int generation = tracker.displayGeneration (0);
 
     tick (600.0);
@@ -230,7 +232,7 @@ TEST_F (BareEngine, AudioStopClearsTheRunningClockOnce)
     EXPECT_EQ (tracker.displayGeneration (0), generation + 1);
 
     // The clock thread's next Start ends it: the new run counts again.
-    tracker.runId = tracker.runId.load() + 1;
+    tracker.ring.bookStart (now);
     tick();
     EXPECT_TRUE (tracker.clockRunning());
 }
@@ -238,31 +240,28 @@ TEST_F (BareEngine, AudioStopClearsTheRunningClockOnce)
 TEST (TrackerForgetting, AskedOnTheMessageThreadDoneOnTheInputThread)
 {
     kiv::Tracker t;
-    t.period[1] = 6;
-    t.period[3] = 12;
-    t.stepValue[1][4] = 0.5f;
-    t.valueSeen[1] = true;
+    kiv::IncomingAnalysis input { t };
+    kiv::HeardProbe::period (t.heard, 1).store (6);
+    kiv::HeardProbe::period (t.heard, 3).store (12);
+    kiv::HeardProbe::stepValue (t.heard, 1, 4).store (0.5f);
+    kiv::HeardProbe::valueSeen (t.heard, 1).store (true);
 
-    {
-        const std::lock_guard<std::mutex> lock (t.configLock);
-        t.requestForget (2);
-    }
+    t.rows.forget (2);
     // Asked, not done: everything reads as forgotten, nothing learned is touched yet.
-    EXPECT_TRUE (t.forgetting (1));
-    EXPECT_TRUE (t.forgetting (3)) << "the chain learns from every row";
-    EXPECT_FALSE (t.forgetting (0));
+    EXPECT_TRUE (t.rows.forgetting (1));
+    EXPECT_TRUE (t.rows.forgetting (3)) << "the chain learns from every row";
+    EXPECT_FALSE (t.rows.forgetting (0));
     EXPECT_EQ (t.learnedPeriod (1), 0);
     EXPECT_EQ (t.learnedPeriod (3), 0);
-    EXPECT_EQ (t.stepValue[1][4].load(), 0.5f);
+    EXPECT_EQ (t.heard.row (1).value[4], 0.5f);
+    EXPECT_EQ (t.heardRow (1).value[4], -1.0f);
+    EXPECT_FALSE (t.heardRow (1).valueSeen);
 
-    {
-        const std::lock_guard<std::mutex> lock (t.configLock);
-        t.applyForgets();
-    }
-    EXPECT_FALSE (t.forgetting (1));
-    EXPECT_EQ (t.period[1].load(), 0);
-    EXPECT_EQ (t.stepValue[1][4].load(), -1.0f);
-    EXPECT_FALSE (t.valueSeen[1].load());
+    input.catchUp();
+    EXPECT_FALSE (t.rows.forgetting (1));
+    EXPECT_EQ (t.heard.period (1), 0);
+    EXPECT_EQ (t.heard.row (1).value[4], -1.0f);
+    EXPECT_FALSE (t.heard.row (1).valueSeen);
 }
 
 namespace

@@ -1,8 +1,11 @@
 #include "device/Tracker.h"
+#include "midi/IncomingAnalysis.h"
+#include "support/TrackerFeed.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <ostream>
@@ -20,154 +23,56 @@ protected:
     kiv::Tracker& t = *owner;
 
     // The clock of run 1 has sent pulse `tick` (-1: only the Start so far).
-    void clockAt (int64_t tick, int32_t stampRun = 1)
-    {
-        t.runId = 1;
-        t.ring[0].store ({ 100.0, tick, stampRun });
-        t.ringCount.store (1, std::memory_order_release);
-        t.running = true;
-    }
+    void clockAt (int64_t tick) { kiv::test::clockAt (t.ring, tick, 1, 100.0); }
 
     void learned (int slot, int64_t period, int64_t anchor)
     {
-        t.period[slot] = period;
-        t.anchor[slot] = anchor;
+        kiv::HeardProbe::period (t.heard, slot).store (period);
+        kiv::HeardProbe::anchor (t.heard, slot).store (anchor);
+    }
+
+    /** New row settings, taken as the input thread takes them: the rows they change are
+        forgotten before the grids learned after them. */
+    void settle (const std::function<void (kiv::TrackerConfig&)>& edit)
+    {
+        auto c = t.rows.current();
+        edit (c);
+        t.rows.push (c);
+        analysis.catchUp();
     }
 
     void window (int row, int first, int last, int mode)
     {
-        t.config.first[row] = first;
-        t.config.last[row] = last;
-        t.config.mode[row] = mode;
+        settle ([=] (kiv::TrackerConfig& c) {
+            c.first[row] = first;
+            c.last[row] = last;
+            c.mode[row] = mode;
+        });
     }
+
+    kiv::IncomingAnalysis analysis { t };
 };
 
 TEST_F (TrackerTest, StartsEmpty)
 {
-    EXPECT_EQ (t.ringCount.load(), 0);
-    EXPECT_FALSE (t.running.load());
-    EXPECT_EQ (t.ring[4095].load().tick, -1);
-    EXPECT_EQ (t.config, kiv::TrackerConfig {});
+    EXPECT_EQ (t.rows.current(), kiv::TrackerConfig {});
 
     for (int s = 0; s < 4; ++s)
     {
-        EXPECT_EQ (t.period[s].load(), 0);
-        EXPECT_EQ (t.anchor[s].load(), 0);
-        EXPECT_EQ (t.learn[s].lastTick(), -1);
+        EXPECT_EQ (t.heard.period (s), 0);
+        EXPECT_EQ (t.heard.anchor (s), 0);
+        EXPECT_EQ (analysis.learning().learn[s].lastTick(), -1);
     }
 
     for (int r = 0; r < 3; ++r)
     {
-        EXPECT_EQ (t.lastStep[r].load(), 0);
-        EXPECT_FALSE (t.valueSeen[r].load());
+        EXPECT_EQ (t.heard.lastStep (r), 0);
+        EXPECT_FALSE (t.heard.row (r).valueSeen);
         for (int k = 0; k < 16; ++k)
-            EXPECT_EQ (t.stepValue[r][k].load(), -1.0f);
+            EXPECT_EQ (t.heard.row (r).value[k], -1.0f);
     }
 
-    kiv::ClockStamp stamp;
-    EXPECT_FALSE (t.newestStamp (stamp));
     EXPECT_EQ (t.playheadStep (0), 0);
-}
-
-TEST_F (TrackerTest, NewestStampWrapsRoundTheRing)
-{
-    for (int64_t i = 0; i <= kiv::Tracker::ringSize; ++i)
-        t.ring[static_cast<size_t> (i % kiv::Tracker::ringSize)].store ({ double (i), i, 3 });
-    t.ringCount = kiv::Tracker::ringSize + 1;
-
-    kiv::ClockStamp stamp;
-    ASSERT_TRUE (t.newestStamp (stamp));
-    EXPECT_EQ (stamp.tick, kiv::Tracker::ringSize);
-    EXPECT_EQ (stamp.runId, 3);
-}
-
-TEST_F (TrackerTest, AStampIsReadOnlyWhileTheClockHasNotComeRoundToItsSlot)
-{
-    constexpr int64_t size = kiv::Tracker::ringSize;
-    for (int64_t i = 0; i < size + 10; ++i)
-        t.book ({ double (i), i, 3 });
-
-    kiv::ClockStamp stamp;
-    // The oldest stamp still whole: its slot is rewritten for the next one booked.
-    ASSERT_TRUE (t.stampAt (11, stamp));
-    EXPECT_EQ (stamp.tick, 11);
-    EXPECT_EQ (stamp.timeMs, 11.0);
-    ASSERT_TRUE (t.stampAt (size + 9, stamp));
-    EXPECT_EQ (stamp.tick, size + 9);
-
-    // The next one to be booked goes into stamp 10's slot: it may be half written.
-    EXPECT_FALSE (t.stampAt (10, stamp));
-    // Already rewritten: the slot holds stamp size + 5 now, which must not pass for 5.
-    EXPECT_FALSE (t.stampAt (5, stamp));
-    EXPECT_FALSE (t.stampAt (-1, stamp));
-}
-
-// A reader is preempted while the clock thread laps the ring: whatever it is told is a
-// stamp must be that stamp, never part of a newer one written over it.
-TEST_F (TrackerTest, AReaderTheClockLapsNeverTakesAMixedStamp)
-{
-    constexpr int64_t size = kiv::Tracker::ringSize;
-    constexpr int64_t edge = 64;
-    std::atomic<bool> stop { false };
-    std::atomic<int64_t> readerSaw { 0 };
-
-    // Books up to `edge` stamps past the count the reader last saw, so that each round
-    // of reading below has the reader's oldest stamps written over while it copies
-    // them, and never its newest. Unhindered, a clock thread would lap the reader many
-    // times in one round and no stamp at all could be read.
-    std::thread clock ([&] {
-        int64_t i = 0;
-        while (! stop.load())
-        {
-            if (i >= readerSaw.load() + edge)
-            {
-                std::this_thread::yield();
-                continue;
-            }
-            t.book ({ double (i), i, (int32_t) (i / size) });
-            ++i;
-        }
-    });
-
-    int64_t read = 0, refused = 0, wrong = 0;
-    const auto readAt = [&] (int64_t i) {
-        kiv::ClockStamp stamp;
-        if (! t.stampAt (i, stamp))
-        {
-            ++refused;
-            return;
-        }
-        ++read;
-        if (stamp.tick != i || stamp.timeMs != double (i) || stamp.runId != (int32_t) (i / size))
-            ++wrong;
-    };
-
-    for (int round = 0; round < 2000 || t.ringCount.load() < 20 * size; ++round)
-    {
-        // On a single core the clock thread books only while this one waits.
-        std::this_thread::yield();
-
-        const auto count = t.ringCount.load (std::memory_order_acquire);
-        readerSaw = count;
-        // The oldest stamps, the ones being written over right now: read again and
-        // again while that goes on, and once more after it is done.
-        for (int pass = 0; pass < 1000; ++pass)
-        {
-            const bool allWrittenOver = t.ringCount.load() >= count + edge;
-            for (int64_t i = std::max<int64_t> (0, count - size); i < count - size + edge; ++i)
-                readAt (i);
-            if (allWrittenOver)
-                break;
-        }
-        // The newest ones, most of a lap away from it: these are always read.
-        for (int64_t i = std::max<int64_t> (0, count - edge); i < count; ++i)
-            readAt (i);
-    }
-    stop = true;
-    clock.join();
-
-    EXPECT_EQ (wrong, 0) << "of " << read << " stamps read (" << refused << " refused)";
-    EXPECT_GT (read, 0);
 }
 
 TEST_F (TrackerTest, NothingIsKnownOutsideTheCurrentRun)
@@ -176,13 +81,14 @@ TEST_F (TrackerTest, NothingIsKnownOutsideTheCurrentRun)
     clockAt (30);
     ASSERT_EQ (t.playheadStep (0), 6);
 
-    t.running = false;
+    t.ring.bookStop();
     EXPECT_EQ (t.playheadStep (0), 0);
 
-    clockAt (30, 0); // the newest stamp belongs to the previous run
+    t.ring.bookStart (100.0);
+    t.ring.book ({ 100.0, 30, 1 }); // the newest stamp belongs to the previous run
     EXPECT_EQ (t.playheadStep (0), 0);
 
-    clockAt (30);
+    kiv::test::clockAt (t.ring, 30, 2);
     EXPECT_EQ (t.playheadStep (3), 0);
     EXPECT_EQ (t.playheadStep (-1), 0);
 }
@@ -191,7 +97,7 @@ TEST_F (TrackerTest, UnknownPeriodFallsBackToTheStepLastHeard)
 {
     clockAt (100);
     EXPECT_EQ (t.playheadStep (1), 0);
-    t.lastStep[1] = 9;
+    kiv::HeardProbe::lastStep (t.heard, 1).store (9);
     EXPECT_EQ (t.playheadStep (1), 9);
 }
 
@@ -259,7 +165,7 @@ TEST (StepOffset, WalksEachDirection)
 
 TEST_F (TrackerTest, ChainedRowsTakeTurnsOnTheChainSlot)
 {
-    t.config.chain = 1; // rows 1 and 2
+    settle ([] (kiv::TrackerConfig& c) { c.chain = 1; }); // rows 1 and 2
     window (0, 1, 4, 7);
     window (1, 2, 1, 7); // first above last: same two steps
     window (2, 5, 8, 1);
@@ -305,62 +211,70 @@ TEST_F (TrackerTest, RowsThatCannotBeFollowedGiveZero)
 
     for (const auto& c : cases)
     {
-        t.config.chan[0] = c.chan;
-        t.config.event[0] = c.event;
-        t.config.mode[0] = c.mode;
-        t.config.chain = c.chain;
+        settle ([&c] (kiv::TrackerConfig& cfg) {
+            cfg.chan[0] = c.chan;
+            cfg.event[0] = c.event;
+            cfg.mode[0] = c.mode;
+            cfg.chain = c.chain;
+        });
+        learned (0, 1, 0);
+        learned (3, 1, 0);
         EXPECT_EQ (t.playheadStep (0), c.expected) << c.what;
     }
 }
 
-TEST_F (TrackerTest, ResetRowForgetsTheRowAndTheChain)
+TEST_F (TrackerTest, ForgettingARowForgetsItAndTheChain)
 {
+    kiv::RowLearning learning;
     for (int s = 0; s < 4; ++s)
     {
         learned (s, 6, 12);
         for (int k = 0; k < 5; ++k)
-            t.learn[s].add (6 * k);
+            learning.learn[s].add (6 * k);
     }
 
     for (int r = 0; r < 3; ++r)
     {
-        t.stepValue[r][4] = 0.5f;
-        t.lastStep[r] = 5;
-        t.valueSeen[r] = true;
-        t.keepKind[r] = 2;
+        kiv::HeardProbe::stepValue (t.heard, r, 4).store (0.5f);
+        kiv::HeardProbe::lastStep (t.heard, r).store (5);
+        kiv::HeardProbe::valueSeen (t.heard, r).store (true);
+        learning.keepKind[r] = 2;
     }
 
-    t.resetRow (2);
+    t.heard.forgetRow (1);
+    learning.forgetRow (2);
 
-    EXPECT_EQ (t.stepValue[1][4].load(), -1.0f);
-    EXPECT_EQ (t.lastStep[1].load(), 0);
-    EXPECT_FALSE (t.valueSeen[1].load());
-    EXPECT_EQ (t.keepKind[1], 0);
-    EXPECT_EQ (t.generation[1].load(), 1);
+    EXPECT_EQ (t.heard.row (1).value[4], -1.0f);
+    EXPECT_EQ (t.heard.lastStep (1), 0);
+    EXPECT_FALSE (t.heard.row (1).valueSeen);
+    EXPECT_EQ (learning.keepKind[1], 0);
+    EXPECT_EQ (t.heard.generation (1), 1);
 
     for (int s : { 1, 3 })
     {
-        EXPECT_EQ (t.period[s].load(), 0) << s;
-        EXPECT_EQ (t.anchor[s].load(), 0) << s;
-        EXPECT_EQ (t.learn[s].lastTick(), -1) << s;
-        EXPECT_EQ (t.learn[s].answers(), 0) << s;
-        EXPECT_FALSE (t.learn[s].isLearned()) << s;
+        EXPECT_EQ (t.heard.period (s), 0) << s;
+        EXPECT_EQ (t.heard.anchor (s), 0) << s;
+        EXPECT_EQ (learning.learn[s].lastTick(), -1) << s;
+        EXPECT_EQ (learning.learn[s].answers(), 0) << s;
+        EXPECT_FALSE (learning.learn[s].isLearned()) << s;
     }
 
     // Rows 1 and 3 keep what they learned.
     for (int s : { 0, 2 })
     {
-        EXPECT_EQ (t.period[s].load(), 6) << s;
-        EXPECT_TRUE (t.learn[s].isLearned()) << s;
-        EXPECT_EQ (t.stepValue[s][4].load(), 0.5f) << s;
-        EXPECT_EQ (t.lastStep[s].load(), 5) << s;
-        EXPECT_EQ (t.generation[s].load(), 0) << s;
+        EXPECT_EQ (t.heard.period (s), 6) << s;
+        EXPECT_TRUE (learning.learn[s].isLearned()) << s;
+        EXPECT_EQ (learning.keepKind[s], 2) << s;
+        EXPECT_EQ (t.heard.row (s).value[4], 0.5f) << s;
+        EXPECT_EQ (t.heard.lastStep (s), 5) << s;
+        EXPECT_EQ (t.heard.generation (s), 0) << s;
     }
 
-    t.bumpGenerations();
-    EXPECT_EQ (t.generation[0].load(), 1);
-    EXPECT_EQ (t.generation[1].load(), 2);
-    EXPECT_EQ (t.generation[2].load(), 1);
+    // A channel whose kind of message changes starts every row over.
+    t.heard.noteChannel (0, 0x100);
+    EXPECT_EQ (t.heard.generation (0), 1);
+    EXPECT_EQ (t.heard.generation (1), 2);
+    EXPECT_EQ (t.heard.generation (2), 1);
 }
 
 TEST (TrackerConfig, EveryFieldTakesPartInEquality)

@@ -339,7 +339,7 @@ View DemoSession::view()
         row.last = settings.last;
         row.pulsesPerStep = settings.pulsesPerStep;
         row.tolerance = knobTolerance (settings.sound);
-        row.learnedPulses = (int) proc->tracker().period[r - 1].load();
+        row.learnedPulses = (int) proc->tracker().heard.period (r - 1);
 
         const int lo = std::min (settings.first, settings.last), hi = std::max (settings.first, settings.last);
         const auto readout = remote.rowReadout (r);

@@ -1,0 +1,113 @@
+#include "device/HeardRows.h"
+
+#include <cstddef>
+
+namespace kiv
+{
+HeardRows::HeardRows()
+{
+    // Before C++20 a default-constructed atomic holds no value, so every one is set here.
+    for (int s = 0; s < 4; ++s)
+    {
+        periods[s].store (0);
+        anchors[s].store (0);
+    }
+
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int k = 0; k < 16; ++k)
+        {
+            stepValue[r][k].store (-1.0f);
+            stepData1[r][k].store (0);
+            stepData2[r][k].store (0);
+        }
+
+        lastKind[r].store (0);
+        lastSteps[r].store (0);
+        valueSeen[r].store (false);
+        generations[r].store (0);
+    }
+
+    for (auto& kind : channelKinds)
+        kind.store (0);
+}
+
+void HeardRows::publishGrid (int slot, int64_t period, int64_t anchor) noexcept
+{
+    if (! validSlot (slot))
+        return;
+    periods[slot].store (period);
+    anchors[slot].store (anchor);
+}
+
+void HeardRows::recordStep (int row, int step, float value, int data1, int data2, int kind) noexcept
+{
+    if (! validRow (row) || step < 1 || step > 16)
+        return;
+    const int s = step - 1;
+    stepData1[row][s].store (data1);
+    stepData2[row][s].store (data2);
+    stepValue[row][s].store (value);
+    lastKind[row].store (kind);
+    lastSteps[row].store (step);
+    valueSeen[row].store (true);
+    generations[row].fetch_add (1);
+}
+
+void HeardRows::forgetSteps (int row) noexcept
+{
+    if (! validRow (row))
+        return;
+    for (auto& v : stepValue[row])
+        v.store (-1.0f);
+
+    lastSteps[row].store (0);
+    generations[row].fetch_add (1);
+}
+
+void HeardRows::forgetRow (int row) noexcept
+{
+    if (! validRow (row))
+        return;
+
+    forgetSteps (row);
+    valueSeen[row].store (false);
+
+    // The chain's step length is learned from all its rows together, so forgetting any
+    // one row forgets the chain's grid as well.
+    publishGrid (row, 0, 0);
+    publishGrid (3, 0, 0);
+}
+
+void HeardRows::noteChannel (int channel, int signature) noexcept
+{
+    if (channel < 0 || channel >= 16)
+        return;
+    if (channelKinds[channel].exchange (signature) != signature)
+        for (auto& g : generations)
+            g.fetch_add (1);
+}
+
+int HeardRows::channelKind (int channel) const noexcept
+{
+    return channel >= 0 && channel < 16 ? channelKinds[channel].load() : 0;
+}
+
+RowHeard HeardRows::row (int r) const noexcept
+{
+    RowHeard out;
+    if (! validRow (r))
+        return out;
+
+    for (std::size_t k = 0; k < 16; ++k)
+    {
+        out.value[k] = stepValue[r][k].load();
+        out.data1[k] = stepData1[r][k].load();
+        out.data2[k] = stepData2[r][k].load();
+    }
+    out.lastKind = lastKind[r].load();
+    out.lastStep = lastSteps[r].load();
+    out.valueSeen = valueSeen[r].load();
+    return out;
+}
+} // namespace kiv

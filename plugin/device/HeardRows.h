@@ -1,0 +1,91 @@
+#pragma once
+
+#include "device/DeviceFacts.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace kiv
+{
+/** What one row has heard of the device, copied at one moment. */
+struct RowHeard
+{
+    std::array<float, 16> value {};  ///< each step's knob value, 0..1; -1 when not heard
+    std::array<int, 16> data1 {};    ///< the bytes the value came in
+    std::array<int, 16> data2 {};
+    int lastKind = 0;                ///< the kind of the newest message placed on the row
+    int lastStep = 0;                ///< the step it was played on (1..16), 0 for none
+    bool valueSeen = false;          ///< any value placed since the row was last forgotten
+};
+
+/** What the input analysis learned from the device, published for every other thread.
+    Slots 0..2 are rows 1..3, slot 3 is the chain.
+
+    Owner: the Tracker (its `heard`). Writer: the MIDI input thread (the input analysis)
+    only; tests stand in for it through HeardProbe. Readers: any thread, without a lock;
+    each value may be a moment out of date, and a row copied with row() may mix two
+    moments of it, which the next copy (its generation changes) corrects. Every field is
+    an atomic; nothing allocates. */
+class HeardRows
+{
+public:
+    HeardRows();
+
+    HeardRows (const HeardRows&) = delete;
+    HeardRows& operator= (const HeardRows&) = delete;
+
+    //==============================================================================
+    // MIDI input thread
+    /** A slot's learned grid: pulses per step (0: not learned) and the pulse of a step. */
+    void publishGrid (int slot, int64_t period, int64_t anchor) noexcept;
+
+    /** Row `row` (0-based) played step `step` (1..16) with this value and these bytes. */
+    void recordStep (int row, int step, float value, int data1, int data2, int kind) noexcept;
+
+    /** The row's steps as never heard: they sat on another grid. */
+    void forgetSteps (int row) noexcept;
+
+    /** Everything heard on row `row` (0-based), its grid and the chain's. */
+    void forgetRow (int row) noexcept;
+
+    /** The signature of channel `channel`'s (0-based) newest message; when it differs
+        from the one before, what every row shows starts over. */
+    void noteChannel (int channel, int signature) noexcept;
+
+    void publishVerdict (FollowVerdict verdict) noexcept { followVerdict.store (static_cast<int> (verdict)); }
+
+    //==============================================================================
+    // Any thread
+    RowHeard row (int row) const noexcept;
+
+    int64_t period (int slot) const noexcept { return validSlot (slot) ? periods[slot].load() : 0; }
+    int64_t anchor (int slot) const noexcept { return validSlot (slot) ? anchors[slot].load() : 0; }
+    int lastStep (int row) const noexcept { return validRow (row) ? lastSteps[row].load() : 0; }
+
+    /** Changes whenever row `row` (0-based) heard something new or was forgotten. */
+    int generation (int row) const noexcept { return validRow (row) ? generations[row].load() : 0; }
+
+    int channelKind (int channel) const noexcept;
+
+    FollowVerdict verdict() const noexcept { return static_cast<FollowVerdict> (followVerdict.load()); }
+
+private:
+    static bool validSlot (int s) noexcept { return s >= 0 && s < 4; }
+    static bool validRow (int r) noexcept { return r >= 0 && r < 3; }
+
+    std::atomic<int64_t> periods[4];
+    std::atomic<int64_t> anchors[4];
+    std::atomic<int> followVerdict { 0 };
+    std::atomic<float> stepValue[3][16];
+    std::atomic<int> stepData1[3][16];
+    std::atomic<int> stepData2[3][16];
+    std::atomic<int> lastKind[3];
+    std::atomic<int> lastSteps[3];
+    std::atomic<bool> valueSeen[3];
+    std::atomic<int> channelKinds[16];
+    std::atomic<int> generations[3];
+
+    friend struct HeardProbe; // tests: what the device "played", written straight in
+};
+} // namespace kiv

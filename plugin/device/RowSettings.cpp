@@ -1,0 +1,67 @@
+#include "device/RowSettings.h"
+
+namespace kiv
+{
+bool TrackerConfig::operator== (const TrackerConfig& other) const
+{
+    for (int r = 0; r < 3; ++r)
+        if (first[r] != other.first[r] || last[r] != other.last[r] || mode[r] != other.mode[r]
+            || chan[r] != other.chan[r] || event[r] != other.event[r])
+            return false;
+
+    return chain == other.chain;
+}
+
+RowSettings::RowSettings()
+{
+    // Before C++20 a default-constructed atomic holds no value.
+    for (int r = 0; r < 3; ++r)
+    {
+        forgetAsked[r].store (0);
+        forgetDone[r].store (0);
+    }
+}
+
+void RowSettings::push (const TrackerConfig& c)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    for (int r = 1; r <= 3; ++r)
+    {
+        const int i = r - 1;
+        const bool rowChanged = c.chan[i] != settings.chan[i] || c.event[i] != settings.event[i]
+            || c.first[i] != settings.first[i] || c.last[i] != settings.last[i] || c.mode[i] != settings.mode[i]
+            || c.chain != settings.chain;
+        if (rowChanged)
+            forget (r);
+    }
+    settings = c;
+}
+
+void RowSettings::forget (int r)
+{
+    if (r >= 1 && r <= 3)
+        forgetAsked[r - 1].fetch_add (1);
+}
+
+void RowSettings::forgetAll()
+{
+    // Under the lock, as a push: the input thread sees the request no later than the
+    // settings it came with.
+    const std::lock_guard<std::mutex> lock (mutex);
+    for (int r = 1; r <= 3; ++r)
+        forget (r);
+}
+
+bool RowSettings::forgetting (int slot) const noexcept
+{
+    auto waiting = [this] (int i) { return forgetAsked[i].load() != forgetDone[i].load(); };
+    if (slot >= 0 && slot < 3)
+        return waiting (slot);
+    return slot == 3 && (waiting (0) || waiting (1) || waiting (2));
+}
+
+int RowSettings::forgetRequests (int row) const noexcept
+{
+    return row >= 0 && row < 3 ? forgetAsked[row].load() : 0;
+}
+} // namespace kiv

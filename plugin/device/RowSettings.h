@@ -1,0 +1,104 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+namespace kiv
+{
+/** The tracker's view of the row settings. Mode 0 ("Keep KIV setting") is stored as 1. */
+struct TrackerConfig
+{
+    int first[3] { 1, 1, 1 };
+    int last[3] { 16, 16, 16 };
+    int mode[3] { 1, 1, 1 };
+    int chain = 0;
+    int chan[3] { 1, 2, 3 };
+    int event[3] { 1, 1, 1 };
+
+    bool operator== (const TrackerConfig& other) const;
+    bool operator!= (const TrackerConfig& other) const { return ! (*this == other); }
+};
+
+/** The row settings the tracker works with, and which rows' learning they have made
+    stale. Rows are 1..3; slot 3 is the chain.
+
+    Owner: the Tracker (its `rows`). Writer: the message thread (the sync engine), which
+    pushes the settings and forgets about them. Reader of the settings: the MIDI input thread (the input analysis), once
+    per message, and anyone else who needs them consistent with what the input thread
+    publishes under the same lock (the playhead, the cable check's gap). The lock is this
+    part's own, and the real-time threads never take it. The forgetting is asked for here
+    and carried out by the input thread when it next takes the settings; until then the
+    row reads as forgotten everywhere (forgetting, without a lock). */
+class RowSettings
+{
+public:
+    RowSettings();
+
+    RowSettings (const RowSettings&) = delete;
+    RowSettings& operator= (const RowSettings&) = delete;
+
+    //==============================================================================
+    // Message thread
+    /** Takes new settings, and asks to forget every row whose settings they change (a
+        new chain: every row). */
+    void push (const TrackerConfig& settings);
+
+    /** Asks the input thread to forget what it learned of row r (1..3) and the chain. */
+    void forget (int r);
+
+    /** Asks to forget every row. */
+    void forgetAll();
+
+    //==============================================================================
+    // Any thread but the real-time ones
+    /** Calls read (settings) under the lock and returns what it returns. What the input
+        thread publishes while it holds the lock (learned grids, forgotten rows) is then
+        consistent with the settings read. */
+    template <typename Read>
+    auto read (Read&& reader) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return reader (settings);
+    }
+
+    TrackerConfig current() const
+    {
+        return read ([] (const TrackerConfig& c) { return c; });
+    }
+
+    //==============================================================================
+    // Any thread, no lock
+    /** A forgetting of row r (1..3), or of any row when `slot` is the chain (3), is
+        waiting: what was learned there no longer counts. */
+    bool forgetting (int slot) const noexcept;
+
+    /** How often row `row` (0-based) was asked to be forgotten; only grows. */
+    int forgetRequests (int row) const noexcept;
+
+    //==============================================================================
+    // MIDI input thread
+    /** Holds the lock for one message: first calls forgetRow (r) for every row r (1..3)
+        whose forgetting was asked for (the settings that come with it are the ones the
+        message is judged by), then use (settings). */
+    template <typename Forget, typename Use>
+    void serve (Forget&& forgetRow, Use&& use)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        for (int r = 1; r <= 3; ++r)
+        {
+            const int asked = forgetAsked[r - 1].load();
+            if (forgetDone[r - 1].load() == asked)
+                continue;
+            forgetRow (r);
+            forgetDone[r - 1].store (asked);
+        }
+        use (static_cast<const TrackerConfig&> (settings));
+    }
+
+private:
+    mutable std::mutex mutex;
+    TrackerConfig settings; ///< under mutex
+    std::atomic<int> forgetAsked[3];
+    std::atomic<int> forgetDone[3];
+};
+} // namespace kiv
