@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -40,6 +41,30 @@ void heard (kiv::Tracker& t, int row, int kind)
     }
 }
 
+/** Rows 1 and 2 chained, heard at six pulses a step from pulse 0, row 3 on its own at six
+    too, and the clock at `tick`. */
+void chainedAt (kiv::Tracker& t, int64_t tick)
+{
+    kiv::test::clockAt (t, tick);
+    kiv::HeardProbe::period (t.heard, 3).store (6);
+    kiv::HeardProbe::period (t.heard, 2).store (6);
+    for (int row = 1; row <= 3; ++row)
+        heard (t, row, 1);
+}
+
+/** The step each row's lit pad shows (0 for none); a row with more than one lit fails. */
+std::array<int, 3> litPads (const ui::Face& f)
+{
+    std::array<int, 3> lit {};
+    for (size_t i = 0; i < 3; ++i)
+        for (int k = 1; k <= 16; ++k)
+            if (f.rowPanels[i]->pads[k - 1]->playhead)
+            {
+                EXPECT_EQ (lit[i], 0) << "row " << i + 1 << " has two playheads";
+                lit[i] = k;
+            }
+    return lit;
+}
 
 //==============================================================================
 // The two menus of a row, with the items, ticks, look and options the box itself shows
@@ -452,6 +477,24 @@ INSTANTIATE_TEST_SUITE_P (
     }
     EXPECT_EQ (lit[0] + lit[2], 17) << "backward mirrors forward";
     } },
+    // Rows 1 and 2 chained at six pulses a step: the playhead walks off the end of row 1
+    // onto the start of row 2, one pad lit across the two; row 3 loops on its own.
+    RowsCase { "chain-1-2-playhead-in-row-1",
+               [] (KIVRemoteProcessor& p) {
+    set (p.parameters().chain, 1);
+    p.engine().chainChanged();
+              },
+               [] (kiv::Tracker& t) { chainedAt (t, 95); },
+               { "", "", "" },
+               [] (const ui::Face& f) { EXPECT_EQ (litPads (f), (std::array<int, 3> { 16, 0, 16 })); } },
+    RowsCase { "chain-1-2-playhead-in-row-2",
+               [] (KIVRemoteProcessor& p) {
+    set (p.parameters().chain, 1);
+    p.engine().chainChanged();
+              },
+               [] (kiv::Tracker& t) { chainedAt (t, 96); },
+               { "", "", "" },
+               [] (const ui::Face& f) { EXPECT_EQ (litPads (f), (std::array<int, 3> { 0, 1, 1 })); } },
     // "Chain" picked as a row's direction while the rows are separate.
     RowsCase { "chain-direction-alone",
                [] (KIVRemoteProcessor& p) { set (p.parameters().rows[0].mode, 7); },
