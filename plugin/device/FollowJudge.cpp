@@ -10,7 +10,7 @@ namespace kiv
 namespace
 {
 // Batches whose phase moves less than this belong to a device on our clock.
-constexpr double steadyMedianMs = 2.5;
+constexpr double steadyPhaseMs = 2.5;
 } // namespace
 
 void FollowJudge::startRun (int32_t run) noexcept
@@ -18,7 +18,7 @@ void FollowJudge::startRun (int32_t run) noexcept
     phaseRunId = run;
     lastClass = 0;
     classRepeat = 0;
-    medianCount = 0;
+    batchesJudged = 0;
     sampleIndex = 0;
     lastTickUsed = -1;
     judged = FollowVerdict::Unknown;
@@ -36,16 +36,16 @@ bool FollowJudge::judgeBatch() noexcept
     // on its own clock moves them all alike.
     const double phase = (sorted[1] + sorted[2]) / 2.0;
 
-    if (medianCount == 0)
+    if (batchesJudged == 0)
     {
-        lastMedian = phase;
-        medianCount = 1;
+        lastBatchPhase = phase;
+        batchesJudged = 1;
         return false;
     }
 
-    ++medianCount;
-    const int cls = std::abs (phase - lastMedian) <= steadyMedianMs ? 1 : 2;
-    lastMedian = phase;
+    ++batchesJudged;
+    const int cls = std::abs (phase - lastBatchPhase) <= steadyPhaseMs ? 1 : 2;
+    lastBatchPhase = phase;
 
     if (cls == lastClass)
     {
@@ -101,7 +101,7 @@ bool FollowJudge::hear (const ClockRing& ring, int32_t run, int64_t count, doubl
 
     const double d = t - a.timeMs;
 
-    if (medianCount == 0 && sampleIndex == 0)
+    if (batchesJudged == 0 && sampleIndex == 0)
     {
         unwrappedPhase = lastPhase = phaseSamples[0] = d;
         sampleIndex = 1;

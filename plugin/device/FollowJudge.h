@@ -34,7 +34,7 @@ public:
     int32_t run() const noexcept { return phaseRunId; }
 
     /** Phase samples taken in this run. */
-    int samplesTaken() const noexcept { return medianCount * batchSize + sampleIndex; }
+    int samplesTaken() const noexcept { return batchesJudged * batchSize + sampleIndex; }
 
     /** The tick the newest sample was measured from (-1: none in this run). */
     int64_t lastTick() const noexcept { return lastTickUsed; }
@@ -46,12 +46,12 @@ private:
     FollowVerdict judged = FollowVerdict::Unknown;
     int32_t phaseRunId = -1;
     int sampleIndex = 0;
-    int medianCount = 0;
+    int batchesJudged = 0;
     double phaseSamples[batchSize] {};
     int64_t lastTickUsed = -1;
     double lastPhase = 0.0;
     double unwrappedPhase = 0.0;
-    double lastMedian = 0.0;
+    double lastBatchPhase = 0.0;
     int lastClass = 0;
     int classRepeat = 0;
 };
