@@ -2,6 +2,7 @@
 // the sync engine, the paced sender and the virtual cable into the emulated KIV, and
 // the device's own settings are compared with the parameters.
 
+#include "support/LinkPeek.h"
 #include "support/LiveRig.h"
 
 #include <random>
@@ -27,13 +28,15 @@ protected:
         {
             if (before)
                 before (t);
-            const int queuedBefore = processor->link().pendingCount();
+            // Counted exactly: the queue's count read either side of the tick may see a
+            // message the sender is handing to the clock thread twice.
+            const int queuedBefore = LinkProbe::queuedEver (processor->link());
             processor->engine().tick (t);
-            const int grown = processor->link().pendingCount() - queuedBefore;
+            const int grown = LinkProbe::queuedEver (processor->link()) - queuedBefore;
             if (grown >= 40)
                 at.push_back (t);
             else
-                EXPECT_LE (grown, 0) << "a single send at " << t - t0 << " ms";
+                EXPECT_EQ (grown, 0) << "a single send at " << t - t0 << " ms";
         }
         return at;
     }

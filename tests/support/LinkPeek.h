@@ -43,6 +43,14 @@ struct LinkProbe
     /** Pretends messages are queued; hold the sender thread first or it corrects it. */
     static void setPendingCount (MidiLink& link, int n) { link.pendingMessages = n; }
 
+    /** How many messages were ever queued. Exact, unlike pendingCount(), which may count
+        a message on its way from the queue to the clock thread twice for a moment. */
+    static int queuedEver (MidiLink& link)
+    {
+        const juce::ScopedLock sl (link.queueLock);
+        return link.pacedTaken.load() + (int) link.pending.size();
+    }
+
     /** Pretends the device was last heard at `ms`. */
     static void setLastIncoming (MidiLink& link, double ms) { link.lastIncoming = ms; }
 
