@@ -254,6 +254,24 @@ void EmulatedKiv::stepRow (int row, std::vector<std::pair<int, int>>& sounding)
     const RowSettings& s = rows[(size_t) (row - 1)];
     Walker& w = walkers[(size_t) (row - 1)];
 
+    if (model == WalkModel::CountsFromStart && s.direction < firstNoteStep)
+    {
+        if (pulseIndex % std::max (1, s.pulsesPerStep) != 0)
+            return;
+        RowPlay& p = plays[(size_t) (row - 1)];
+        int pos = 0;
+        if (! countedStep (row, pos))
+        {
+            p.playing = false;
+            return;
+        }
+        p.currentStep = pos;
+        p.playing = true;
+        ++p.stepsWalked;
+        sounding.emplace_back (row, pos);
+        return;
+    }
+
     // The step timer runs for note-step rows too, so a row switched back to the clock
     // lands on the same grid as the others.
     if (w.pulsesLeft > 0)
@@ -282,14 +300,19 @@ void EmulatedKiv::stepRow (int row, std::vector<std::pair<int, int>>& sounding)
 void EmulatedKiv::stepChain (const std::vector<int>& chain, std::vector<std::pair<int, int>>& sounding)
 {
     Walker& w = chainWalker;
+    const int leaderPulses = std::max (1, rows[(size_t) (chain.front() - 1)].pulsesPerStep);
 
-    if (w.pulsesLeft > 0)
+    if (model == WalkModel::CountsFromStart)
+    {
+        if (pulseIndex % leaderPulses != 0 || ! countedChainStep (chain, w.member, w.pos))
+            return;
+    }
+    else if (w.pulsesLeft > 0)
     {
         --w.pulsesLeft;
         return;
     }
-
-    if (w.pos == 0)
+    else if (w.pos == 0)
     {
         w.member = 0;
         w.pos = lowEnd (rows[(size_t) (chain[0] - 1)]);
@@ -309,7 +332,7 @@ void EmulatedKiv::stepChain (const std::vector<int>& chain, std::vector<std::pai
     }
 
     const int playingRow = chain[(size_t) w.member];
-    w.pulsesLeft = std::max (1, rows[(size_t) (playingRow - 1)].pulsesPerStep) - 1;
+    w.pulsesLeft = leaderPulses - 1;
 
     for (int r : chain)
     {
@@ -321,6 +344,66 @@ void EmulatedKiv::stepChain (const std::vector<int>& chain, std::vector<std::pai
     sounding.emplace_back (playingRow, w.pos);
 }
 
+bool EmulatedKiv::countedStep (int row, int& pos)
+{
+    const RowSettings& s = rows[(size_t) (row - 1)];
+    const int64_t k = pulseIndex / std::max (1, s.pulsesPerStep); // steps since Start
+    const int lo = lowEnd (s), hi = highEnd (s);
+    const int64_t len = hi - lo + 1;
+    int64_t offset = 0;
+
+    switch (s.direction)
+    {
+        case backward: offset = len - 1 - k % len; break;
+        case bounce:
+        {
+            const int64_t m = k % (2 * len); // each end step twice
+            offset = m < len ? m : 2 * len - 1 - m;
+            break;
+        }
+        case bounceNoRepeat:
+        {
+            const int64_t round = len == 1 ? 1 : 2 * len - 2;
+            const int64_t m = k % round;
+            offset = m < len ? m : round - m;
+            break;
+        }
+        case randomStep: offset = std::uniform_int_distribution<int> (0, (int) len - 1) (random); break;
+        case playOnce:
+            if (k >= len)
+                return false; // silent until the next Start
+            offset = k;
+            break;
+        case holdOne: offset = 0; break;
+        default: offset = k % len; break; // forward, and a chain of one row
+    }
+    pos = lo + (int) offset;
+    return true;
+}
+
+bool EmulatedKiv::countedChainStep (const std::vector<int>& chain, int& member, int& pos)
+{
+    const int64_t k = pulseIndex / std::max (1, rows[(size_t) (chain.front() - 1)].pulsesPerStep);
+    int64_t total = 0;
+    for (int r : chain)
+        total += highEnd (rows[(size_t) (r - 1)]) - lowEnd (rows[(size_t) (r - 1)]) + 1;
+
+    int64_t j = k % total;
+    for (size_t i = 0; i < chain.size(); ++i)
+    {
+        const RowSettings& s = rows[(size_t) (chain[i] - 1)];
+        const int64_t len = highEnd (s) - lowEnd (s) + 1;
+        if (j < len)
+        {
+            member = (int) i;
+            pos = lowEnd (s) + (int) j;
+            return true;
+        }
+        j -= len;
+    }
+    return false;
+}
+
 bool EmulatedKiv::moveWalker (Walker& w, int direction, int lo, int hi)
 {
     const bool fresh = (w.pos == 0);
@@ -328,7 +411,10 @@ bool EmulatedKiv::moveWalker (Walker& w, int direction, int lo, int hi)
 
     switch (direction)
     {
-        case backward: w.pos = (fresh || outside || w.pos == lo) ? hi : w.pos - 1; break;
+        case backward:
+            w.pos = (fresh || outside || w.pos == lo) ? hi : w.pos - 1;
+            w.heading = -1; // a bounce set up next goes on the way it went
+            break;
 
         case bounce:
             if (fresh || outside)
@@ -378,7 +464,10 @@ bool EmulatedKiv::moveWalker (Walker& w, int direction, int lo, int hi)
 
         case forward:
         case chained: // a chain of one row loops on its own
-        default: w.pos = (fresh || outside || w.pos == hi) ? lo : w.pos + 1; break;
+        default:
+            w.pos = (fresh || outside || w.pos == hi) ? lo : w.pos + 1;
+            w.heading = 1;
+            break;
     }
     return true;
 }
@@ -665,6 +754,18 @@ void EmulatedKiv::setClockOut (bool on)
 {
     std::lock_guard<std::mutex> l (lock);
     clockOut = on;
+}
+
+void EmulatedKiv::setWalkModel (WalkModel m)
+{
+    std::lock_guard<std::mutex> l (lock);
+    model = m;
+}
+
+EmulatedKiv::WalkModel EmulatedKiv::walkModel() const
+{
+    std::lock_guard<std::mutex> l (lock);
+    return model;
 }
 
 void EmulatedKiv::setRandomSeed (uint32_t seed)

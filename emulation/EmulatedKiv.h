@@ -46,12 +46,27 @@ namespace kiv::emulation
     Chaining: by default the chain is every row whose direction is 7, in row order; the
     chain plays as one sequence, each member once over its window, walked forward, then
     hands over to the next member and wraps round to the first. Each member sounds with
-    its own sound, channel, knobs, mutes and step length. A single row set to 7
+    its own sound, channel, knobs and mutes; the whole chain steps at its leader's step
+    length (a chain is one sequence with one step length). A single row set to 7
     therefore loops forward on its own. setChainRows() overrides this with an explicit
     list (for example to model a device whose chain is set on its front panel); then
     membership ignores the directions, and members walk forward whatever they are set
-    to. When membership changes while the clock runs, the chain starts again from its
-    first member's lower step at the next step boundary.
+    to.
+
+    Changes while the clock runs (direction, window, chain membership) depend on how the
+    device keeps its place, which setWalkModel() chooses:
+    - WalkModel::CountsFromStart (the default): the device counts the steps each row (and
+      the chain) has played since Start, at its step length, and every step is worked out
+      from that count and the settings of the moment: the k-th step of a row is the k-th
+      step of its direction over its window as they are now. A changed direction or window
+      therefore plays, at the next step, the step it would play had it been set so since
+      Start; a chain likewise.
+    - WalkModel::WalksOn: each row keeps a playhead that moves one step at a time from
+      where it is: a new direction goes on from the current step (Backward from 8 plays 7),
+      a playhead outside a new window enters it at its first step in the direction, a
+      bounce keeps its heading. When chain membership changes, the chain starts again from
+      its first member's lower step at the next step boundary, and a row that leaves or
+      joins it starts its walk afresh there.
 
     Clock: 0xFA Start resets the pulse count and every row and starts playing, 0xFB
     Continue resumes without reset, 0xFC Stop halts, 0xF8 is one pulse (24 per quarter
@@ -174,6 +189,15 @@ public:
 
     void setRandomSeed (uint32_t seed);
 
+    /** How the device keeps its place through changes while it plays (class comment). */
+    enum class WalkModel
+    {
+        CountsFromStart,
+        WalksOn
+    };
+    void setWalkModel (WalkModel model);
+    WalkModel walkModel() const;
+
     //==============================================================================
     bool running() const;
     int64_t pulsesSinceStart() const;
@@ -208,6 +232,8 @@ private:
     void pulse (double nowMs, Outbox& out);
     void stepRow (int row, std::vector<std::pair<int, int>>& sounding);
     void stepChain (const std::vector<int>& chain, std::vector<std::pair<int, int>>& sounding);
+    bool countedStep (int row, int& pos); // false: nothing to play on this pulse
+    bool countedChainStep (const std::vector<int>& chain, int& member, int& pos);
     bool moveWalker (Walker& w, int direction, int lo, int hi); // false: nothing more to play
     void resyncPlayers (const std::vector<int>& chain);
     void emit (const std::vector<std::pair<int, int>>& sounding, double nowMs, Outbox& out);
@@ -241,6 +267,7 @@ private:
     bool poweredOn = true;
     bool isPlugged = true;
     bool clockOut = false;
+    WalkModel model = WalkModel::CountsFromStart;
 
     int steeredChannel = 0; // 0: row 1 plays on its own channel
     int transpose = 0;

@@ -18,6 +18,11 @@ TrackerConfig SyncEngine::currentTrackerConfig() const
         c.mode[i] = trackedDirection (r.mode->getIndex());
         c.chan[i] = r.chan->get();
         c.event[i] = r.event->getIndex();
+        c.on[i] = r.on->get();
+        c.steps[i] = 0;
+        for (int k = 0; k < 16; ++k)
+            if (r.steps[(size_t) k]->get())
+                c.steps[i] = (uint16_t) (c.steps[i] | 1u << k);
     }
     c.chain = params.chain->getIndex();
     return c;
@@ -31,7 +36,12 @@ void SyncEngine::pushTrackerConfig()
     if (havePushed && c == lastPushed)
         return;
 
-    tracker.rows.push (c);
+    // The edits that made these settings are queued already and leave after the newest
+    // pulse that went out now: the input thread places the change of walk after it.
+    ClockStamp newest;
+    const int32_t run = tracker.ring.run();
+    const bool ticking = tracker.ring.newestStamp (newest) && newest.runId == run;
+    tracker.rows.push (c, run, ticking ? newest.tick : -1);
 
     lastPushed = c;
     havePushed = true;

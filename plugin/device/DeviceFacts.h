@@ -74,6 +74,15 @@ enum class FollowVerdict : int
     OwnClock = 2 ///< plays on a clock of its own
 };
 
+/** How the device keeps its place when a direction, a window or the chain changes while
+    it plays. */
+enum class WalkModel : int
+{
+    Unknown = 0,         ///< no change has told yet; treated as CountsFromStart
+    CountsFromStart = 1, ///< every step follows from the steps played since Start
+    WalksOn = 2          ///< the playhead goes on from the step it is on
+};
+
 /** How a host parameter stores its plain value. */
 enum class ParameterKind : int
 {

@@ -11,6 +11,7 @@ HeardRows::HeardRows()
     {
         periods[s].store (0);
         anchors[s].store (0);
+        shifts[s].store (0);
     }
 
     for (int r = 0; r < 3; ++r)
@@ -32,12 +33,23 @@ HeardRows::HeardRows()
         kind.store (0);
 }
 
-void HeardRows::publishGrid (int slot, int64_t period, int64_t anchor) noexcept
+void HeardRows::publishGrid (int slot, int64_t period, int64_t anchor, int64_t shift) noexcept
 {
     if (! validSlot (slot))
         return;
     periods[slot].store (period);
     anchors[slot].store (anchor);
+    shifts[slot].store (shift);
+}
+
+void HeardRows::forgetStep (int row, int step) noexcept
+{
+    if (! validRow (row) || step < 1 || step > 16)
+        return;
+    stepValue[row][step - 1].store (-1.0f);
+    if (lastSteps[row].load() == step)
+        lastSteps[row].store (0);
+    generations[row].fetch_add (1);
 }
 
 void HeardRows::recordStep (int row, int step, float value, int data1, int data2, int kind) noexcept

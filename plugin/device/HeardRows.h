@@ -37,8 +37,17 @@ public:
 
     //==============================================================================
     // MIDI input thread
-    /** A slot's learned grid: pulses per step (0: not learned) and the pulse of a step. */
-    void publishGrid (int slot, int64_t period, int64_t anchor) noexcept;
+    /** A slot's learned grid: pulses per step (0: not learned), the pulse of a step, and
+        where the walk stands: its step index is the steps played since the anchor plus
+        `shift` (WalkShape). */
+    void publishGrid (int slot, int64_t period, int64_t anchor, int64_t shift = 0) noexcept;
+
+    /** One step of row `row` (0-based) as never heard: it was placed there wrongly. */
+    void forgetStep (int row, int step) noexcept;
+
+    /** How the device keeps its place when a walk changes while it plays, as far as the
+        evidence has told. */
+    void publishWalkModel (WalkModel model) noexcept { walkModels.store (static_cast<int> (model)); }
 
     /** Row `row` (0-based) played step `step` (1..16) with this value and these bytes. */
     void recordStep (int row, int step, float value, int data1, int data2, int kind) noexcept;
@@ -61,6 +70,8 @@ public:
 
     int64_t period (int slot) const noexcept { return validSlot (slot) ? periods[slot].load() : 0; }
     int64_t anchor (int slot) const noexcept { return validSlot (slot) ? anchors[slot].load() : 0; }
+    int64_t shift (int slot) const noexcept { return validSlot (slot) ? shifts[slot].load() : 0; }
+    WalkModel walkModel() const noexcept { return static_cast<WalkModel> (walkModels.load()); }
     int lastStep (int row) const noexcept { return validRow (row) ? lastSteps[row].load() : 0; }
 
     /** Changes whenever row `row` (0-based) heard something new or was forgotten. */
@@ -76,6 +87,8 @@ private:
 
     std::atomic<int64_t> periods[4];
     std::atomic<int64_t> anchors[4];
+    std::atomic<int64_t> shifts[4];
+    std::atomic<int> walkModels { 0 };
     std::atomic<int> followVerdict { 0 };
     std::atomic<float> stepValue[3][16];
     std::atomic<int> stepData1[3][16];

@@ -2,11 +2,27 @@
 
 namespace kiv
 {
+void SlotWalk::forgetGrid()
+{
+    finder.clear();
+    grid = period = anchor = 0;
+    for (auto& r : recorded)
+        r = 0;
+}
+
 void RowLearning::startRun (int32_t newRun)
 {
     run = newRun;
     for (auto& l : learn)
         l.reset();
+    for (auto& w : walk)
+    {
+        w.forgetGrid();
+        w.shift = 0;
+        w.since = -1;
+        w.changedAfter = -1;
+        w.predictions = 0;
+    }
     answerDelay.reset();
 }
 
@@ -17,5 +33,7 @@ void RowLearning::forgetRow (int r)
     keepKind[r - 1] = 0;
     learn[r - 1].reset();
     learn[3].reset();
+    walk[r - 1].forgetGrid();
+    walk[3].forgetGrid();
 }
 } // namespace kiv

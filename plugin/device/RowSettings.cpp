@@ -6,7 +6,8 @@ bool TrackerConfig::operator== (const TrackerConfig& other) const
 {
     for (int r = 0; r < 3; ++r)
         if (first[r] != other.first[r] || last[r] != other.last[r] || mode[r] != other.mode[r]
-            || chan[r] != other.chan[r] || event[r] != other.event[r])
+            || chan[r] != other.chan[r] || event[r] != other.event[r] || on[r] != other.on[r]
+            || steps[r] != other.steps[r])
             return false;
 
     return chain == other.chain;
@@ -22,19 +23,19 @@ RowSettings::RowSettings()
     }
 }
 
-void RowSettings::push (const TrackerConfig& c)
+void RowSettings::push (const TrackerConfig& c, int32_t run, int64_t afterTick)
 {
     const std::lock_guard<std::mutex> lock (mutex);
     for (int r = 1; r <= 3; ++r)
     {
         const int i = r - 1;
-        const bool rowChanged = c.chan[i] != settings.chan[i] || c.event[i] != settings.event[i]
-            || c.first[i] != settings.first[i] || c.last[i] != settings.last[i] || c.mode[i] != settings.mode[i]
+        const bool soundChanged = c.chan[i] != settings.chan[i] || c.event[i] != settings.event[i]
             || c.chain != settings.chain;
-        if (rowChanged)
+        if (soundChanged)
             forget (r);
     }
     settings = c;
+    pushed = { run, afterTick };
 }
 
 void RowSettings::forget (int r)

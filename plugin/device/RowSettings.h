@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace kiv
@@ -14,6 +15,8 @@ struct TrackerConfig
     int chain = 0;
     int chan[3] { 1, 2, 3 };
     int event[3] { 1, 1, 1 };
+    bool on[3] { true, true, true };
+    uint16_t steps[3] { 0xFFFF, 0xFFFF, 0xFFFF }; ///< bit s - 1: step s is on
 
     bool operator== (const TrackerConfig& other) const;
     bool operator!= (const TrackerConfig& other) const { return ! (*this == other); }
@@ -39,9 +42,12 @@ public:
 
     //==============================================================================
     // Message thread
-    /** Takes new settings, and asks to forget every row whose settings they change (a
-        new chain: every row). */
-    void push (const TrackerConfig& settings);
+    /** Takes new settings, and asks to forget every row whose sound they change (its
+        channel or its event; a new chain: every row). A new direction, window or mutes
+        forget nothing: the row's step length and its knobs stay what they were, and they
+        are the evidence of where the device goes on from. `afterTick` is the newest clock
+        pulse of run `run` that had gone out when the settings were pushed (-1: none). */
+    void push (const TrackerConfig& settings, int32_t run = 0, int64_t afterTick = -1);
 
     /** Asks the input thread to forget what it learned of row r (1..3) and the chain. */
     void forget (int r);
@@ -77,9 +83,16 @@ public:
 
     //==============================================================================
     // MIDI input thread
+    /** When the settings were pushed: the newest pulse that had gone out then. */
+    struct Pushed
+    {
+        int32_t run = 0;
+        int64_t afterTick = -1;
+    };
+
     /** Holds the lock for one message: first calls forgetRow (r) for every row r (1..3)
         whose forgetting was asked for (the settings that come with it are the ones the
-        message is judged by), then use (settings). */
+        message is judged by), then use (settings, pushed). */
     template <typename Forget, typename Use>
     void serve (Forget&& forgetRow, Use&& use)
     {
@@ -92,12 +105,13 @@ public:
             forgetRow (r);
             forgetDone[r - 1].store (asked);
         }
-        use (static_cast<const TrackerConfig&> (settings));
+        use (static_cast<const TrackerConfig&> (settings), static_cast<const Pushed&> (pushed));
     }
 
 private:
     mutable std::mutex mutex;
     TrackerConfig settings; ///< under mutex
+    Pushed pushed;          ///< under mutex
     std::atomic<int> forgetAsked[3];
     std::atomic<int> forgetDone[3];
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kiv
@@ -81,6 +82,8 @@ public:
     Grid grid() const noexcept { return learned; }
     bool isLearned() const noexcept { return learned.period > 0; }
     int64_t lastTick() const noexcept { return newest; }
+    /** What the newest kept answer carries (0 when none is kept). */
+    uint32_t newestCarried() const noexcept { return count > 0 ? carried[(size_t) ((next - 1 + window) % window)] : 0; }
     int answers() const noexcept { return count; } ///< kept, at most `window`
 
     /** The coarsest grid that explains `n` answers (oldest first); period 0 when none does. */

@@ -2,6 +2,7 @@
 #include "device/DeviceFacts.h"
 
 #include "device/Chain.h"
+#include "device/WalkShape.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -114,34 +115,16 @@ int Tracker::playheadStep (int a) const
         if (p < 1)
             return heard.lastStep (a);
 
-        int64_t n = tick < q ? 0 : (tick - q) / p;
+        // Steps played since the anchor, moved to where the device's walk stands.
+        const auto walk = WalkShape::of (config, slot);
+        int64_t n = (tick < q ? 0 : (tick - q) / p) + heard.shift (slot);
+        if (walk.cycle() == 0)
+            n = std::clamp<int64_t> (n, 0, walk.len[0] - 1); // Play once rests on its last step
 
-        auto windowLength = [&config] (int s) { return std::abs (config.first[s] - config.last[s]) + 1; };
-        auto windowStart = [&config] (int s) { return std::min (config.first[s], config.last[s]); };
-
-        if (chained)
-        {
-            int64_t total = 0;
-
-            for (int row : list)
-                total += windowLength (row - 1);
-
-            n %= total;
-
-            for (int row : list)
-            {
-                const int len = windowLength (row - 1);
-
-                if (n < len)
-                    return row == a + 1 ? windowStart (row - 1) + static_cast<int> (n) : 0;
-
-                n -= len;
-            }
-
+        int row = -1, step = 0;
+        if (! walk.place (n, row, step))
             return 0;
-        }
-
-        return windowStart (a) + stepOffset (config.mode[a], n, windowLength (a));
+        return row == a ? step : 0; // in a chain another row may be playing
     });
 }
 

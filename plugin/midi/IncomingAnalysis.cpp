@@ -135,11 +135,18 @@ void forgetSlotSteps (HeardRows& heard, int slot, const std::vector<int>& chain)
             heard.forgetSteps (row - 1);
 }
 
-/** Publishes a slot's learned grid for the playhead and the cable check. */
-void publishGrid (HeardRows& heard, const RowLearning& ln, int slot)
+/** What one message is judged with: the published rows, what was learned, the settings. */
+struct Judging
 {
-    const auto grid = ln.learn[slot].grid();
-    heard.publishGrid (slot, grid.period, grid.anchor);
+    HeardRows& heard;
+    RowLearning& ln;
+    const TrackerConfig& cfg;
+};
+
+void publishGrid (Judging& j, int slot)
+{
+    const auto& w = j.ln.walk[slot];
+    j.heard.publishGrid (slot, w.period, w.anchor, w.shift);
 }
 
 struct Placed
@@ -148,57 +155,17 @@ struct Placed
     int step = 0; // 1..16 when valid
 };
 
-/** Places the k-th step since the start of the run on a row. */
-Placed placeStep (const TrackerConfig& cfg, const std::vector<int>& chain, int slot, int64_t k)
+/** Where the slot's walk puts an answer on `tick`: the row (-1 for none) and step, when
+    the message fits that row's sound. */
+Placed stepOf (const Judging& j, int slot, int64_t tick, const Incoming& m)
 {
-    Placed out;
-
-    if (slot < 3)
-    {
-        const int lo = std::min (cfg.first[slot], cfg.last[slot]);
-        const int len = std::abs (cfg.first[slot] - cfg.last[slot]) + 1;
-        out.row = slot;
-        out.step = lo + stepOffset (cfg.mode[slot], k, len);
-        return out;
-    }
-
-    // A chain plays its rows' windows one after the other, always forward.
-    int64_t total = 0;
-    for (int row : chain)
-        total += std::abs (cfg.first[row - 1] - cfg.last[row - 1]) + 1;
-
-    if (total <= 0)
-        return out;
-
-    int64_t j = k % total;
-
-    for (int row : chain)
-    {
-        const int r = row - 1;
-        const int len = std::abs (cfg.first[r] - cfg.last[r]) + 1;
-
-        if (j < len)
-        {
-            out.row = r;
-            out.step = std::min (cfg.first[r], cfg.last[r]) + (int) j;
-            return out;
-        }
-
-        j -= len;
-    }
-
-    return out;
-}
-
-/** Where the slot's learned grid puts an answer on `tick`: the row (-1 for none) and
-    step, when the message fits that row's sound. */
-Placed stepOf (const RowLearning& ln, const TrackerConfig& cfg, const std::vector<int>& chain, int slot, int64_t tick,
-               const Incoming& m)
-{
-    const Placed placed = placeStep (cfg, chain, slot, tick / ln.learn[slot].grid().period);
+    const auto& w = j.ln.walk[slot];
+    Placed placed;
+    if (w.period < 1 || tick < w.anchor
+        || ! w.shape.place ((tick - w.anchor) / w.period + w.shift, placed.row, placed.step))
+        return {};
     // In a chain the step may lie on another row than the one that fitted.
-    if (placed.row < 0 || placed.step < 1 || placed.step > 16
-        || ! fitsEvent (cfg.event[placed.row], ln.keepKind[placed.row], m))
+    if (placed.step < 1 || placed.step > 16 || ! fitsEvent (j.cfg.event[placed.row], j.ln.keepKind[placed.row], m))
         return {};
     return placed;
 }
@@ -210,24 +177,247 @@ void keepSound (RowLearning& ln, const TrackerConfig& cfg, const Placed& placed,
         ln.keepKind[placed.row] = m.signature;
 }
 
-/** Records the knob value an answer on `tick` carries on the step the slot's learned
-    grid puts it on. */
-void recordStep (HeardRows& heard, RowLearning& ln, const TrackerConfig& cfg, const std::vector<int>& chain, int slot,
-                 int64_t tick, const Incoming& m)
+/** Records the knob value an answer on `tick` carries on the step the slot's walk puts it
+    on; `evidence`: its bytes are what the step plays from now on. */
+void recordStep (Judging& j, int slot, int64_t tick, const Incoming& m, bool evidence)
 {
-    const Placed placed = stepOf (ln, cfg, chain, slot, tick, m);
+    const Placed placed = stepOf (j, slot, tick, m);
     if (placed.row < 0)
         return;
-    keepSound (ln, cfg, placed, m);
-    heard.recordStep (placed.row, placed.step, knobValue (cfg.event[placed.row], m), m.data1, m.data2, m.kind);
+    keepSound (j.ln, j.cfg, placed, m);
+    j.heard.recordStep (placed.row, placed.step, knobValue (j.cfg.event[placed.row], m), m.data1, m.data2, m.kind);
+    j.ln.walk[slot].recorded[placed.row] |= (uint16_t) (1u << (placed.step - 1));
+    if (evidence)
+        j.ln.known.bytes[(size_t) placed.row][(size_t) placed.step - 1] = WalkFinder::bytesOf (m.packed());
+}
+
+/** The walk stands elsewhere than was thought: what was recorded since it was set up
+    sits on the wrong steps. Every answer since then is placed again. */
+void placeAgain (Judging& j, int slot)
+{
+    auto& w = j.ln.walk[slot];
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int s = 1; s <= 16; ++s)
+            if ((w.recorded[r] >> (s - 1) & 1) != 0)
+                j.heard.forgetStep (r, s);
+        w.recorded[r] = 0;
+    }
+    w.finder.forEach ([&] (int64_t tick, uint32_t message) { recordStep (j, slot, tick, unpacked (message), true); });
+}
+
+/** The shifts a change of walk after pulse `afterTick` leads to: a device that counts
+    from the Start keeps shift 0; one that walks on goes on from its step (or starts
+    afresh on a new chain) at the first step after the change, or the one after it when
+    the change reached it a pulse late. The one the evidence so far favours comes first. */
+void predictShifts (RowLearning& ln, int slot, const WalkShape& before, int64_t afterTick)
+{
+    auto& w = ln.walk[slot];
+    const int64_t first = afterTick < w.anchor ? 0 : (afterTick - w.anchor) / w.period + 1;
+    for (int late = 0; late < 2; ++late)
+        w.walkedShift[late] = w.restarts ? restartShift (w.shape, first + late)
+                                         : walkOnShift (before, w.shift, w.shape, first + late);
+    w.countedShift = 0;
+    w.predictions = w.walkedShift[0] != 0 || w.walkedShift[1] != 0 ? 3 : 0;
+    w.shift = ln.model == WalkModel::WalksOn ? w.walkedShift[0] : w.countedShift;
+}
+
+/** The shifts worth trying first, the current one first. */
+int preferredShifts (const SlotWalk& w, int64_t* out)
+{
+    int n = 0;
+    out[n++] = w.shift;
+    if (w.predictions > 0)
+    {
+        out[n++] = w.countedShift;
+        out[n++] = w.walkedShift[0];
+        out[n++] = w.walkedShift[1];
+    }
+    return n;
+}
+
+/** Once the answers after a change tell the two ways of keeping the place apart, the
+    device has shown which one it has: the next change starts from it. */
+void learnModel (Judging& j, int slot)
+{
+    auto& w = j.ln.walk[slot];
+    constexpr int enough = 4, atMost = 16, apart = 2;
+    if (w.predictions == 0 || w.finder.answers() < enough)
+        return;
+    auto against = [&] (int64_t shift) {
+        return w.finder.contradictions (w.shape, j.ln.known, w.period, w.anchor, shift);
+    };
+    const int counted = against (w.countedShift);
+    const int walked = std::min (against (w.walkedShift[0]), against (w.walkedShift[1]));
+    if (std::abs (counted - walked) >= apart)
+    {
+        j.ln.model = counted < walked ? WalkModel::CountsFromStart : WalkModel::WalksOn;
+        j.heard.publishWalkModel (j.ln.model);
+        w.predictions = 0;
+    }
+    else if (w.finder.answers() >= atMost)
+        w.predictions = 0;
+}
+
+/** A slot's grid is new (learned, relearned, or another step length now that the mutes
+    changed): the step length, where the walk stands, and every answer since the walk was
+    set up placed on it. */
+void setUpGrid (Judging& j, int slot, const std::vector<int>& chain, bool misplaced)
+{
+    auto& w = j.ln.walk[slot];
+    const auto& learner = j.ln.learn[slot];
+    const auto grid = learner.grid();
+
+    if (misplaced)
+        forgetSlotSteps (j.heard, slot, chain);
+    w.finder.clear();
+    w.grid = grid.period;
+    w.stepsChanged = false;
+    if (grid.period < 1)
+    {
+        w.period = w.anchor = 0;
+        publishGrid (j, slot);
+        return;
+    }
+
+    // The answers that taught the grid were played on its steps as much as the ones to
+    // come; those from before the walk was set up belong to another walk.
+    learner.forEachEarlierOnGrid ([&] (int64_t tick, uint32_t message) {
+        if (tick > w.since)
+            w.finder.add (tick, message);
+    });
+    const int64_t newest = learner.lastTick();
+    const bool newestOnGrid = newest > w.since && (newest - grid.anchor) % grid.period == 0;
+    if (newestOnGrid)
+        w.finder.add (newest, learner.newestCarried());
+
+    w.period = w.finder.stepPeriod (w.shape, j.ln.known, grid.period, grid.anchor);
+    w.anchor = grid.anchor % w.period;
+
+    if (w.changedAfter >= 0)
+    {
+        predictShifts (j.ln, slot, w.shape, w.changedAfter);
+        w.changedAfter = -1;
+    }
+
+    int64_t preferred[4];
+    const int n = preferredShifts (w, preferred);
+    w.shift = w.finder.best (w.shape, j.ln.known, w.period, w.anchor, preferred, n).shift;
+    publishGrid (j, slot);
+
+    // A row that keeps the device's sound takes the one it plays now, not one the device
+    // may have played before.
+    if (newestOnGrid)
+    {
+        const auto m = unpacked (learner.newestCarried());
+        keepSound (j.ln, j.cfg, stepOf (j, slot, newest, m), m);
+    }
+    placeAgain (j, slot);
+}
+
+/** One more answer on the slot's grid: does the walk still stand where it was thought
+    to? Another place that explains the answers clearly better takes over (soon after a
+    change, when the place was a prediction, a little better is enough). */
+void judgeWalk (Judging& j, int slot, int64_t tick, const Incoming& m)
+{
+    auto& w = j.ln.walk[slot];
+    w.finder.add (tick, m.packed());
+
+    constexpr int settled = 8;
+    const bool settling = w.finder.answers() < settled;
+    const int now = w.finder.contradictions (w.shape, j.ln.known, w.period, w.anchor, w.shift);
+    bool unchallenged = now == 0;
+
+    if (now > 0 || settling)
+    {
+        int64_t preferred[4];
+        const int n = preferredShifts (w, preferred);
+        const auto fit = w.finder.best (w.shape, j.ln.known, w.period, w.anchor, preferred, n);
+        if (fit.contradictions + (settling ? 1 : 2) <= now)
+        {
+            w.shift = fit.shift;
+            publishGrid (j, slot);
+            placeAgain (j, slot);
+            learnModel (j, slot);
+            return;
+        }
+        unchallenged = fit.contradictions >= now;
+    }
+
+    learnModel (j, slot);
+    recordStep (j, slot, tick, m, unchallenged);
+}
+
+/** The settings changed how a slot walks (direction, window, chain) or which of its
+    steps sound: where the walk stands after the change. */
+void noteSettings (Judging& j, const RowSettings::Pushed& pushed, int32_t run)
+{
+    auto& ln = j.ln;
+    const int64_t after = pushed.run == run ? pushed.afterTick : -1;
+
+    if (! ln.settingsSeen)
+    {
+        // The walks as they are: nothing changed that we saw.
+        for (int slot = 0; slot < 4; ++slot)
+            ln.walk[slot].shape = WalkShape::of (j.cfg, slot);
+        ln.seen = j.cfg;
+        ln.settingsSeen = true;
+        return;
+    }
+
+    for (int r = 0; r < 3; ++r)
+        if (j.cfg.chan[r] != ln.seen.chan[r] || j.cfg.event[r] != ln.seen.event[r])
+            ln.known.clearRow (r); // another sound plays other bytes
+
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        auto& w = ln.walk[slot];
+        const auto shape = WalkShape::of (j.cfg, slot);
+
+        if (shape.sameWalk (w.shape))
+        {
+            for (int r = 0; r < 3; ++r)
+                w.stepsChanged = w.stepsChanged || shape.sounding[r] != w.shape.sounding[r];
+            w.shape = shape;
+            continue;
+        }
+
+        const WalkShape before = w.shape;
+        w.shape = shape;
+        w.finder.clear();
+        w.since = after;
+        w.predictions = 0;
+        w.changedAfter = -1;
+        for (auto& rec : w.recorded)
+            rec = 0;
+        if (after < 0 || ! shape.followable)
+            continue; // no run under way: every walk starts at the next Start
+
+        // Joining or leaving a chain starts a walk afresh; a new direction or window goes
+        // on from where it was, if the device keeps its place that way. A walk that could
+        // not be followed (random, note-driven) was nowhere we know.
+        const bool membership = before.chain != shape.chain || before.count != shape.count
+            || (before.count > 0 && before.rows[0] != shape.rows[0]);
+        w.restarts = membership;
+        if (! membership && ! before.followable)
+            continue;
+        if (w.period > 0)
+        {
+            predictShifts (ln, slot, before, after);
+            publishGrid (j, slot);
+        }
+        else if (membership)
+            w.changedAfter = after; // worked out once the new grid is learned
+    }
+    ln.seen = j.cfg;
 }
 
 /** Places one message on the row it belongs to, under the row settings' lock. */
-void attributeToRow (const Tracker& tr, HeardRows& heard, RowLearning& ln, const TrackerConfig& cfg, const Incoming& m,
-                     int32_t run, int64_t count, double t)
+void attributeToRow (const Tracker& tr, Judging& j, const Incoming& m, int32_t run, int64_t count, double t)
 {
-    if (run != ln.run)
-        ln.startRun (run);
+    auto& heard = j.heard;
+    auto& ln = j.ln;
+    const auto& cfg = j.cfg;
 
     // A device on a clock of its own plays its steps on no pulse of ours: nothing it
     // sends can be placed, and what was learned on our clock no longer holds.
@@ -237,7 +427,8 @@ void attributeToRow (const Tracker& tr, HeardRows& heard, RowLearning& ln, const
             if (ln.learn[s].answers() > 0 || heard.period (s) != 0)
             {
                 ln.learn[s].reset();
-                publishGrid (heard, ln, s);
+                ln.walk[s].forgetGrid();
+                publishGrid (j, s);
             }
         return;
     }
@@ -297,25 +488,35 @@ void attributeToRow (const Tracker& tr, HeardRows& heard, RowLearning& ln, const
 
     const int64_t w = std::max<int64_t> (tickW, 0);
     const auto learned = ln.learn[slot].add (w, m.packed());
+    auto& walk = ln.walk[slot];
 
     if (learned.gridChanged)
     {
-        // Steps recorded on another grid sit on the wrong steps of this one. The answers
-        // that taught this one were played on its steps as much as the ones to come.
-        if (learned.replaced)
-            forgetSlotSteps (heard, slot, chain);
-        publishGrid (heard, ln, slot);
-        // A row that keeps the device's sound takes the one it plays now, not one the
-        // device may have played before.
-        if (learned.onGrid)
-            keepSound (ln, cfg, stepOf (ln, cfg, chain, slot, w, m), m);
-        ln.learn[slot].forEachEarlierOnGrid ([&] (int64_t tick, uint32_t carried) {
-            recordStep (heard, ln, cfg, chain, slot, tick, unpacked (carried));
-        });
+        // Steps recorded on another grid sit on the wrong steps of this one.
+        setUpGrid (j, slot, chain, learned.replaced);
+        return;
     }
 
-    if (learned.onGrid)
-        recordStep (heard, ln, cfg, chain, slot, w, m);
+    // An answer played before the walk changed belongs to the walk before.
+    if (! learned.onGrid || w <= walk.since || walk.period < 1)
+        return;
+
+    if (walk.stepsChanged)
+    {
+        // Which steps sound changed: the answers may now tell a longer step from a muted one.
+        walk.stepsChanged = false;
+        const int64_t period = walk.finder.stepPeriod (walk.shape, ln.known, walk.grid, ln.learn[slot].grid().anchor);
+        if (period != walk.period)
+        {
+            setUpGrid (j, slot, chain, true);
+            return;
+        }
+    }
+
+    if (learned.counted)
+        judgeWalk (j, slot, w, m);
+    else
+        recordStep (j, slot, w, m, true); // the step's own answer, after a held-up one
 }
 } // namespace
 
@@ -352,12 +553,18 @@ void IncomingAnalysis::analyse (const uint8_t* data, int size, double nowMs)
     // What the message thread asked to forget goes first: the settings it comes with
     // are the ones this message is judged by.
     tr.rows.serve ([this] (int r) { forgetRow (r); },
-                   [&] (const TrackerConfig& cfg) { attributeToRow (tr, tr.heard, learned, cfg, m, run, count, nowMs); });
+                   [&] (const TrackerConfig& cfg, const RowSettings::Pushed& pushed) {
+                       if (run != learned.run)
+                           learned.startRun (run);
+                       Judging j { tr.heard, learned, cfg };
+                       noteSettings (j, pushed, run);
+                       attributeToRow (tr, j, m, run, count, nowMs);
+                   });
 }
 
 void IncomingAnalysis::catchUp()
 {
-    tracker.rows.serve ([this] (int r) { forgetRow (r); }, [] (const TrackerConfig&) {});
+    tracker.rows.serve ([this] (int r) { forgetRow (r); }, [] (const TrackerConfig&, const RowSettings::Pushed&) {});
 }
 
 void IncomingAnalysis::forgetRow (int r)

@@ -434,7 +434,51 @@ TEST_F (EmulatedKivTest, MutedStepsAndRowsOffKeepTimeButSendNothing)
     EXPECT_EQ (kiv.play (1).lastSounded, 4);
 }
 
-TEST_F (EmulatedKivTest, ChainedRowsPlayOneAfterAnother)
+struct MidRunCase
+{
+    const char* name;
+    EmulatedKiv::WalkModel model;
+    int playedBefore; // steps of Forward over 1..16 before the change
+    int direction, first, last;
+    std::vector<int> after;
+};
+
+class EmulatedKivMidRun : public EmulatedKivTest, public ::testing::WithParamInterface<MidRunCase>
+{};
+
+// A device that counts from the Start plays what the new settings would have played by
+// now; one that walks on goes on from its step.
+TEST_P (EmulatedKivMidRun, ChangeWhilePlayingLandsWhereTheModelSays)
+{
+    const auto& c = GetParam();
+    kiv.setWalkModel (c.model);
+    onlyRow (1);
+    tagSteps (1);
+    feed ({ 0xFA });
+    pulses (6 * c.playedBefore);
+    sent.clear();
+    change (1, [&] (auto& s) {
+        s.direction = c.direction;
+        s.first = c.first;
+        s.last = c.last;
+    });
+    pulses (6 * (int) c.after.size());
+    EXPECT_EQ (stepsOn (1), c.after);
+}
+
+using Model = EmulatedKiv::WalkModel;
+INSTANTIATE_TEST_SUITE_P (
+    Changes, EmulatedKivMidRun,
+    ::testing::Values (MidRunCase { "WalksOnBackward", Model::WalksOn, 8, 2, 1, 16, { 7, 6, 5, 4 } },
+                       MidRunCase { "CountsBackward", Model::CountsFromStart, 8, 2, 1, 16, { 8, 7, 6, 5 } },
+                       MidRunCase { "WalksOnBounceKeepsHeading", Model::WalksOn, 8, 3, 1, 16, { 9, 10, 11, 12 } },
+                       MidRunCase { "WalksOnSmallerWindow", Model::WalksOn, 10, 1, 5, 12, { 11, 12, 5, 6 } },
+                       MidRunCase { "CountsSmallerWindow", Model::CountsFromStart, 10, 1, 5, 12, { 7, 8, 9, 10 } },
+                       MidRunCase { "WalksOnIntoAWindowAhead", Model::WalksOn, 8, 1, 12, 16, { 12, 13, 14, 15 } },
+                       MidRunCase { "CountsIntoAWindowAhead", Model::CountsFromStart, 8, 1, 12, 16, { 15, 16, 12, 13 } }),
+    [] (const auto& p) { return std::string (p.param.name); });
+
+TEST_F (EmulatedKivTest, ChainedRowsPlayOneAfterAnotherAtTheLeadersStepLength)
 {
     tagSteps (1);
     tagSteps (2);
@@ -457,10 +501,10 @@ TEST_F (EmulatedKivTest, ChainedRowsPlayOneAfterAnother)
     EXPECT_EQ (kiv.play (2).currentStep, 0);
     EXPECT_FALSE (kiv.play (2).playing);
 
-    pulses (3 * 2 + 6 * 2);
+    pulses (6 * 2 + 6 * 2); // row 2's own 3 pulses a step don't count in the chain
     EXPECT_EQ (stepsOn (1), (std::vector<int> { 1, 2, 3, 4, 1, 2 }));
     EXPECT_EQ (stepsOn (2), (std::vector<int> { 1, 2 }));
-    EXPECT_EQ (stepsOn (3), (std::vector<int> { 1, 2, 3, 1, 2, 3, 1 })); // not chained
+    EXPECT_EQ (stepsOn (3), (std::vector<int> { 1, 2, 3, 1, 2, 3, 1, 2 })); // not chained
     EXPECT_EQ (kiv.chainRows(), (std::vector<int> { 1, 2 }));
 }
 
@@ -492,6 +536,7 @@ TEST_F (EmulatedKivTest, ExplicitChainOverridesDirections)
 
 TEST_F (EmulatedKivTest, JoiningAChainMidRunRestartsItFromTheLeaderOnTheGrid)
 {
+    kiv.setWalkModel (EmulatedKiv::WalkModel::WalksOn);
     onlyRow (0);
     tagSteps (1);
     tagSteps (2);
@@ -730,3 +775,26 @@ TEST (EmulatedKivThreads, ReceiveOnOneThreadWhileAnotherReadsState)
     EXPECT_EQ (sentCount.load(), 3 * 1000);
 }
 } // namespace
+
+TEST_F (EmulatedKivTest, JoiningAChainMidRunCountingFromTheStartPlaysWhereTheChainWouldBe)
+{
+    onlyRow (0);
+    for (int r = 1; r <= 2; ++r)
+    {
+        tagSteps (r);
+        change (r, [] (auto& s) {
+            s.on = true;
+            s.last = 2;
+        });
+    }
+
+    feed ({ 0xFA });
+    pulses (9);
+    change (1, [] (auto& s) { s.direction = 7; });
+    change (2, [] (auto& s) { s.direction = 7; });
+    sent.clear();
+
+    pulses (3 + 6 * 5); // steps 2..6 since the Start: 2 and 3 of the chain's 4 are row 2's
+    EXPECT_EQ (stepsOn (1), (std::vector<int> { 1, 2 }));
+    EXPECT_EQ (stepsOn (2), (std::vector<int> { 1, 2, 1 }));
+}

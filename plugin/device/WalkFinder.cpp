@@ -1,0 +1,132 @@
+#include "device/WalkFinder.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kiv
+{
+void KnownSteps::clear()
+{
+    for (auto& row : bytes)
+        row.fill (-1);
+}
+
+void KnownSteps::clearRow (int row)
+{
+    if (row >= 0 && row < 3)
+        bytes[(size_t) row].fill (-1);
+}
+
+void WalkFinder::add (int64_t tick, uint32_t message)
+{
+    kept_[(size_t) next] = { tick, message };
+    next = (next + 1) % kept;
+    count = std::min (count + 1, kept);
+}
+
+namespace
+{
+// An answer on a step that cannot sound is strong evidence; one whose bytes differ from
+// the step's last ones is weaker (a knob may have been turned), and so is a step that
+// should have sounded but went unanswered (an answer may have been held up and dropped).
+constexpr int answerWhereNothingSounds = 2;
+constexpr int otherBytes = 1;
+constexpr int unansweredSound = 1;
+} // namespace
+
+int WalkFinder::contradictions (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
+                                int64_t shift) const
+{
+    if (period < 1)
+        return 0;
+
+    // A long silence says as much about the walk as one round of it.
+    const int64_t silenceLooked = std::max<int64_t> (shape.cycle(), 16);
+    int bad = 0;
+    int64_t previous = std::numeric_limits<int64_t>::min();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& a = answerAt (i);
+        const int64_t n = (a.tick - anchor) / period;
+        int row = -1, step = 0;
+
+        if (previous != std::numeric_limits<int64_t>::min())
+            for (int64_t m = std::max (previous + 1, n - silenceLooked); m < n; ++m)
+                if (shape.place (m + shift, row, step) && shape.sounds (row, step))
+                    bad += unansweredSound;
+        previous = n;
+
+        if (! shape.place (n + shift, row, step) || ! shape.sounds (row, step))
+            bad += answerWhereNothingSounds;
+        else
+        {
+            const int32_t k = known.bytes[(size_t) row][(size_t) step - 1];
+            if (k >= 0 && k != bytesOf (a.message))
+                bad += otherBytes;
+        }
+    }
+    return bad;
+}
+
+WalkFinder::Fit WalkFinder::best (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
+                                  const int64_t* preferred, int n) const
+{
+    Fit out { n > 0 ? shape.normalised (preferred[0]) : 0, std::numeric_limits<int>::max() };
+    auto consider = [&] (int64_t s) {
+        const int c = contradictions (shape, known, period, anchor, s);
+        if (c < out.contradictions)
+            out = { s, c };
+    };
+
+    for (int i = 0; i < n; ++i)
+        consider (shape.normalised (preferred[i]));
+
+    const int64_t round = shape.cycle();
+    if (round > 0)
+    {
+        for (int64_t s = 0; s < round; ++s)
+            consider (s);
+    }
+    else if (count > 0 && period > 0 && shape.count > 0)
+    {
+        // A walk that ends: the first answer kept sits on one of its steps.
+        const int64_t first = (answerAt (0).tick - anchor) / period;
+        for (int64_t j = 0; j < shape.len[0]; ++j)
+            consider (j - first);
+    }
+    if (out.contradictions == std::numeric_limits<int>::max())
+        out.contradictions = 0;
+    return out;
+}
+
+int64_t WalkFinder::stepPeriod (const WalkShape& shape, const KnownSteps& known, int64_t gridPeriod,
+                                int64_t anchor) const
+{
+    // Too few answers to tell a muted step from a longer one.
+    constexpr int needed = 4;
+    constexpr int64_t mostStepsApart = 16;
+    if (gridPeriod < 2 || count < needed || ! shape.followable)
+        return gridPeriod;
+
+    const int tolerated = count / 8;
+    int64_t bestPeriod = gridPeriod;
+    int bestBad = std::numeric_limits<int>::max();
+
+    for (int64_t d = 1; d <= mostStepsApart && d <= gridPeriod; ++d)
+    {
+        if (gridPeriod % d != 0)
+            continue;
+        const int64_t p = gridPeriod / d;
+        const int bad = best (shape, known, p, anchor % p, nullptr, 0).contradictions;
+        if (bad <= tolerated)
+            return p;
+        if (bad < bestBad)
+        {
+            bestBad = bad;
+            bestPeriod = p;
+        }
+    }
+    return bestPeriod;
+}
+} // namespace kiv

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "device/WalkShape.h"
+
+#include <array>
+#include <cstdint>
+
+namespace kiv
+{
+/** The bytes each step of each row (0-based) was last heard to play, as data1 | data2 << 8;
+    -1 for a step not heard. The input analysis keeps its own copy as evidence of where
+    the device is, apart from what the editor shows. */
+struct KnownSteps
+{
+    std::array<std::array<int32_t, 16>, 3> bytes;
+
+    KnownSteps() { clear(); }
+    void clear();
+    void clearRow (int row);
+};
+
+/** Works out where in its walk a slot's device playhead is, from the answers it sent since
+    the walk was last set up (a run's Start, a new grid, a changed direction, window or
+    chain).
+
+    A device may count its steps from the Start and work out each step from the settings
+    of the moment, or keep a playhead that goes on from where it is when the settings
+    change; it may also take a change one step later than we think. Which one it does
+    is a shift: the walk's step index is the steps played on the grid plus the shift. The
+    evidence for a shift: an answer must fall on a step the plug-in left sounding, on a
+    step that played the same bytes before (knobs are turned now and then, so that one
+    weighs less), and a step in between that went unanswered must be one the plug-in
+    muted. The same evidence says how long a step is when mutes leave answers only on
+    every other step: the grid of the answers is then a multiple of the step length.
+
+    Pure and allocation free; the MIDI input thread owns one per slot. */
+class WalkFinder
+{
+public:
+    static constexpr int kept = 32;
+
+    /** Starts over, keeping no answer. */
+    void clear() { count = next = 0; }
+
+    /** One answer played on `tick` of the run: the message packed as status | data1 << 8
+        | data2 << 16 (its bytes, as KnownSteps keeps them, are the upper two). */
+    void add (int64_t tick, uint32_t message);
+
+    static int32_t bytesOf (uint32_t message) noexcept { return (int32_t) (message >> 8 & 0xFFFF); }
+
+    int answers() const noexcept { return count; }
+
+    /** Evidence against `shift`: how badly a walk of `shape` on the grid (period, anchor)
+        explains the kept answers. 0 is a perfect fit. */
+    int contradictions (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
+                        int64_t shift) const;
+
+    struct Fit
+    {
+        int64_t shift = 0;
+        int contradictions = 0;
+    };
+
+    /** The shift that explains the answers best. Among equals, the first of `preferred`
+        (n of them) wins, else the lowest. */
+    Fit best (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
+              const int64_t* preferred, int n) const;
+
+    /** The step length: `gridPeriod` (the answers' own grid) or a divisor of it, the
+        longest one the answers fit once the muted steps between them are counted. */
+    int64_t stepPeriod (const WalkShape& shape, const KnownSteps& known, int64_t gridPeriod, int64_t anchor) const;
+
+    /** Visits the kept answers, oldest first, as visit (tick, message). */
+    template <typename Visit>
+    void forEach (Visit&& visit) const
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& a = answerAt (i);
+            visit (a.tick, a.message);
+        }
+    }
+
+private:
+    struct Answer
+    {
+        int64_t tick = 0;
+        uint32_t message = 0;
+    };
+
+    const Answer& answerAt (int i) const { return kept_[(size_t) ((next - count + i + kept) % kept)]; }
+
+    std::array<Answer, kept> kept_ {};
+    int count = 0, next = 0;
+};
+} // namespace kiv

@@ -1,0 +1,250 @@
+#include "device/WalkShape.h"
+
+#include "device/Chain.h"
+#include "device/DeviceFacts.h"
+#include "device/Tracker.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kiv
+{
+WalkShape WalkShape::of (const TrackerConfig& c, int slot)
+{
+    WalkShape w;
+    const auto& list = chainRows (c.chain);
+    auto addRow = [&] (int r) {
+        w.rows[w.count] = r;
+        w.lo[w.count] = std::min (c.first[r], c.last[r]);
+        w.len[w.count] = std::abs (c.first[r] - c.last[r]) + 1;
+        ++w.count;
+    };
+    auto sendsSomething = [&c] (int r) { return c.chan[r] >= 1 && ! soundSteersRowOne (c.event[r]); };
+
+    for (int r = 0; r < 3; ++r)
+        w.sounding[r] = c.on[r] && sendsSomething (r) ? c.steps[r] : 0;
+
+    if (slot == 3)
+    {
+        if (list.empty())
+            return w;
+        w.chain = true;
+        for (int row : list)
+            addRow (row - 1);
+        w.followable = true;
+        return w;
+    }
+
+    if (slot < 0 || slot > 2 || std::find (list.begin(), list.end(), slot + 1) != list.end())
+        return w;
+    addRow (slot);
+    w.mode = c.mode[slot];
+    w.followable = playheadFollowsClock (w.mode) && sendsSomething (slot);
+    return w;
+}
+
+int64_t WalkShape::cycle() const
+{
+    if (count == 0)
+        return 0;
+    if (chain)
+    {
+        int64_t total = 0;
+        for (int i = 0; i < count; ++i)
+            total += len[i];
+        return total;
+    }
+    const int64_t n = len[0];
+    switch (mode)
+    {
+        case Bounce: return 2 * n;
+        case BounceNoRepeat: return n == 1 ? 1 : 2 * n - 2;
+        case PlayOnce: return 0;
+        case HoldStep: return 1;
+        default: return n;
+    }
+}
+
+bool WalkShape::place (int64_t index, int& row, int& step) const
+{
+    if (count == 0 || index < 0)
+        return false;
+
+    if (chain)
+    {
+        int64_t j = index % cycle();
+        for (int i = 0; i < count; ++i)
+        {
+            if (j < len[i])
+            {
+                row = rows[i];
+                step = lo[i] + (int) j;
+                return true;
+            }
+            j -= len[i];
+        }
+        return false;
+    }
+
+    if (mode == PlayOnce && index >= len[0])
+        return false; // the walk has ended: nothing plays until the next Start
+    row = rows[0];
+    step = lo[0] + stepOffset (mode, index, len[0]);
+    return true;
+}
+
+bool WalkShape::sounds (int row, int step) const
+{
+    return row >= 0 && row < 3 && step >= 1 && step <= 16 && (sounding[row] >> (step - 1) & 1) != 0;
+}
+
+bool WalkShape::sameWalk (const WalkShape& o) const
+{
+    if (followable != o.followable || chain != o.chain || count != o.count || (! chain && mode != o.mode))
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (rows[i] != o.rows[i] || lo[i] != o.lo[i] || len[i] != o.len[i])
+            return false;
+    return true;
+}
+
+int64_t WalkShape::normalised (int64_t shift) const
+{
+    const int64_t c = cycle();
+    return c > 0 ? ((shift % c) + c) % c : shift;
+}
+
+namespace
+{
+/** A playhead that moves one step at a time: where it stands and which way it goes. */
+struct Playhead
+{
+    int row = -1;
+    int step = 0;
+    int heading = 1;
+    bool ended = false;
+};
+
+/** Where a playhead goes next under `shape`. */
+Playhead nextOf (const WalkShape& shape, Playhead p)
+{
+    if (shape.chain)
+    {
+        int member = -1;
+        for (int i = 0; i < shape.count; ++i)
+            if (shape.rows[i] == p.row)
+                member = i;
+        if (member < 0)
+            return { shape.rows[0], shape.lo[0], 1, false };
+        const int lo = shape.lo[member], hi = lo + shape.len[member] - 1;
+        if (p.step >= hi)
+        {
+            const int next = (member + 1) % shape.count;
+            return { shape.rows[next], shape.lo[next], 1, false };
+        }
+        return { p.row, std::max (p.step + 1, lo), 1, false };
+    }
+
+    const int lo = shape.lo[0], hi = lo + shape.len[0] - 1;
+    const bool otherRow = p.row != shape.rows[0];
+    const bool outside = otherRow || p.step < lo || p.step > hi;
+    p.row = shape.rows[0];
+
+    switch (shape.mode)
+    {
+        case Backward:
+            p.step = outside || p.step == lo ? hi : p.step - 1;
+            p.heading = -1;
+            break;
+        case Bounce:
+            if (outside)
+                p = { p.row, lo, 1, false };
+            else if (p.step + p.heading > hi)
+                p.heading = -1; // the end step plays again
+            else if (p.step + p.heading < lo)
+                p.heading = 1;
+            else
+                p.step += p.heading;
+            break;
+        case BounceNoRepeat:
+            if (outside)
+            {
+                p = { p.row, lo, 1, false };
+                break;
+            }
+            if (p.step + p.heading > hi)
+                p.heading = -1;
+            else if (p.step + p.heading < lo)
+                p.heading = 1;
+            p.step = std::clamp (p.step + p.heading, lo, hi);
+            break;
+        case PlayOnce:
+            if (otherRow || (! p.ended && p.step < lo))
+                p = { shape.rows[0], lo, 1, false };
+            else if (p.ended || p.step >= hi)
+                p.ended = true; // silent until the next Start
+            else
+                ++p.step;
+            break;
+        case HoldStep: p.step = lo; break;
+        default:
+            p.step = outside || p.step == hi ? lo : p.step + 1;
+            p.heading = 1;
+            break;
+    }
+    return p;
+}
+
+/** Which way a walk of `shape` goes at step index i. */
+int headingAt (const WalkShape& shape, int64_t i)
+{
+    if (shape.chain)
+        return 1;
+    const int64_t n = shape.len[0];
+    switch (shape.mode)
+    {
+        case Backward: return -1;
+        case Bounce: return i % (2 * n) < n ? 1 : -1;
+        case BounceNoRepeat: return n == 1 || i % (2 * n - 2) < n ? 1 : -1;
+        default: return 1;
+    }
+}
+
+bool plays (const WalkShape& shape, int64_t index, const Playhead& p)
+{
+    int row = -1, step = 0;
+    if (! shape.place (index, row, step))
+        return p.ended;
+    return ! p.ended && row == p.row && step == p.step;
+}
+} // namespace
+
+int64_t walkOnShift (const WalkShape& before, int64_t beforeShift, const WalkShape& after, int64_t first)
+{
+    Playhead p;
+    if (before.count == 0 || ! before.place (first - 1 + beforeShift, p.row, p.step))
+        return 0;
+    p.heading = headingAt (before, first - 1 + beforeShift);
+
+    const Playhead next = nextOf (after, p);
+    const Playhead then = nextOf (after, next);
+
+    // Play once never comes round again: its index is where the playhead stands in it.
+    if (after.cycle() == 0)
+        return next.ended ? after.len[0] - first : next.step - after.lo[0] - first;
+
+    int64_t fallback = -1;
+    for (int64_t s = 0; s < after.cycle(); ++s)
+    {
+        if (! plays (after, first + s, next))
+            continue;
+        if (plays (after, first + s + 1, then))
+            return s;
+        if (fallback < 0)
+            fallback = s;
+    }
+    return std::max<int64_t> (fallback, 0);
+}
+
+int64_t restartShift (const WalkShape& shape, int64_t first) { return shape.normalised (-first); }
+} // namespace kiv

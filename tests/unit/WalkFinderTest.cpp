@@ -1,0 +1,184 @@
+// Where a row's walk stands after the musician changes it while the device plays, and how
+// long a step is when mutes leave answers only on some steps.
+
+#include "device/WalkFinder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using kiv::WalkFinder;
+using kiv::WalkShape;
+
+kiv::TrackerConfig settings (int mode, int first = 1, int last = 16)
+{
+    kiv::TrackerConfig c;
+    c.mode[0] = mode;
+    c.first[0] = first;
+    c.last[0] = last;
+    return c;
+}
+
+/** The steps a walk of `shape` plays from index `from` on, with `shift`. */
+std::vector<int> stepsFrom (const WalkShape& shape, int64_t from, int64_t shift, int n)
+{
+    std::vector<int> out;
+    for (int i = 0; i < n; ++i)
+    {
+        int row = -1, step = 0;
+        out.push_back (shape.place (from + i + shift, row, step) ? step : 0);
+    }
+    return out;
+}
+
+struct WalkOnCase
+{
+    const char* name;
+    kiv::TrackerConfig before;
+    int playedBefore; // steps of the walk before the change, from the Start
+    kiv::TrackerConfig after;
+    std::vector<int> next;
+};
+
+class WalkOn : public ::testing::TestWithParam<WalkOnCase>
+{};
+
+// A device that keeps its playhead goes on from the step it was on.
+TEST_P (WalkOn, GoesOnFromTheStepItWasOn)
+{
+    const auto& c = GetParam();
+    const int slot = c.before.chain != 0 ? 3 : 0;
+    const auto before = WalkShape::of (c.before, slot);
+    const auto after = WalkShape::of (c.after, slot);
+    const int64_t shift = kiv::walkOnShift (before, 0, after, c.playedBefore);
+    EXPECT_EQ (stepsFrom (after, c.playedBefore, shift, (int) c.next.size()), c.next);
+}
+
+kiv::TrackerConfig chain12 (int last1, int last2)
+{
+    kiv::TrackerConfig c;
+    c.chain = 1;
+    c.last[0] = last1;
+    c.last[1] = last2;
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Changes, WalkOn,
+    ::testing::Values (WalkOnCase { "ForwardToBackward", settings (1), 8, settings (2), { 7, 6, 5 } },
+                       WalkOnCase { "BackwardToForward", settings (2), 3, settings (1), { 15, 16, 1 } },
+                       WalkOnCase { "ForwardToBounceOnTheTopStepPlaysItAgain", settings (1), 16, settings (3), { 16, 15, 14 } },
+                       WalkOnCase { "BackwardToBounceKeepsGoingDown", settings (2), 4, settings (3), { 12, 11, 10 } },
+                       WalkOnCase { "BounceOnTheWayDownToNoRepeat", settings (3), 20, settings (5), { 12, 11, 10 } },
+                       WalkOnCase { "SmallerWindowAroundTheStep", settings (1), 10, settings (1, 5, 12), { 11, 12, 5 } },
+                       WalkOnCase { "WindowAheadEntersAtItsFirstStep", settings (1), 8, settings (1, 12, 16), { 12, 13, 14 } },
+                       WalkOnCase { "WindowBehindWalkedBackwardEntersAtItsTop", settings (1), 8, settings (2, 2, 5), { 5, 4, 3 } },
+                       WalkOnCase { "PlayOnceGoesOnToTheEndAndStops", settings (1), 5, settings (6, 1, 7), { 6, 7, 0, 0 } },
+                       WalkOnCase { "ChainMemberShortened", chain12 (4, 4), 3, chain12 (3, 4), { 1, 2, 3 } }),
+    [] (const auto& p) { return std::string (p.param.name); });
+
+TEST (WalkShapeTest, ChainRestartsAtItsLeadersFirstStepAndPlaysEachRowInTurn)
+{
+    const auto chain = WalkShape::of (chain12 (4, 2), 3);
+    ASSERT_EQ (chain.cycle(), 6);
+    const int64_t shift = kiv::restartShift (chain, 13);
+    std::vector<int> rows;
+    for (int i = 0; i < 7; ++i)
+    {
+        int row = -1, step = 0;
+        ASSERT_TRUE (chain.place (13 + i + shift, row, step));
+        rows.push_back ((row + 1) * 100 + step);
+    }
+    EXPECT_EQ (rows, (std::vector<int> { 101, 102, 103, 104, 201, 202, 101 }));
+    EXPECT_FALSE (WalkShape::of (chain12 (4, 2), 0).followable) << "a chained row is walked by the chain";
+}
+
+//==============================================================================
+/** A device playing row 1 (one step every `period` pulses, from the Start, with `shift`),
+    heard by a finder: only sounding steps answer, each with its step's bytes. */
+struct Played
+{
+    WalkShape shape;
+    kiv::KnownSteps known;
+    WalkFinder finder;
+
+    void play (int64_t period, int64_t shift, int64_t fromStep, int steps, const int32_t* bytesOfStep)
+    {
+        for (int64_t k = fromStep; k < fromStep + steps; ++k)
+        {
+            int row = -1, step = 0;
+            if (shape.place (k + shift, row, step) && shape.sounds (row, step))
+                finder.add (k * period, (uint32_t) bytesOfStep[step - 1] << 8 | 0x90);
+        }
+    }
+};
+
+uint16_t everyOther (int offset)
+{
+    uint16_t m = 0;
+    for (int s = offset; s < 16; s += 2)
+        m = (uint16_t) (m | 1u << s);
+    return m;
+}
+
+TEST (WalkFinderTest, AnswersOnEveryOtherStepOfAMutedPatternMeanTheShorterStep)
+{
+    const int32_t same[16] {};
+    struct Case
+    {
+        const char* name;
+        uint16_t steps;
+        int64_t period, grid;
+    };
+    for (const auto& c : { Case { "every other step muted", everyOther (0), 6, 12 },
+                           Case { "four hits of sixteen", (uint16_t) 0x1111, 6, 24 },
+                           Case { "every step sounds, long steps", (uint16_t) 0xFFFF, 12, 12 },
+                           Case { "five hits over ten steps", (uint16_t) 0x0155, 3, 6 } })
+    {
+        SCOPED_TRACE (c.name);
+        auto cfg = settings (1, 1, c.steps == 0x0155 ? 10 : 16);
+        cfg.steps[0] = c.steps;
+        Played p { WalkShape::of (cfg, 0), {}, {} };
+        p.play (c.period, 0, 3, 40, same);
+        EXPECT_EQ (p.finder.stepPeriod (p.shape, p.known, c.grid, 0), c.period);
+    }
+}
+
+TEST (WalkFinderTest, FindsWhereTheWalkStandsFromTheBytesEachStepPlayed)
+{
+    int32_t bytes[16];
+    Played p { WalkShape::of (settings (2), 0), {}, {} };
+    for (int s = 0; s < 16; ++s)
+        p.known.bytes[0][(size_t) s] = bytes[s] = 0x40 + s * 3;
+
+    p.play (6, 9, 20, 5, bytes);
+    const int64_t preferred[] { 0 };
+    const auto fit = p.finder.best (p.shape, p.known, 6, 0, preferred, 1);
+    EXPECT_EQ (fit.shift, 9);
+    EXPECT_EQ (fit.contradictions, 0);
+    EXPECT_GT (p.finder.contradictions (p.shape, p.known, 6, 0, 0), 0);
+}
+
+TEST (WalkFinderTest, FindsWhereTheWalkStandsFromTheMutedStepsWhenEveryKnobIsTheSame)
+{
+    const int32_t same[16] {};
+    auto cfg = settings (1);
+    cfg.steps[0] = (uint16_t) ~(1u << 10 | 1u << 3); // steps 4 and 11 silent
+    Played p { WalkShape::of (cfg, 0), {}, {} };
+    p.play (6, 5, 30, 20, same);
+    const int64_t preferred[] { 0 };
+    EXPECT_EQ (p.finder.best (p.shape, p.known, 6, 0, preferred, 1).shift, 5);
+}
+
+TEST (WalkFinderTest, WithNothingToTellShiftsApartThePreferredOneStays)
+{
+    const int32_t same[16] {};
+    Played p { WalkShape::of (settings (1), 0), {}, {} };
+    p.play (6, 3, 10, 16, same);
+    const int64_t preferred[] { 7, 3 };
+    EXPECT_EQ (p.finder.best (p.shape, p.known, 6, 0, preferred, 2).shift, 7);
+}
+} // namespace
