@@ -9,12 +9,27 @@ void KnownSteps::clear()
 {
     for (auto& row : bytes)
         row.fill (-1);
+    for (auto& row : aside)
+        row.fill (-1);
+    asideSound = {};
 }
 
 void KnownSteps::clearRow (int row)
 {
     if (row >= 0 && row < 3)
         bytes[(size_t) row].fill (-1);
+}
+
+void KnownSteps::changeSound (int row, Sound from, Sound to)
+{
+    if (row < 0 || row > 2)
+        return;
+    const auto r = (size_t) row;
+    const bool comesBack = asideSound[r] == to;
+    std::swap (bytes[r], aside[r]);
+    asideSound[r] = from;
+    if (! comesBack)
+        bytes[r].fill (-1);
 }
 
 void WalkFinder::add (int64_t tick, uint32_t message)

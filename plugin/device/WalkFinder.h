@@ -14,9 +14,25 @@ struct KnownSteps
 {
     std::array<std::array<int32_t, 16>, 3> bytes;
 
+    /** A row's sound: its channel and event. */
+    struct Sound
+    {
+        int chan = 0, event = 0;
+        bool operator== (const Sound& o) const { return chan == o.chan && event == o.event; }
+    };
+
     KnownSteps() { clear(); }
     void clear();
     void clearRow (int row);
+
+    /** Row `row` plays another sound now, so other bytes. What it played under the sound
+        before is put aside: a row that leaves a chain gets its own sound back, and with it
+        the evidence of what its steps play. */
+    void changeSound (int row, Sound from, Sound to);
+
+private:
+    std::array<std::array<int32_t, 16>, 3> aside;
+    std::array<Sound, 3> asideSound {};
 };
 
 /** Works out where in its walk a slot's device playhead is, from the answers it sent since

@@ -203,7 +203,8 @@ void placeAgain (Judging& j, int slot)
                 j.heard.forgetStep (r, s);
         w.recorded[r] = 0;
     }
-    w.finder.forEach ([&] (int64_t tick, uint32_t message) { recordStep (j, slot, tick, unpacked (message), true); });
+    // What they played is no evidence yet: they are placed by a judgement made from it.
+    w.finder.forEach ([&] (int64_t tick, uint32_t message) { recordStep (j, slot, tick, unpacked (message), false); });
 }
 
 /** The shifts a change of walk after pulse `afterTick` leads to: a device that counts
@@ -241,7 +242,10 @@ int preferredShifts (const SlotWalk& w, int64_t* out)
 void learnModel (Judging& j, int slot)
 {
     auto& w = j.ln.walk[slot];
-    constexpr int enough = 4, atMost = 16, apart = 2;
+    // The answers right after a change may still be the device taking the edit's
+    // messages one by one (a chain forms row by row): judge only once the walk has
+    // settled on one of the two predictions, clearly better than the other.
+    constexpr int enough = 8, atMost = WalkFinder::kept, apart = 4;
     if (w.predictions == 0 || w.finder.answers() < enough)
         return;
     auto against = [&] (int64_t shift) {
@@ -249,9 +253,13 @@ void learnModel (Judging& j, int slot)
     };
     const int counted = against (w.countedShift);
     const int walked = std::min (against (w.walkedShift[0]), against (w.walkedShift[1]));
-    if (std::abs (counted - walked) >= apart)
+    const int here = against (w.shift);
+    const bool onCounted = w.shape.normalised (w.shift) == w.shape.normalised (w.countedShift);
+    const bool onWalked = w.shape.normalised (w.shift) == w.shape.normalised (w.walkedShift[0])
+        || w.shape.normalised (w.shift) == w.shape.normalised (w.walkedShift[1]);
+    if (here <= w.finder.answers() / 8 && onCounted != onWalked && std::abs (counted - walked) >= apart)
     {
-        j.ln.model = counted < walked ? WalkModel::CountsFromStart : WalkModel::WalksOn;
+        j.ln.model = onCounted ? WalkModel::CountsFromStart : WalkModel::WalksOn;
         j.heard.publishWalkModel (j.ln.model);
         w.predictions = 0;
     }
@@ -316,24 +324,27 @@ void setUpGrid (Judging& j, int slot, const std::vector<int>& chain, bool mispla
 }
 
 /** One more answer on the slot's grid: does the walk still stand where it was thought
-    to? Another place that explains the answers clearly better takes over (soon after a
-    change, when the place was a prediction, a little better is enough). */
+    to? Another place that explains the answers clearly better takes over. What the answer
+    played becomes evidence only once the walk has been settled for a while and nothing
+    explains the answers better: a guess must not confirm itself. */
 void judgeWalk (Judging& j, int slot, int64_t tick, const Incoming& m)
 {
     auto& w = j.ln.walk[slot];
     w.finder.add (tick, m.packed());
 
-    constexpr int settled = 8;
+    // One answer off (a knob turned, an answer held up and dropped, the mutes reaching
+    // the device a moment after the window) is not enough to move the walk.
+    constexpr int settled = 8, clearlyBetter = 2;
     const bool settling = w.finder.answers() < settled;
     const int now = w.finder.contradictions (w.shape, j.ln.known, w.period, w.anchor, w.shift);
-    bool unchallenged = now == 0;
+    bool unchallenged = now == 0 && ! settling;
 
     if (now > 0 || settling)
     {
         int64_t preferred[4];
         const int n = preferredShifts (w, preferred);
         const auto fit = w.finder.best (w.shape, j.ln.known, w.period, w.anchor, preferred, n);
-        if (fit.contradictions + (settling ? 1 : 2) <= now)
+        if (fit.contradictions + clearlyBetter <= now)
         {
             w.shift = fit.shift;
             publishGrid (j, slot);
@@ -341,7 +352,7 @@ void judgeWalk (Judging& j, int slot, int64_t tick, const Incoming& m)
             learnModel (j, slot);
             return;
         }
-        unchallenged = fit.contradictions >= now;
+        unchallenged = fit.contradictions >= now && ! settling;
     }
 
     learnModel (j, slot);
@@ -367,7 +378,7 @@ void noteSettings (Judging& j, const RowSettings::Pushed& pushed, int32_t run)
 
     for (int r = 0; r < 3; ++r)
         if (j.cfg.chan[r] != ln.seen.chan[r] || j.cfg.event[r] != ln.seen.event[r])
-            ln.known.clearRow (r); // another sound plays other bytes
+            ln.known.changeSound (r, { ln.seen.chan[r], ln.seen.event[r] }, { j.cfg.chan[r], j.cfg.event[r] });
 
     for (int slot = 0; slot < 4; ++slot)
     {

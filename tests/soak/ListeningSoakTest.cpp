@@ -1,13 +1,17 @@
-// What a studio does to the listening road, one fault after another: the KIV switched off
-// and on, on its own clock and back, unplugged and plugged in, the tempo moved, the host
-// stopped, restarted and sent elsewhere in the song, and a thread of ours held back at a
-// random moment. After each, what the plug-in shows of the KIV (each row's step length,
-// its playhead and the knob values it plays) must agree with the KIV again within two
-// bars, and keep agreeing for a bar in which a thread is held back once more.
+// What a studio and a musician do to the listening road, one after another: the KIV
+// switched off and on, on its own clock and back, unplugged and plugged in, the tempo
+// moved, the host stopped, restarted and sent elsewhere in the song, a thread of ours held
+// back at a random moment; and while it plays, a row's direction, window, Euclidean hits,
+// a muted step, the chain and the row's switch changed. After each, what the plug-in shows
+// of the KIV (each row's step length, its playhead and the knob values it plays) must
+// agree with the KIV again within two bars, and keep agreeing for a bar in which a thread
+// is held back once more.
 //
-// The faults come in an order and with lengths drawn from a seed, several seeds. At the
+// The faults come in an order and with lengths drawn from a seed, several seeds, with a KIV
+// that counts its steps from the Start and with one that walks on from its step. At the
 // end the recovery times are printed per kind of fault (docs/measurements.md quotes them).
 
+#include "device/Chain.h"
 #include "support/LiveRig.h"
 
 #include <algorithm>
@@ -23,6 +27,15 @@
 using namespace kiv;
 using namespace kiv::test;
 
+namespace kiv::emulation
+{
+// Names the device model in the test's parameter, as ctest lists it.
+void PrintTo (EmulatedKiv::WalkModel m, std::ostream* os)
+{
+    *os << (m == EmulatedKiv::WalkModel::WalksOn ? "walks on" : "counts from the Start");
+}
+} // namespace kiv::emulation
+
 namespace
 {
 enum class Fault
@@ -36,7 +49,13 @@ enum class Fault
     Jump,
     HoldInputThread,
     HoldClockThread,
-    HoldMessageThread
+    HoldMessageThread,
+    Direction,
+    Window,
+    Euclid,
+    StepMuted,
+    ChainAndSeparate,
+    RowOffAndOn
 };
 
 const char* nameOf (Fault f)
@@ -53,6 +72,12 @@ const char* nameOf (Fault f)
         case Fault::HoldInputThread: return "input thread held 20-50 ms";
         case Fault::HoldClockThread: return "clock thread held 20-50 ms";
         case Fault::HoldMessageThread: return "message thread held 20-50 ms";
+        case Fault::Direction: return "a row's direction changed";
+        case Fault::Window: return "a row's window changed";
+        case Fault::Euclid: return "row 1's Euclidean hits and rotation changed";
+        case Fault::StepMuted: return "a step muted or unmuted";
+        case Fault::ChainAndSeparate: return "rows 1 and 2 chained, then separate";
+        case Fault::RowOffAndOn: return "a row switched off and on";
     }
     return "?";
 }
@@ -60,21 +85,27 @@ const char* nameOf (Fault f)
 const std::vector<Fault> allFaults { Fault::PowerCycle,      Fault::OwnClockAndBack, Fault::Replug,
                                      Fault::TempoUp,         Fault::TempoDown,       Fault::HostRestart,
                                      Fault::Jump,            Fault::HoldInputThread, Fault::HoldClockThread,
-                                     Fault::HoldMessageThread };
+                                     Fault::HoldMessageThread, Fault::Direction,     Fault::Window,
+                                     Fault::Euclid,          Fault::StepMuted,       Fault::ChainAndSeparate,
+                                     Fault::RowOffAndOn };
 
-/** Recovery times in bars, per kind of fault, over every seed run in this process: until
-    the step lengths and playheads agree, and until the knob values turned at the fault
-    show as well. */
+using Model = EmulatedKiv::WalkModel;
+const char* nameOf (Model m) { return m == Model::WalksOn ? "walks on" : "counts from the Start"; }
+
+/** Recovery times in bars, per kind of fault and device, over every seed run in this
+    process: until the step lengths and playheads agree, and until the knob values turned
+    at the fault show as well. */
 struct Recoveries
 {
+    using Key = std::pair<Fault, Model>;
     std::mutex lock;
-    std::map<Fault, std::vector<double>> heads, knobs;
+    std::map<Key, std::vector<double>> heads, knobs;
 
-    void add (Fault f, double headBars, double knobBars)
+    void add (Key k, double headBars, double knobBars)
     {
         std::lock_guard<std::mutex> l (lock);
-        heads[f].push_back (headBars);
-        knobs[f].push_back (knobBars);
+        heads[k].push_back (headBars);
+        knobs[k].push_back (knobBars);
     }
 };
 
@@ -84,7 +115,7 @@ Recoveries& recoveries()
     return r;
 }
 
-class ListeningSoak : public LiveRig, public ::testing::WithParamInterface<uint32_t>
+class ListeningSoak : public LiveRig, public ::testing::WithParamInterface<std::tuple<uint32_t, Model>>
 {
 public:
     static void TearDownTestSuite()
@@ -98,11 +129,13 @@ public:
             return std::string (text);
         };
         std::cout << "\nrecovery after each kind of fault, in bars, median / worst:\n"
-                  << "  fault | faults | lengths and playheads | and the knobs turned at the fault\n";
+                  << "  fault | KIV | faults | lengths and playheads | and the knobs turned at the fault\n";
         for (auto f : allFaults)
-            if (! r.heads[f].empty())
-                std::cout << "  " << nameOf (f) << " | " << r.heads[f].size() << " | " << medianAndWorst (r.heads[f])
-                          << " | " << medianAndWorst (r.knobs[f]) << "\n";
+            for (auto m : { Model::CountsFromStart, Model::WalksOn })
+                if (! r.heads[{ f, m }].empty())
+                    std::cout << "  " << nameOf (f) << " | " << nameOf (m) << " | " << r.heads[{ f, m }].size()
+                              << " | " << medianAndWorst (r.heads[{ f, m }]) << " | "
+                              << medianAndWorst (r.knobs[{ f, m }]) << "\n";
     }
 
 protected:
@@ -130,10 +163,13 @@ protected:
         }
     }
 
-    static int tolerance (int row)
+    /** How far a knob value read back from what the device plays may be off the knob:
+        notes carry it in 12 semitones an octave, a bend in 14 bits. */
+    static int tolerance (int sound)
     {
-        // Notes over two octaves carry a knob in 24 semitones; a bend in 14 bits.
-        return row == 1 ? 3 : row == 3 ? 1 : 0;
+        if (sound >= 1 && sound <= 10)
+            return (int) std::ceil (127.0 / (24.0 * (sound <= 5 ? sound : sound - 5)));
+        return sound >= 11 && sound <= 13 ? 1 : 0;
     }
 
     double barMs() const { return 4.0 * 60000.0 / bpm; }
@@ -143,13 +179,18 @@ protected:
     std::string disagreement (bool knobs = true)
     {
         auto& t = processor->tracker();
+        const auto chain = kiv.chainRows();
         for (int r = 1; r <= 3; ++r)
         {
             const auto at = "row " + std::to_string (r) + ": ";
             const auto settings = kiv.row (r);
-            if (t.learnedPeriod (r - 1) != settings.pulsesPerStep)
-                return at + "learned " + std::to_string (t.learnedPeriod (r - 1)) + " pulses a step, the KIV plays "
-                    + std::to_string (settings.pulsesPerStep);
+            // A chain steps at its leader's length, learned for the chain as a whole.
+            const bool chained = std::find (chain.begin(), chain.end(), r) != chain.end();
+            const int64_t learned = t.learnedPeriod (chained ? 3 : r - 1);
+            const int plays = chained ? kiv.row (chain.front()).pulsesPerStep : settings.pulsesPerStep;
+            if (learned != plays)
+                return at + "learned " + std::to_string (learned) + " pulses a step, the KIV plays "
+                    + std::to_string (plays);
             if (! knobs)
                 continue;
 
@@ -160,7 +201,7 @@ protected:
                     continue;
                 const float v = t.heard.row (r - 1).value[s - 1];
                 const int knob = kiv.knob (r, s);
-                if (v < 0.0f || std::abs ((int) std::lround (v * 127.0f) - knob) > tolerance (r))
+                if (v < 0.0f || std::abs ((int) std::lround (v * 127.0f) - knob) > tolerance (settings.sound))
                     return at + "step " + std::to_string (s) + " shows "
                         + (v < 0.0f ? std::string ("nothing") : std::to_string (std::lround (v * 127.0f)))
                         + ", the knob is at " + std::to_string (knob);
@@ -261,7 +302,103 @@ protected:
                 playFor (60.0);
                 break;
             case Fault::HoldMessageThread: std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (heldMs (rng))); break;
+            case Fault::Direction:
+            {
+                auto& mode = *rows()[rng() % 3].mode;
+                const int directions[] { 1, 2, 3, 5 };
+                int d = mode.getIndex();
+                while (d == mode.getIndex())
+                    d = directions[rng() % 4];
+                kiv::setPlain (&mode, d);
+                break;
+            }
+            case Fault::Window:
+            {
+                auto& row = rows()[rng() % 3];
+                const int first = 1 + (int) (rng() % 12);
+                kiv::setPlain (row.first, first);
+                kiv::setPlain (row.last, first + 3 + (int) (rng() % (unsigned) (13 - first)));
+                break;
+            }
+            case Fault::Euclid:
+                // Hits 8 over a window of 16 leave every other step silent.
+                kiv::setPlain (rows()[0].hits, 3 + (int) (rng() % 6));
+                kiv::setPlain (rows()[0].rot, (int) (rng() % 4));
+                break;
+            case Fault::StepMuted:
+            {
+                auto& row = rows()[rng() % 3];
+                auto* step = row.steps[rng() % 16];
+                kiv::setPlain (step, step->get() ? 0 : 1);
+                break;
+            }
+            case Fault::ChainAndSeparate:
+                kiv::setPlain (processor->parameters().chain, 1);
+                ASSERT_NO_FATAL_FAILURE (agreesWithinTwoBars ({ f, model() }));
+                kiv::setPlain (processor->parameters().chain, 0);
+                break;
+            case Fault::RowOffAndOn:
+            {
+                auto& row = rows()[rng() % 3];
+                kiv::setPlain (row.on, 0);
+                playFor (barMs());
+                kiv::setPlain (row.on, 1);
+                break;
+            }
         }
+    }
+
+    Parameters::Row* rows() { return processor->parameters().rows; }
+    Model model() const { return std::get<1> (GetParam()); }
+
+    /** Bars until every step of the chain has played once: a row that joins a chain plays
+        its leader's sound, so its knobs show only once each of its steps has played. */
+    double chainRoundBars()
+    {
+        const auto& chain = kiv::chainRows (processor->parameters().chain->getIndex());
+        if (chain.empty())
+            return 0.0;
+        int steps = 0;
+        for (int r : chain)
+            steps += std::abs (rows()[r - 1].first->get() - rows()[r - 1].last->get()) + 1;
+        return steps * kiv.row (chain.front()).pulsesPerStep / 96.0;
+    }
+
+    /** Ticks until the plug-in agrees with the KIV again: the step lengths and playheads
+        within two bars, the knob values too unless a chain has more steps than that, then
+        within a bar after its round. Records how long that took; fails the test when it
+        takes longer. */
+    void agreesWithinTwoBars (Recoveries::Key key)
+    {
+        std::string problem;
+        const double from = now();
+        const double limit = std::max (2.0, chainRoundBars() + 1.0) * barMs();
+        double headsAt = 0.0;
+        const double agreedAt = tickUntil (
+            [&] {
+                if (headsAt == 0.0 && disagreement (false).empty())
+                    headsAt = now();
+                return (problem = disagreement()).empty();
+            },
+            (int) limit + 200);
+        if (agreedAt == 0.0)
+        {
+            auto& tracker = processor->tracker();
+            std::string values;
+            for (int r = 0; r < 3; ++r)
+            {
+                values += "\n  row " + std::to_string (r + 1) + " last step " + std::to_string (tracker.heard.lastStep (r)) + ":";
+                for (int s = 0; s < 16; ++s)
+                    values += " " + std::to_string (std::lround (tracker.heard.row (r).value[s] * 127.0f)) + "/"
+                        + std::to_string (kiv.knob (r + 1, s + 1));
+            }
+            FAIL() << "no agreement within two bars: " << problem << values;
+        }
+        const double bars = (agreedAt - from) / barMs();
+        const double headBars = (std::min (headsAt, agreedAt) - from) / barMs();
+        EXPECT_LE (headBars, 2.0) << problem;
+        EXPECT_LE (bars, limit / barMs()) << problem;
+        recoveries().add (key, headBars, bars);
     }
 
     /** The KIV's answers must not be taken for another clock's on any fault of ours. */
@@ -272,7 +409,8 @@ protected:
 
 TEST_P (ListeningSoak, AgreesAgainWithinTwoBarsAfterEveryFault)
 {
-    std::mt19937 rng (GetParam());
+    std::mt19937 rng (std::get<0> (GetParam()));
+    kiv.setWalkModel (model());
     setUpRows (rng);
     ASSERT_NO_FATAL_FAILURE (connect());
     host->play (bpm);
@@ -292,31 +430,7 @@ TEST_P (ListeningSoak, AgreesAgainWithinTwoBarsAfterEveryFault)
         ASSERT_NO_FATAL_FAILURE (apply (fault, rng));
 
         auto& tracker = processor->tracker();
-        const double from = now();
-        const double limit = 2.0 * barMs();
-        double headsAt = 0.0;
-        const double agreedAt = tickUntil (
-            [&] {
-                if (headsAt == 0.0 && disagreement (false).empty())
-                    headsAt = now();
-                return (problem = disagreement()).empty();
-            },
-            (int) limit + 200);
-        if (agreedAt == 0.0)
-        {
-            std::string values;
-            for (int r = 0; r < 3; ++r)
-            {
-                values += "\n  row " + std::to_string (r + 1) + " last step " + std::to_string (tracker.heard.lastStep (r)) + ":";
-                for (int s = 0; s < 16; ++s)
-                    values += " " + std::to_string (std::lround (tracker.heard.row (r).value[s] * 127.0f)) + "/"
-                        + std::to_string (kiv.knob (r + 1, s + 1));
-            }
-            FAIL() << "no agreement within two bars: " << problem << values;
-        }
-        const double bars = (agreedAt - from) / barMs();
-        EXPECT_LE (bars, 2.0) << problem;
-        recoveries().add (fault, (std::min (headsAt, agreedAt) - from) / barMs(), bars);
+        ASSERT_NO_FATAL_FAILURE (agreesWithinTwoBars ({ fault, model() }));
 
         // Then a bar that must stay in agreement, though a thread of ours is held back once
         // more at a random moment: a held-up answer must not land on a wrong step.
@@ -346,5 +460,11 @@ TEST_P (ListeningSoak, AgreesAgainWithinTwoBarsAfterEveryFault)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Seeds, ListeningSoak, ::testing::Values (1u, 2u, 3u, 4u));
+INSTANTIATE_TEST_SUITE_P (Seeds, ListeningSoak,
+                          ::testing::Combine (::testing::Values (1u, 2u),
+                                              ::testing::Values (Model::CountsFromStart, Model::WalksOn)),
+                          [] (const auto& p) {
+                              return "Seed" + std::to_string (std::get<0> (p.param))
+                                  + (std::get<1> (p.param) == Model::WalksOn ? "WalksOn" : "CountsFromStart");
+                          });
 } // namespace

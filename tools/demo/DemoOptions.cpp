@@ -63,8 +63,8 @@ Options parseOptions (const juce::StringArray& args)
             const juce::juce_wchar key = what == "space" ? ' ' : what.length() == 1 ? what[0] : 0;
 
             if (! given.contains (":") || ! readNumber (when, 0.0, 86400.0, seconds) || key == 0
-                || ! juce::String ("+-wkcou ").containsChar (key))
-                o.error = "--at needs SECONDS:KEY with a key of + - w k c o u or space";
+                || ! juce::String ("+-wkcoudej ").containsChar (key))
+                o.error = "--at needs SECONDS:KEY with a key of + - w k c o u d e j or space";
             else
                 o.keys.push_back ({ seconds * 1000.0, key });
         }
@@ -76,6 +76,8 @@ Options parseOptions (const juce::StringArray& args)
             o.print = true;
         else if (a == "--no-walk")
             o.walk = false;
+        else if (a == "--walks-on")
+            o.walksOn = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
         else
@@ -96,12 +98,15 @@ juce::String usage()
 {
     return "kiv-demo: the KIV Remote plug-in with an emulated KIV 16/3 and a simulated host transport\n"
            "\n"
-           "  kiv-demo [--bpm N] [--stopped] [--no-walk] [--print]\n"
+           "  kiv-demo [--bpm N] [--stopped] [--no-walk] [--walks-on] [--print]\n"
            "  kiv-demo --headless SECONDS [--snapshot FILE.png] [--check] [--bpm N] [--stopped]\n"
            "\n"
            "  --bpm N        host tempo (default 120)\n"
            "  --stopped      don't press play once the ports are chosen\n"
            "  --no-walk      the KIV's knobs stay where they are\n"
+           "  --walks-on     the emulated KIV goes on from its step when a direction, a window\n"
+           "                 or the chain changes while it plays (by default it works out every\n"
+           "                 step from the steps counted since the Start)\n"
            "  --print        also print the text view every second while the window is open\n"
            "  --headless S   no window: run S seconds, print the text view once a second\n"
            "  --snapshot F   render the editor into the PNG file F at the end\n"
@@ -116,6 +121,9 @@ juce::String usage()
            "  w      knob walk on / off k    turn one knob now\n"
            "  c      KIV on its own clock / back on the plug-in's clock\n"
            "  o      KIV power off / on   u    unplug / plug in the KIV's MIDI interface\n"
+           "  d      row 1's next direction (Forward, Backward, Bounce, Bounce without repeat)\n"
+           "  e      row 1's next Euclidean pattern (8, 5, 3 hits, then every step)\n"
+           "  j      rows 1 and 2 chained / separate\n"
            "  q      quit\n";
 }
 } // namespace demo

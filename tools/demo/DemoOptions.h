@@ -16,6 +16,7 @@ struct Options
     bool check = false;           ///< exit non-zero when the last view disagrees with the KIV
     bool print = false;           ///< print the view every second in the window too
     bool walk = true;             ///< the KIV's knobs wander on their own
+    bool walksOn = false;         ///< the emulated KIV goes on from its step through changes
     juce::uint32 seed = 163;
 
     /** A key pressed at a moment of the run, as if typed in the window. */

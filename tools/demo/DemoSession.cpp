@@ -35,6 +35,8 @@ DemoSession::DemoSession (const Options& o) : options (o), walking (o.walk)
 
     proc = std::make_unique<KIVRemoteProcessor>();
     device = std::make_unique<DemoDevice> (service, proc->parameters().remoteCh->get(), o.seed);
+    if (o.walksOn)
+        device->kiv.setWalkModel (kiv::emulation::EmulatedKiv::WalkModel::WalksOn);
     host = std::make_unique<HostTransport> (*proc);
     host->setBpm (o.bpm);
     host->setClockOutput ([this] (unsigned char status) {
@@ -229,6 +231,9 @@ bool DemoSession::pressKey (juce::juce_wchar key)
         case 'c': toggleOwnClock(); return true;
         case 'o': togglePower(); return true;
         case 'u': togglePlugged(); return true;
+        case 'd': nextDirection(); return true;
+        case 'e': nextEuclid(); return true;
+        case 'j': toggleChain(); return true;
         default: return false;
     }
 }
@@ -256,6 +261,35 @@ void DemoSession::togglePlugged()
     device->togglePlugged();
     if (device->plugged())
         restartPending = true;
+}
+
+// The musician's edits while the KIV plays, as the panel's controls would make them.
+void DemoSession::nextDirection()
+{
+    auto* mode = proc->parameters().rows[0].mode;
+    const int order[] { kiv::Forward, kiv::Backward, kiv::Bounce, kiv::BounceNoRepeat };
+    int next = kiv::Forward;
+    for (int i = 0; i < 4; ++i)
+        if (mode->getIndex() == order[i])
+            next = order[(i + 1) % 4];
+    kiv::setPlainNotifying (mode, next);
+}
+
+void DemoSession::nextEuclid()
+{
+    auto& row = proc->parameters().rows[0];
+    const int order[] { 8, 5, 3, 16 };
+    int next = order[0];
+    for (int i = 0; i < 4; ++i)
+        if (row.hits->get() == order[i])
+            next = order[(i + 1) % 4];
+    kiv::setPlainNotifying (row.hits, next);
+}
+
+void DemoSession::toggleChain()
+{
+    auto* chain = proc->parameters().chain;
+    kiv::setPlainNotifying (chain, chain->getIndex() == 0 ? 1 : 0);
 }
 
 void DemoSession::readPlayheads (View& v)
@@ -302,6 +336,8 @@ View DemoSession::view()
     v.kivPlugged = device->plugged();
     v.kivOwnClock = device->ownClock();
     v.kivRunning = device->kiv.running() && device->powered();
+    v.kivWalksOn = device->kiv.walkModel() == kiv::emulation::EmulatedKiv::WalkModel::WalksOn;
+    v.heardModel = proc->tracker().heard.walkModel();
 
     auto& remote = proc->controller();
     v.setup = kiv::checkSetup (remote.setupInput (now));

@@ -47,7 +47,7 @@ public:
     /** The one status line under the window's editor. */
     juce::String statusLine() const;
 
-    /** One of the window's keys: space, + - w k c o u; false for any other. */
+    /** One of the window's keys: space, + - w k c o u d e j; false for any other. */
     bool pressKey (juce::juce_wchar key);
 
     // What the keys do.
@@ -58,6 +58,9 @@ public:
     void toggleOwnClock();
     void togglePower();
     void togglePlugged();
+    void nextDirection();
+    void nextEuclid();
+    void toggleChain();
 
     kiv::KIVRemoteProcessor& processor() { return *proc; }
     DemoDevice& kiv() { return *device; }

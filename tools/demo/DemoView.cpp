@@ -58,7 +58,10 @@ juce::String formatView (const View& v)
     juce::String kiv = v.kivPowered ? "on" : "OFF";
     kiv << (v.kivPlugged ? ", plugged in" : ", UNPLUGGED")
         << (v.kivOwnClock ? ", OWN CLOCK" : ", follows the plug-in's clock")
-        << (v.kivRunning ? ", running" : ", stopped");
+        << (v.kivRunning ? ", running" : ", stopped")
+        << (v.kivWalksOn ? ", walks on through changes" : ", counts from the Start");
+    const char* heard[] { "not told yet", "counts from the Start", "walks on" };
+    kiv << " (plug-in: " << heard[(int) v.heardModel] << ")";
 
     addLine (out,
              "== " + juce::String (v.seconds, 1) + " s   host " + (v.playing ? "PLAYING " : "STOPPED ")

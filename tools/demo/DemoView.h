@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/DeviceFacts.h"
 #include "device/SetupCheck.h"
 
 #include <juce_core/juce_core.h>
@@ -36,6 +37,8 @@ struct View
     double bpm = 120.0;
 
     bool kivPowered = true, kivPlugged = true, kivOwnClock = false, kivRunning = false;
+    bool kivWalksOn = false;                              ///< the emulated KIV's model of a change
+    kiv::WalkModel heardModel = kiv::WalkModel::Unknown; ///< what the plug-in found it to be
 
     kiv::SetupCheck setup;
 
