@@ -884,3 +884,50 @@ TEST_F (IncomingTest, RandomBurstKeepsStateSane)
     EXPECT_TRUE (tr.heard.row (0).valueSeen || tr.heard.row (1).valueSeen || tr.heard.row (2).valueSeen);
 }
 } // namespace
+
+//==============================================================================
+// A direction changed while the device plays: what the row heard stays (the step length
+// and the knobs did not change), and the answers after the change tell whether the device
+// went on from its step or works every step out from the Start.
+TEST_F (IncomingTest, DirectionChangedWhilePlayingFollowsTheDeviceEitherWay)
+{
+    for (const bool walksOn : { false, true })
+    {
+        SCOPED_TRACE (walksOn ? "walks on" : "counts from the Start");
+        kiv::Tracker t;
+        kiv::IncomingAnalysis a { t };
+        t.ring.bookStart (runStartMs);
+        for (int i = 0; i < bookedTicks; ++i)
+            t.ring.bookTick (tickMs (i));
+        auto c = t.rows.current();
+        c.event[0] = 5; // notes over five octaves: every step's knob its own note
+        t.rows.push (c);
+
+        auto noteOf = [] (int step) { return 40 + 2 * step; };
+        auto play = [&] (int64_t k, int step) {
+            const Bytes b { 0x90, (uint8_t) noteOf (step), 100 };
+            a.analyse (b.data(), (int) b.size(), tickMs (6 * k) + 1.0);
+        };
+
+        for (int64_t k = 0; k < 20; ++k) // Forward over 1..16: step 4 last
+            play (k, (int) (k % 16) + 1);
+        ASSERT_EQ (t.learnedPeriod (0), 6);
+
+        c.mode[0] = kiv::Backward;
+        t.rows.push (c, t.ring.run(), 6 * 19 + 2);
+        for (int64_t k = 20; k < 34; ++k)
+        {
+            const int step = walksOn ? (int) (((4 - (k - 19) - 1) % 16 + 16) % 16) + 1 : 16 - (int) (k % 16);
+            play (k, step);
+            EXPECT_EQ (t.learnedPeriod (0), 6) << "after " << k - 19 << " answers";
+        }
+
+        EXPECT_EQ (t.heard.walkModel(), walksOn ? kiv::WalkModel::WalksOn : kiv::WalkModel::CountsFromStart);
+        const auto heard = t.heardRow (0);
+        for (int s = 1; s <= 16; ++s)
+        {
+            EXPECT_GE (heard.value[(size_t) s - 1], 0.0f) << "step " << s;
+            EXPECT_EQ (heard.data1[(size_t) s - 1], noteOf (s)) << "step " << s;
+        }
+    }
+}

@@ -63,8 +63,8 @@ Options parseOptions (const juce::StringArray& args)
             const juce::juce_wchar key = what == "space" ? ' ' : what.length() == 1 ? what[0] : 0;
 
             if (! given.contains (":") || ! readNumber (when, 0.0, 86400.0, seconds) || key == 0
-                || ! juce::String ("+-wkcoudej ").containsChar (key))
-                o.error = "--at needs SECONDS:KEY with a key of + - w k c o u d e j or space";
+                || ! juce::String ("+-wkcoudejv ").containsChar (key))
+                o.error = "--at needs SECONDS:KEY with a key of + - w k c o u d e j v or space";
             else
                 o.keys.push_back ({ seconds * 1000.0, key });
         }
@@ -124,6 +124,7 @@ juce::String usage()
            "  d      row 1's next direction (Forward, Backward, Bounce, Bounce without repeat)\n"
            "  e      row 1's next Euclidean pattern (8, 5, 3 hits, then every step)\n"
            "  j      rows 1 and 2 chained / separate\n"
+           "  v      row 2's window 1-16 / 5-12\n"
            "  q      quit\n";
 }
 } // namespace demo

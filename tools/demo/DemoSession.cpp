@@ -234,6 +234,7 @@ bool DemoSession::pressKey (juce::juce_wchar key)
         case 'd': nextDirection(); return true;
         case 'e': nextEuclid(); return true;
         case 'j': toggleChain(); return true;
+        case 'v': toggleWindow(); return true;
         default: return false;
     }
 }
@@ -290,6 +291,14 @@ void DemoSession::toggleChain()
 {
     auto* chain = proc->parameters().chain;
     kiv::setPlainNotifying (chain, chain->getIndex() == 0 ? 1 : 0);
+}
+
+void DemoSession::toggleWindow()
+{
+    auto& row = proc->parameters().rows[1];
+    const bool whole = row.first->get() == 1 && row.last->get() == 16;
+    kiv::setPlainNotifying (row.first, whole ? 5 : 1);
+    kiv::setPlainNotifying (row.last, whole ? 12 : 16);
 }
 
 void DemoSession::readPlayheads (View& v)

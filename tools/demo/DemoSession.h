@@ -47,7 +47,7 @@ public:
     /** The one status line under the window's editor. */
     juce::String statusLine() const;
 
-    /** One of the window's keys: space, + - w k c o u d e j; false for any other. */
+    /** One of the window's keys: space, + - w k c o u d e j v; false for any other. */
     bool pressKey (juce::juce_wchar key);
 
     // What the keys do.
@@ -61,6 +61,7 @@ public:
     void nextDirection();
     void nextEuclid();
     void toggleChain();
+    void toggleWindow();
 
     kiv::KIVRemoteProcessor& processor() { return *proc; }
     DemoDevice& kiv() { return *device; }
