@@ -1,5 +1,9 @@
 #include "device/RowSettings.h"
 
+#include "device/Chain.h"
+
+#include <algorithm>
+
 namespace kiv
 {
 bool TrackerConfig::operator== (const TrackerConfig& other) const
@@ -26,12 +30,17 @@ RowSettings::RowSettings()
 void RowSettings::push (const TrackerConfig& c, int32_t run, int64_t afterTick)
 {
     const std::lock_guard<std::mutex> lock (mutex);
+    // A row that joins or leaves a chain is walked by another slot from now on; a row
+    // the chain leaves alone keeps what it learned.
+    const auto& chainBefore = chainRows (settings.chain);
+    const auto& chainAfter = chainRows (c.chain);
+    auto inChain = [] (const std::vector<int>& list, int r) { return std::find (list.begin(), list.end(), r) != list.end(); };
     for (int r = 1; r <= 3; ++r)
     {
         const int i = r - 1;
-        const bool soundChanged = c.chan[i] != settings.chan[i] || c.event[i] != settings.event[i]
-            || c.chain != settings.chain;
-        if (soundChanged)
+        const bool soundChanged = c.chan[i] != settings.chan[i] || c.event[i] != settings.event[i];
+        const bool chainChanged = c.chain != settings.chain && (inChain (chainBefore, r) || inChain (chainAfter, r));
+        if (soundChanged || chainChanged)
             forget (r);
     }
     settings = c;

@@ -43,7 +43,7 @@ public:
     //==============================================================================
     // Message thread
     /** Takes new settings, and asks to forget every row whose sound they change (its
-        channel or its event; a new chain: every row). A new direction, window or mutes
+        channel or its event) or that joins or leaves a chain. A new direction, window or mutes
         forget nothing: the row's step length and its knobs stay what they were, and they
         are the evidence of where the device goes on from. `afterTick` is the newest clock
         pulse of run `run` that had gone out when the settings were pushed (-1: none). */

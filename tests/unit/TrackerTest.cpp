@@ -282,7 +282,7 @@ TEST (TrackerConfig, EveryFieldTakesPartInEquality)
     const kiv::TrackerConfig base;
     EXPECT_TRUE (base == kiv::TrackerConfig {});
 
-    std::vector<kiv::TrackerConfig> changed (7, base);
+    std::vector<kiv::TrackerConfig> changed (9, base);
     changed[0].first[2] = 3;
     changed[1].last[0] = 8;
     changed[2].mode[1] = 2;
@@ -290,11 +290,50 @@ TEST (TrackerConfig, EveryFieldTakesPartInEquality)
     changed[4].chan[2] = 0;
     changed[5].event[0] = 17;
     changed[6].mode[2] = 8;
+    changed[7].on[1] = false;
+    changed[8].steps[0] = 0x7FFF;
 
     for (size_t i = 0; i < changed.size(); ++i)
     {
         EXPECT_FALSE (changed[i] == base) << i;
         EXPECT_TRUE (changed[i] != base) << i;
+    }
+}
+
+// A new sound makes what a row heard meaningless; joining or leaving a chain moves the
+// row to another slot. A new direction, window or mutes leave the step length and the
+// knobs as they were: they are the evidence of where the device went on from.
+TEST (RowSettingsPush, ForgetsTheRowsWhoseSoundOrChainChanged)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (kiv::TrackerConfig&)> edit;
+        std::array<int, 3> forgotten;
+    } cases[] = {
+        { "row 2's channel", [] (auto& c) { c.chan[1] = 9; }, { 0, 1, 0 } },
+        { "row 3's sound", [] (auto& c) { c.event[2] = 20; }, { 0, 0, 1 } },
+        { "rows 1 and 2 chained", [] (auto& c) { c.chain = 1; }, { 1, 1, 0 } },
+        { "every row chained", [] (auto& c) { c.chain = 3; }, { 1, 1, 1 } },
+        { "row 1's direction and window", [] (auto& c) {
+              c.mode[0] = 2;
+              c.first[0] = 5;
+          }, { 0, 0, 0 } },
+        { "row 2's mutes and switch", [] (auto& c) {
+              c.steps[1] = 0x00FF;
+              c.on[1] = false;
+          }, { 0, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        kiv::RowSettings rows;
+        auto settings = rows.current();
+        c.edit (settings);
+        rows.push (settings);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ (rows.forgetRequests (r), c.forgotten[(size_t) r]) << "row " << r + 1;
     }
 }
 
