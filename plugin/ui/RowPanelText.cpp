@@ -25,19 +25,7 @@ EventClass eventClass (int e)
 
 int eventController (int e) { return eventClass (e) == EventClass::control ? kiv::ccList()[(size_t) (e - 17)] : -1; }
 
-int expectedSignature (int e)
-{
-    switch (eventClass (e))
-    {
-        case EventClass::notes: return 0x100;
-        case EventClass::control: return 0x200 + eventController (e);
-        case EventClass::bend: return 0x300;
-        case EventClass::program: return 0x400;
-        case EventClass::keep:
-        case EventClass::none: break;
-    }
-    return 0;
-}
+int expectedSignature (int e) { return kiv::soundSignature (e); }
 
 juce::String eventHelp (int e)
 {
