@@ -107,6 +107,8 @@ FooterFacts Controller::footerFacts() const
     // as the setup check's line 3 does, or they would say "waiting" beside "arriving".
     f.heard = engine.cable().hasHeard() || (! engine.cableCheckOn() && link.lastIncomingMs() > 0.0);
     f.ownClock = engine.cable().onOwnClock();
+    f.settingsIgnored = engine.remoteCheck().settingsIgnored();
+    f.remoteChannel = params.remoteCh->get();
     return f;
 }
 
@@ -133,6 +135,8 @@ SetupInput Controller::setupInput (double nowMs) const
     in.followVerdict = static_cast<int> (tracker.heard.verdict());
     in.pluginClock = clock.pluginSendsClock();
     in.host = host.description.toStdString();
+    in.settingsIgnored = engine.remoteCheck().settingsIgnored();
+    in.remoteChannel = params.remoteCh->get();
     return in;
 }
 
@@ -163,6 +167,8 @@ RowReadout Controller::rowReadout (int row) const
     r.portMissing = engine.portWatch().outMissing() || engine.portWatch().inMissing();
     r.silent = engine.cable().isSilent();
     r.ownClock = engine.cable().onOwnClock();
+    r.settingsIgnored = engine.remoteCheck().settingsIgnored();
+    r.remoteChannel = params.remoteCh->get();
     return r;
 }
 } // namespace kiv

@@ -32,6 +32,8 @@ struct RowReadout
     bool portMissing = false; ///< a chosen port's device is not connected
     bool silent = false;      ///< the cable check finds the KIV silent (the footer's alarm)
     bool ownClock = false;    ///< the KIV runs on its own clock (the footer's alarm)
+    bool settingsIgnored = false; ///< the KIV plays other settings than it was sent
+    int remoteChannel = 16;       ///< the channel the plug-in sends the settings on
 };
 
 /** The plug-in as the editor and the demo see it: the user's commands (ports, clock,

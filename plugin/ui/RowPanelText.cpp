@@ -181,6 +181,10 @@ juce::String overlayFor (const OverlayFacts& f)
         return "THE KIV IS SILENT / NO KNOB VALUES ARRIVE";
     if (f.ownClock)
         return "THE KIV RUNS ON ITS OWN CLOCK / THE KNOBS CAN'T FOLLOW IT";
+    // Its sound is not the row's to match: the KIV plays none of what it was sent.
+    if (f.settingsIgnored)
+        return "THE KIV IGNORES THE SETTINGS SENT / SET ITS REMOTE CHANNEL TO " + juce::String (f.remoteChannel)
+            + " AS IN SETTINGS";
 
     if (f.valueSeen)
         return {};
