@@ -83,8 +83,7 @@ SetupCheck checkSetup (const SetupInput& in)
     {
         const auto channel = std::to_string (in.remoteChannel);
         c.sendPort = { SetupLight::Warn, false,
-                       "The KIV ignores the settings sent on channel " + channel
-                           + ". Set the KIV's own REMOTE CHANNEL to " + channel + "." };
+                       "The KIV ignores what is sent. Set REMOTE CHANNEL " + channel + " on the KIV itself." };
     }
     const auto host = hostTexts (in.host);
     c.answers = answersLine (in, host, portsGood);

@@ -68,7 +68,7 @@ TEST_F (RemoteChannelEndToEnd, AKivOnAnotherRemoteChannelIsNamedAndTheRemedyClea
     const auto check = checkSetup (remote.setupInput (found));
     EXPECT_EQ (check.sendPort.light, SetupLight::Warn);
     EXPECT_EQ (check.sendPort.text,
-               "The KIV ignores the settings sent on channel 16. Set the KIV's own REMOTE CHANNEL to 16.");
+               "The KIV ignores what is sent. Set REMOTE CHANNEL 16 on the KIV itself.");
     EXPECT_EQ (check.followsClock.light, SetupLight::Good) << "it follows the clock all the same";
     EXPECT_EQ (ui::alertLine (remote.footerFacts()),
                "THE KIV IGNORES THE SETTINGS SENT ON CHANNEL 16.  CHECK: REMOTE CHANNEL ON THE KIV IS 16 TOO");

@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, CheckSetup,
     return in;
                },
                 { Warn, false,
-                  "The KIV ignores the settings sent on channel 15. Set the KIV's own REMOTE CHANNEL to 15." },
+                  "The KIV ignores what is sent. Set REMOTE CHANNEL 15 on the KIV itself." },
                 inOpen,
                 arriving,
                 { Good, false, "Locked to Live's tempo." } },
