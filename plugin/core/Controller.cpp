@@ -147,7 +147,6 @@ RowReadout Controller::rowReadout (int row) const
         return r;
 
     const int s = row - 1;
-    r.playhead = tracker.playheadStep (s);
     r.generation = tracker.displayGeneration (s);
     // A row being forgotten shows nothing heard, even before the input thread got to it.
     const auto heard = tracker.heardRow (s);
@@ -166,9 +165,18 @@ RowReadout Controller::rowReadout (int row) const
     r.inputOpen = link.inputOpen();
     r.portMissing = engine.portWatch().outMissing() || engine.portWatch().inMissing();
     r.silent = engine.cable().isSilent();
-    r.ownClock = engine.cable().onOwnClock();
+    // The verdict of the phase counts as soon as it is given; the cable check's flag
+    // waits for the host to play, and stays until the KIV is back.
+    r.ownClock = engine.cable().onOwnClock() || (r.running && tracker.heard.verdict() == FollowVerdict::OwnClock);
     r.settingsIgnored = engine.remoteCheck().settingsIgnored();
     r.remoteChannel = params.remoteCh->get();
+
+    // The playhead is worked out from our clock and what the KIV was sent. It is shown
+    // only while that says where the KIV is: not while the KIV can't be heard, has gone
+    // quiet, plays on a clock of its own or ignores the settings; a playhead that ran on
+    // (or stood lit) then would show what nobody knows.
+    const bool followed = ! r.portMissing && r.inputOpen && ! r.silent && ! r.ownClock && ! r.settingsIgnored;
+    r.playhead = followed ? tracker.playheadStep (s) : 0;
     return r;
 }
 } // namespace kiv

@@ -83,6 +83,8 @@ public:
     static constexpr double longestWindowMs = 15000.0;
 
 private:
+    friend struct EngineProbe;
+
     void closeWindow (double now) noexcept;
     void openWindow (const Input& in, double now) noexcept;
     void decide (const Input& in, double now) noexcept;

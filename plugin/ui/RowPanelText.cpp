@@ -175,8 +175,11 @@ juce::String overlayFor (const OverlayFacts& f)
             + " / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS";
     }
 
-    // The footer's alarms, in the row's words: pressing play would not help, and the
-    // dials no longer follow the KIV.
+    // The footer's alarms, in the row's words: pressing play or picking a port would not
+    // help, and the dials no longer follow the KIV, whatever they showed before. Nor can
+    // they with no port to hear it on.
+    if (f.portMissing)
+        return "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS";
     if (f.silent)
         return "THE KIV IS SILENT / NO KNOB VALUES ARRIVE";
     if (f.ownClock)
@@ -185,15 +188,11 @@ juce::String overlayFor (const OverlayFacts& f)
     if (f.settingsIgnored)
         return "THE KIV IGNORES THE SETTINGS SENT / SET ITS REMOTE CHANNEL TO " + juce::String (f.remoteChannel)
             + " AS IN SETTINGS";
+    if (! f.inputOpen)
+        return "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS";
 
     if (f.valueSeen)
         return {};
-    // Neither picking a port nor pressing play helps while the interface is away, and
-    // the footer names the same fault: the rows say it in the same words.
-    if (f.portMissing)
-        return "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS";
-    if (! f.inputOpen)
-        return "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS";
     if (! f.running)
         return "PRESS PLAY TO READ THE KNOBS";
 

@@ -73,7 +73,11 @@ TEST_F (RemoteChannelEndToEnd, AKivOnAnotherRemoteChannelIsNamedAndTheRemedyClea
     EXPECT_EQ (ui::alertLine (remote.footerFacts()),
                "THE KIV IGNORES THE SETTINGS SENT ON CHANNEL 16.  CHECK: REMOTE CHANNEL ON THE KIV IS 16 TOO");
     for (int row = 1; row <= 3; ++row)
-        EXPECT_TRUE (remote.rowReadout (row).settingsIgnored);
+    {
+        const auto readout = remote.rowReadout (row);
+        EXPECT_TRUE (readout.settingsIgnored);
+        EXPECT_EQ (readout.playhead, 0) << "row " << row << ": its steps are the KIV's own, not the ones sent";
+    }
 
     // The musician sets the plug-in to the KIV's channel: what was sent on 16 no longer
     // says anything, so the finding goes at once; SEND ALL then brings the KIV in line.

@@ -226,7 +226,11 @@ TEST (RowPanelOverlay, FirstMatchingRuleWins)
           unplugged },
         { "interface unplugged, input closed", [] (ui::OverlayFacts& f) { f.portMissing = true; f.inputOpen = false; },
           unplugged },
-        { "interface unplugged, values seen", [] (ui::OverlayFacts& f) { f.portMissing = true; f.valueSeen = true; }, "" },
+        // Values from before it went are no longer what the KIV plays.
+        { "interface unplugged, values seen", [] (ui::OverlayFacts& f) { f.portMissing = true; f.valueSeen = true; },
+          unplugged },
+        { "no input port, values seen", [] (ui::OverlayFacts& f) { f.inputOpen = false; f.valueSeen = true; },
+          "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS" },
         { "interface unplugged, channel at keep", [] (ui::OverlayFacts& f) { f.portMissing = true; f.chan = 0; },
           "SET MIDI CH TO SEE THIS ROW'S KNOBS" },
         { "silent channel", [] (ui::OverlayFacts& f) { f.channelKind = 0; }, "NOTHING ARRIVING ON CH 2" },
