@@ -13,8 +13,10 @@ void SyncEngine::remoteCheckTick (double now)
     // one that is silent or on its own clock has another fault, which the cable check names.
     in.usable = link.outputOpen() && link.inputOpen() && clock.pluginSendsClock() && ! check.isSilent()
              && ! check.onOwnClock();
+    const auto verdict = tracker.heard.verdict();
     in.judging = in.usable && host.playing.load() && audioRuns && tracker.clockRunning()
-              && tracker.heard.verdict() == FollowVerdict::Follows;
+              && verdict != FollowVerdict::OwnClock;
+    in.follows = verdict == FollowVerdict::Follows;
     in.allSent = allSent;
     in.fullSends = fullSends;
 

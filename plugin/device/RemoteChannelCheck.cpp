@@ -221,7 +221,8 @@ void RemoteChannelCheck::update (const Input& in, double now)
     }
     lastCount = in.channelCount;
 
-    if (now - openedAt >= windowMs (in))
+    // Until the KIV is known to follow, the window stays open and goes on gathering.
+    if (in.follows && now - openedAt >= windowMs (in))
     {
         decide (in, now);
         openWindow (in, now);

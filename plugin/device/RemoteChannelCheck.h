@@ -14,7 +14,9 @@ namespace kiv
 
     Judged from what each row's channel carries in windows of a few seconds, opened once
     a full send has gone out and the queue has drained, and a moment later, so that
-    answers the KIV played before it took the settings don't count. A row that can tell
+    answers the KIV played before it took the settings don't count. A window is judged
+    only once the KIV is known to follow our clock: only then are our bytes known to
+    reach it, and a KIV on its own clock has another fault. A row that can tell
     (see tells()) either agrees (its channel carries its sound), contradicts (another
     sound there, or its channel stays silent for longer than the row's steps allow while
     others play), or says nothing. When a window closes with more rows contradicting than
@@ -39,7 +41,10 @@ public:
     {
         bool usable = false;   ///< both ports open, the plug-in sends the clock, the KIV is
                                ///< neither silent nor on its own clock
-        bool judging = false;  ///< ... and the host plays, our clock runs and the KIV follows it
+        bool judging = false;  ///< ... and the host plays, our clock runs, and the KIV is not
+                               ///< found on its own clock
+        bool follows = false;  ///< the KIV is found to follow our clock: only then is the
+                               ///< evidence judged (gathered before, so as not to wait twice)
         bool allSent = false;  ///< a full send went out on the current remote channel, and
                                ///< no setting changed since without being sent
         int fullSends = 0;     ///< full sends so far; only grows
@@ -77,7 +82,7 @@ public:
     static Reading reading (const Input& in, int row);
 
     /** How long after the queue drained the window opens. */
-    static constexpr double settleMs = 1500.0;
+    static constexpr double settleMs = 1000.0;
     /** A window lasts as long as the slowest row that can tell may stay silent, within these. */
     static constexpr double shortestWindowMs = 3000.0;
     static constexpr double longestWindowMs = 15000.0;

@@ -35,7 +35,7 @@ Check::SentRow sent (int chan, int event, double silenceMs = 500.0)
 Check::Input demoRows()
 {
     Check::Input in;
-    in.usable = in.judging = in.allSent = true;
+    in.usable = in.judging = in.follows = in.allSent = true;
     in.fullSends = 1;
     in.rows = { sent (1, notes2), sent (2, cc74), sent (3, bend) };
     return in;
@@ -305,6 +305,18 @@ TEST_F (RemoteChannelTiming, FoundWithinAFewSecondsOfTheQueueDrainingFromWhatCam
     b.runFor (10000.0);
     ASSERT_TRUE (b.check.settingsIgnored());
     EXPECT_NEAR (b.foundAt - drained, Check::settleMs + Check::shortestWindowMs, 20.0);
+}
+
+TEST_F (RemoteChannelTiming, EvidenceGatheredWhileTheFollowingIsCheckedIsJudgedOnceItFollows)
+{
+    anotherChannel();
+    b.in.follows = false;
+    b.runFor (8000.0);
+    EXPECT_FALSE (b.check.settingsIgnored()) << "its bytes are not yet known to reach the KIV";
+
+    b.in.follows = true;
+    b.runFor (10.0);
+    EXPECT_TRUE (b.check.settingsIgnored()) << "the evidence was there already";
 }
 
 TEST_F (RemoteChannelTiming, NothingIsJudgedWithoutAFullSendOrWhileNotJudging)
