@@ -60,7 +60,7 @@ void DemoComponent::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha (0.8f));
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 13.0f, juce::Font::plain));
     g.drawText ("SPACE play/stop   + - tempo   W knob walk   K turn a knob   C KIV own clock   O KIV power   "
-                "U unplug   Q quit",
+                "U unplug   R KIV remote channel   Q quit",
                 strip, juce::Justification::centredLeft);
 }
 
