@@ -11,11 +11,11 @@ void SyncEngine::remoteCheckTick (double now)
 
     // Only a KIV that gets our bytes and answers can show whether it takes the settings:
     // one that is silent or on its own clock has another fault, which the cable check names.
-    in.usable = link.outputOpen() && link.inputOpen() && clock.pluginSendsClock() && ! check.isSilent()
-             && ! check.onOwnClock();
+    in.usable =
+        link.outputOpen() && link.inputOpen() && clock.pluginSendsClock() && ! check.isSilent() && ! check.onOwnClock();
     const auto verdict = tracker.heard.verdict();
-    in.judging = in.usable && host.playing.load() && audioRuns && tracker.clockRunning()
-              && verdict != FollowVerdict::OwnClock;
+    in.judging =
+        in.usable && host.playing.load() && audioRuns && tracker.clockRunning() && verdict != FollowVerdict::OwnClock;
     in.follows = verdict == FollowVerdict::Follows;
     in.allSent = allSent;
     in.fullSends = fullSends;

@@ -159,7 +159,7 @@ void RemoteChannelCheck::decide (const Input& in, double now) noexcept
         const double silence = in.rows[i].silenceMs;
         const double limit = silence < 0.0 ? -1.0 : CableCheck::silenceLimitMs (silence);
         const bool silentTooLong = ! heard[(size_t) r.channel] && othersHeard && limit >= 0.0
-                                && limit <= longestWindowMs && now - openedAt >= limit;
+            && limit <= longestWindowMs && now - openedAt >= limit;
         const bool otherSound = differed[i] && r.soundCounts;
 
         if (silentTooLong || (otherSound && ! agreed[i]))

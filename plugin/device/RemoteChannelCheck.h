@@ -39,17 +39,17 @@ public:
 
     struct Input
     {
-        bool usable = false;   ///< both ports open, the plug-in sends the clock, the KIV is
-                               ///< neither silent nor on its own clock
-        bool judging = false;  ///< ... and the host plays, our clock runs, and the KIV is not
-                               ///< found on its own clock
-        bool follows = false;  ///< the KIV is found to follow our clock: only then is the
-                               ///< evidence judged (gathered before, so as not to wait twice)
-        bool allSent = false;  ///< a full send went out on the current remote channel, and
-                               ///< no setting changed since without being sent
-        int fullSends = 0;     ///< full sends so far; only grows
-        bool sending = false;  ///< settings are still queued for the device
-        int chain = 0;         ///< the chain index sent
+        bool usable = false;  ///< both ports open, the plug-in sends the clock, the KIV is
+                              ///< neither silent nor on its own clock
+        bool judging = false; ///< ... and the host plays, our clock runs, and the KIV is not
+                              ///< found on its own clock
+        bool follows = false; ///< the KIV is found to follow our clock: only then is the
+                              ///< evidence judged (gathered before, so as not to wait twice)
+        bool allSent = false; ///< a full send went out on the current remote channel, and
+                              ///< no setting changed since without being sent
+        int fullSends = 0;    ///< full sends so far; only grows
+        bool sending = false; ///< settings are still queued for the device
+        int chain = 0;        ///< the chain index sent
         std::array<SentRow, 3> rows {};
         std::array<int, 16> channelKind {};       ///< signature of each channel's newest message
         std::array<uint32_t, 16> channelCount {}; ///< messages heard on each channel so far

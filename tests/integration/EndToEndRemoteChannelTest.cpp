@@ -36,8 +36,8 @@ protected:
         bool found = false;
         EXPECT_TRUE (pumpUntil (
             [&] {
-                found = found || remoteCheck().settingsIgnored();
-                return remoteCheck().windowsJudged() >= until;
+            found = found || remoteCheck().settingsIgnored();
+            return remoteCheck().windowsJudged() >= until;
             },
             60000))
             << "no verdict";
@@ -67,8 +67,7 @@ TEST_F (RemoteChannelEndToEnd, AKivOnAnotherRemoteChannelIsNamedAndTheRemedyClea
 
     const auto check = checkSetup (remote.setupInput (found));
     EXPECT_EQ (check.sendPort.light, SetupLight::Warn);
-    EXPECT_EQ (check.sendPort.text,
-               "The KIV ignores what is sent. Set REMOTE CHANNEL 16 on the KIV itself.");
+    EXPECT_EQ (check.sendPort.text, "The KIV ignores what is sent. Set REMOTE CHANNEL 16 on the KIV itself.");
     EXPECT_EQ (check.followsClock.light, SetupLight::Good) << "it follows the clock all the same";
     EXPECT_EQ (ui::alertLine (remote.footerFacts()),
                "THE KIV IGNORES THE SETTINGS SENT ON CHANNEL 16.  CHECK: REMOTE CHANNEL ON THE KIV IS 16 TOO");
@@ -101,9 +100,9 @@ TEST_F (RemoteChannelEndToEnd, AKivOnTheRightChannelIsNeverFoundIgnoringTheSetti
     // New sounds and channels on every row, and a full send on top, while it plays: for a
     // moment the KIV still answers with what it had.
     auto& rows = processor->parameters().rows;
-    kiv::setPlain (rows[0].event, 14);  // program changes
+    kiv::setPlain (rows[0].event, 14); // program changes
     kiv::setPlain (rows[1].chan, 7);
-    kiv::setPlain (rows[1].event, 24);  // CC 7
+    kiv::setPlain (rows[1].event, 24); // CC 7
     kiv::setPlain (rows[2].chan, 1);
     kiv::setPlain (rows[0].chan, 5);
     processor->controller().sendAll();

@@ -91,43 +91,41 @@ TEST_P (NoPlayheadWithoutAFollowedClock, AndTheRowsSayWhy)
 
 INSTANTIATE_TEST_SUITE_P (
     WhatIsKnown, NoPlayheadWithoutAFollowedClock,
-    ::testing::Values (
-        UnknownCase { "interface-unplugged",
-                      [] (KIVRemoteProcessor& p) {
-                          EngineProbe::outMissing (p.engine()) = EngineProbe::inMissing (p.engine()) = true;
-                          p.link().closeOutput();
-                          p.link().closeInput();
-                      },
-                      unplugged },
-        // Only the listen port's device gone: our clock may still reach the KIV, but
-        // nothing says where it is.
-        UnknownCase { "listen-port-unplugged",
-                      [] (KIVRemoteProcessor& p) {
-                          EngineProbe::inMissing (p.engine()) = true;
-                          p.link().closeInput();
-                      },
-                      unplugged },
-        UnknownCase { "listen-port-closed",
-                      [] (KIVRemoteProcessor& p) {
-                          p.engine().portWatch().chooseInput ({});
-                          p.link().closeInput();
-                      },
-                      "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS" },
-        UnknownCase { "silent", [] (KIVRemoteProcessor& p) { EngineProbe::silent (p.engine()) = true; },
-                      "THE KIV IS SILENT / NO KNOB VALUES ARRIVE" },
-        // The phase of its answers says so before the cable check does (it waits for the
-        // host's play, and is off for some).
-        UnknownCase { "own-clock-by-the-phase",
-                      [] (KIVRemoteProcessor& p) {
-                          HeardProbe::verdict (p.tracker().heard).store ((int) FollowVerdict::OwnClock);
-                      },
-                      "THE KIV RUNS ON ITS OWN CLOCK / THE KNOBS CAN'T FOLLOW IT" },
-        UnknownCase { "settings-ignored",
-                      [] (KIVRemoteProcessor& p) {
-                          set (p.parameters().remoteCh, 15);
-                          EngineProbe::settingsIgnored (p.engine()) = true;
-                      },
-                      ignored15 }),
+    ::testing::Values (UnknownCase { "interface-unplugged",
+                                     [] (KIVRemoteProcessor& p) {
+    EngineProbe::outMissing (p.engine()) = EngineProbe::inMissing (p.engine()) = true;
+    p.link().closeOutput();
+    p.link().closeInput();
+                                    },
+                                     unplugged },
+                       // Only the listen port's device gone: our clock may still reach the KIV, but
+                       // nothing says where it is.
+                       UnknownCase { "listen-port-unplugged",
+                                     [] (KIVRemoteProcessor& p) {
+    EngineProbe::inMissing (p.engine()) = true;
+    p.link().closeInput();
+                                    },
+                                     unplugged },
+    UnknownCase { "listen-port-closed",
+                  [] (KIVRemoteProcessor& p) {
+    p.engine().portWatch().chooseInput ({});
+    p.link().closeInput();
+                 },
+                  "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS" },
+    UnknownCase { "silent", [] (KIVRemoteProcessor& p) { EngineProbe::silent (p.engine()) = true; },
+                  "THE KIV IS SILENT / NO KNOB VALUES ARRIVE" },
+    // The phase of its answers says so before the cable check does (it waits for the
+    // host's play, and is off for some).
+    UnknownCase {
+        "own-clock-by-the-phase",
+        [] (KIVRemoteProcessor& p) { HeardProbe::verdict (p.tracker().heard).store ((int) FollowVerdict::OwnClock); },
+        "THE KIV RUNS ON ITS OWN CLOCK / THE KNOBS CAN'T FOLLOW IT" },
+    UnknownCase { "settings-ignored",
+                  [] (KIVRemoteProcessor& p) {
+    set (p.parameters().remoteCh, 15);
+    EngineProbe::settingsIgnored (p.engine()) = true;
+                 },
+                  ignored15 }),
     byName);
 
 TEST_F (WhatIsKnown, AKivOnAnotherRemoteChannelIsNamedInTheFooterRowsAndSetupCheck)
@@ -150,8 +148,7 @@ TEST_F (WhatIsKnown, AKivOnAnotherRemoteChannelIsNamedInTheFooterRowsAndSetupChe
     const auto page = render ("settings-settings-ignored");
     const auto& check = e.face.settings.shownCheck;
     EXPECT_EQ (check.sendPort.light, SetupLight::Warn);
-    EXPECT_EQ (check.sendPort.text,
-               "The KIV ignores what is sent. Set REMOTE CHANNEL 15 on the KIV itself.");
+    EXPECT_EQ (check.sendPort.text, "The KIV ignores what is sent. Set REMOTE CHANNEL 15 on the KIV itself.");
     EXPECT_EQ (check.followsClock.light, SetupLight::Good);
     // Line 1's light is orange, and its sentence stays left of the hints' column.
     EXPECT_GT (count (page, { 16 + 42.0f, 128 + 450.0f, 9.0f, 9.0f }, ui::orange, 30), 20);

@@ -102,144 +102,143 @@ TEST_P (WhatTheKivPlays, AgainstWhatItWasSent)
 
 INSTANTIATE_TEST_SUITE_P (
     RemoteChannel, WhatTheKivPlays,
-    ::testing::Values (
-        KivCase { "TookEverything", [] (Bench& b) { b.playAsSent(); }, false },
-        // Its own settings, all rows notes on channel 1: row 1 agrees by chance, rows 2
-        // and 3 stay silent while channel 1 plays.
-        KivCase { "AnotherChannelKivOnItsDefaults", [] (Bench& b) { b.play (1, noteSig); }, true },
-        KivCase { "AnotherChannelOtherSoundsOnTheSentChannels",
-                  [] (Bench& b) {
-                      b.play (1, cc7Sig);
-                      b.play (2, noteSig);
-                      b.play (3, noteSig);
-                  },
-                  true },
-        KivCase { "AnotherChannelKivPlaysElsewhere", [] (Bench& b) { b.play (9, noteSig); }, true },
-        // One row of three off its settings is a KIV edited by hand, not one that
-        // ignores the plug-in: the majority agrees.
-        KivCase { "OneRowOfThreeOff",
-                  [] (Bench& b) {
-                      b.playAsSent();
-                      b.play (2, noteSig);
-                  },
-                  false },
-        KivCase { "OneAgreesOneContradicts",
-                  [] (Bench& b) {
-                      b.in.rows[2].row.on = false;
-                      b.play (1, noteSig);
-                  },
-                  false },
-        // Rows that keep the KIV's own channel or sound say nothing about it.
-        KivCase { "EveryRowKeepsItsChannel",
-                  [] (Bench& b) {
-                      for (auto& r : b.in.rows)
-                          r.chan = 0;
-                      b.play (1, cc7Sig);
-                  },
-                  false },
-        KivCase { "EveryRowKeepsItsSound",
-                  [] (Bench& b) {
-                      for (auto& r : b.in.rows)
-                          r.row.event = keep;
-                      b.play (1, cc7Sig);
-                  },
-                  false },
-        // Row 1 alone is set; rows that keep the KIV's channel may play anything
-        // anywhere, but row 1's channel staying silent still tells.
-        KivCase { "OnlyRow1SetItsChannelSilent",
-                  [] (Bench& b) {
-                      b.in.rows = { sent (2, cc74), sent (keep, keep), sent (keep, keep) };
-                      b.play (1, noteSig);
-                  },
-                  true },
-        KivCase { "OnlyRow1SetAKeptRowPlaysOnItsChannel",
-                  [] (Bench& b) {
-                      b.in.rows = { sent (2, cc74), sent (keep, keep), sent (keep, keep) };
-                      b.play (2, noteSig);
-                  },
-                  false },
-        // Rows that play nothing leave their channels silent as sent.
-        KivCase { "RowsOffOrMutedAreSilentAsSent",
-                  [] (Bench& b) {
-                      b.in.rows[1].row.on = false;
-                      b.in.rows[2].row.steps.fill (false);
-                      b.play (9, noteSig);
-                  },
-                  true }, // row 1's silence still tells
-        KivCase { "OnlyMutedStepsInTheWindow",
-                  [] (Bench& b) {
-                      b.in.rows[1].row.on = b.in.rows[2].row.on = false;
-                      b.in.rows[0].row.steps.fill (false);
-                      b.in.rows[0].row.steps[0] = true;
-                      b.in.rows[0].row.first = 5;
-                      b.play (9, noteSig);
-                  },
-                  false },
-        KivCase { "HoldsAMutedStep",
-                  [] (Bench& b) {
-                      b.in.rows[1].row.on = b.in.rows[2].row.on = false;
-                      b.in.rows[0].row.mode = HoldStep;
-                      b.in.rows[0].row.steps[0] = false;
-                      b.play (9, noteSig);
-                  },
-                  false },
-        // A row that may fall silent for good (played once, waits for notes, keeps the
-        // KIV's direction) has no silence limit; what it does play still tells.
-        KivCase { "UnboundedSilence",
-                  [] (Bench& b) {
-                      for (auto& r : b.in.rows)
-                          r.silenceMs = -1.0;
-                      b.play (9, noteSig);
-                  },
-                  false },
-        KivCase { "UnboundedSilenceOtherSounds",
-                  [] (Bench& b) {
-                      for (auto& r : b.in.rows)
-                          r.silenceMs = -1.0;
-                      b.play (1, cc7Sig);
-                      b.play (2, noteSig);
-                  },
-                  true },
-        // Slow sparse rows: 8 s between two steps allow 12.5 s of silence, which a
-        // 15 s window still judges.
-        KivCase { "SlowRowsSilentLongEnough",
-                  [] (Bench& b) {
-                      for (auto& r : b.in.rows)
-                          r.silenceMs = 8000.0;
-                      b.play (9, noteSig);
-                  },
-                  true },
-        KivCase { "RowsTooSlowToJudgeBySilence",
-                  [] (Bench& b) {
-                      for (auto& r : b.in.rows)
-                          r.silenceMs = 12000.0;
-                      b.play (9, noteSig);
-                  },
-                  false },
-        KivCase { "TheKivPlaysNothing", [] (Bench&) {}, false },
-        // Two sounds on one channel can't be told apart: neither row tells.
-        KivCase { "TwoSoundsOnOneChannel",
-                  [] (Bench& b) {
-                      b.in.rows = { sent (1, notes2), sent (1, cc74), sent (3, program) };
-                      b.in.rows[2].row.on = false;
-                      b.play (1, cc7Sig);
-                  },
-                  false },
-        // Row 3 picks row 1's channel step by step: row 1's notes may land on row 2's
-        // channel, so a sound there is no contradiction; its silence still would be.
-        KivCase { "Row1SteeredItsNotesOnRow2sChannel",
-                  [] (Bench& b) {
-                      b.in.rows[2] = sent (3, picksRow1Channel);
-                      b.play (1, noteSig);
-                      b.play (2, noteSig);
-                  },
-                  false },
-        KivCase { "Row1SteeredRow2sChannelSilent",
-                  [] (Bench& b) {
-                      b.in.rows[2] = sent (3, picksRow1Channel);
-                      b.play (9, bendSig);
-                  },
-                  true }));
+    ::testing::Values (KivCase { "TookEverything", [] (Bench& b) { b.playAsSent(); }, false },
+                       // Its own settings, all rows notes on channel 1: row 1 agrees by chance, rows 2
+                       // and 3 stay silent while channel 1 plays.
+                       KivCase { "AnotherChannelKivOnItsDefaults", [] (Bench& b) { b.play (1, noteSig); }, true },
+                       KivCase { "AnotherChannelOtherSoundsOnTheSentChannels",
+                                 [] (Bench& b) {
+    b.play (1, cc7Sig);
+    b.play (2, noteSig);
+    b.play (3, noteSig);
+                                },
+                                 true },
+                       KivCase { "AnotherChannelKivPlaysElsewhere", [] (Bench& b) { b.play (9, noteSig); }, true },
+                       // One row of three off its settings is a KIV edited by hand, not one that
+                       // ignores the plug-in: the majority agrees.
+                       KivCase { "OneRowOfThreeOff",
+                                 [] (Bench& b) {
+    b.playAsSent();
+    b.play (2, noteSig);
+                                },
+                                 false },
+    KivCase { "OneAgreesOneContradicts",
+              [] (Bench& b) {
+    b.in.rows[2].row.on = false;
+    b.play (1, noteSig);
+             },
+              false },
+    // Rows that keep the KIV's own channel or sound say nothing about it.
+    KivCase { "EveryRowKeepsItsChannel",
+              [] (Bench& b) {
+    for (auto& r : b.in.rows)
+        r.chan = 0;
+    b.play (1, cc7Sig);
+             },
+              false },
+    KivCase { "EveryRowKeepsItsSound",
+              [] (Bench& b) {
+    for (auto& r : b.in.rows)
+        r.row.event = keep;
+    b.play (1, cc7Sig);
+             },
+              false },
+    // Row 1 alone is set; rows that keep the KIV's channel may play anything
+    // anywhere, but row 1's channel staying silent still tells.
+    KivCase { "OnlyRow1SetItsChannelSilent",
+              [] (Bench& b) {
+    b.in.rows = { sent (2, cc74), sent (keep, keep), sent (keep, keep) };
+    b.play (1, noteSig);
+             },
+              true },
+    KivCase { "OnlyRow1SetAKeptRowPlaysOnItsChannel",
+              [] (Bench& b) {
+    b.in.rows = { sent (2, cc74), sent (keep, keep), sent (keep, keep) };
+    b.play (2, noteSig);
+             },
+              false },
+    // Rows that play nothing leave their channels silent as sent.
+    KivCase { "RowsOffOrMutedAreSilentAsSent",
+              [] (Bench& b) {
+    b.in.rows[1].row.on = false;
+    b.in.rows[2].row.steps.fill (false);
+    b.play (9, noteSig);
+             },
+              true }, // row 1's silence still tells
+    KivCase { "OnlyMutedStepsInTheWindow",
+              [] (Bench& b) {
+    b.in.rows[1].row.on = b.in.rows[2].row.on = false;
+    b.in.rows[0].row.steps.fill (false);
+    b.in.rows[0].row.steps[0] = true;
+    b.in.rows[0].row.first = 5;
+    b.play (9, noteSig);
+             },
+              false },
+    KivCase { "HoldsAMutedStep",
+              [] (Bench& b) {
+    b.in.rows[1].row.on = b.in.rows[2].row.on = false;
+    b.in.rows[0].row.mode = HoldStep;
+    b.in.rows[0].row.steps[0] = false;
+    b.play (9, noteSig);
+             },
+              false },
+    // A row that may fall silent for good (played once, waits for notes, keeps the
+    // KIV's direction) has no silence limit; what it does play still tells.
+    KivCase { "UnboundedSilence",
+              [] (Bench& b) {
+    for (auto& r : b.in.rows)
+        r.silenceMs = -1.0;
+    b.play (9, noteSig);
+             },
+              false },
+    KivCase { "UnboundedSilenceOtherSounds",
+              [] (Bench& b) {
+    for (auto& r : b.in.rows)
+        r.silenceMs = -1.0;
+    b.play (1, cc7Sig);
+    b.play (2, noteSig);
+             },
+              true },
+    // Slow sparse rows: 8 s between two steps allow 12.5 s of silence, which a
+    // 15 s window still judges.
+    KivCase { "SlowRowsSilentLongEnough",
+              [] (Bench& b) {
+    for (auto& r : b.in.rows)
+        r.silenceMs = 8000.0;
+    b.play (9, noteSig);
+             },
+              true },
+    KivCase { "RowsTooSlowToJudgeBySilence",
+              [] (Bench& b) {
+    for (auto& r : b.in.rows)
+        r.silenceMs = 12000.0;
+    b.play (9, noteSig);
+             },
+              false },
+    KivCase { "TheKivPlaysNothing", [] (Bench&) {}, false },
+    // Two sounds on one channel can't be told apart: neither row tells.
+    KivCase { "TwoSoundsOnOneChannel",
+              [] (Bench& b) {
+    b.in.rows = { sent (1, notes2), sent (1, cc74), sent (3, program) };
+    b.in.rows[2].row.on = false;
+    b.play (1, cc7Sig);
+             },
+              false },
+    // Row 3 picks row 1's channel step by step: row 1's notes may land on row 2's
+    // channel, so a sound there is no contradiction; its silence still would be.
+    KivCase { "Row1SteeredItsNotesOnRow2sChannel",
+              [] (Bench& b) {
+    b.in.rows[2] = sent (3, picksRow1Channel);
+    b.play (1, noteSig);
+    b.play (2, noteSig);
+             },
+              false },
+    KivCase { "Row1SteeredRow2sChannelSilent",
+              [] (Bench& b) {
+    b.in.rows[2] = sent (3, picksRow1Channel);
+    b.play (9, bendSig);
+             },
+              true }));
 
 TEST (RemoteChannelReading, WhichRowsCanTell)
 {

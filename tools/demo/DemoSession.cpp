@@ -388,8 +388,7 @@ juce::String DemoSession::statusLine() const
       << ", "
       << (device->ownClock() ? "OWN CLOCK " + juce::String (DemoDevice::ownClockBpm, 0) + " BPM"
                              : "FOLLOWS THE PLUG-IN")
-      << ", REMOTE CH " << device->kiv.remoteChannel()
-      << "    KNOB WALK " << (walking ? "ON" : "OFF");
+      << ", REMOTE CH " << device->kiv.remoteChannel() << "    KNOB WALK " << (walking ? "ON" : "OFF");
     return s;
 }
 } // namespace demo
