@@ -20,7 +20,9 @@ void SyncEngine::remoteCheckTick (double now)
     in.allSent = allSent;
     in.fullSends = fullSends;
 
-    if (in.usable)
+    // What was sent and what arrives matter only while there is something to judge; a
+    // stopped instance reads none of it.
+    if (in.judging)
     {
         in.sending = link.status().pending > 0;
         in.chain = params.chain->getIndex();
