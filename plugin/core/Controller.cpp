@@ -107,6 +107,8 @@ FooterFacts Controller::footerFacts() const
     // as the setup check's line 3 does, or they would say "waiting" beside "arriving".
     f.heard = engine.cable().hasHeard() || (! engine.cableCheckOn() && link.lastIncomingMs() > 0.0);
     f.ownClock = engine.cable().onOwnClock();
+    f.settingsIgnored = engine.remoteCheck().settingsIgnored();
+    f.remoteChannel = params.remoteCh->get();
     return f;
 }
 
@@ -133,6 +135,8 @@ SetupInput Controller::setupInput (double nowMs) const
     in.followVerdict = static_cast<int> (tracker.heard.verdict());
     in.pluginClock = clock.pluginSendsClock();
     in.host = host.description.toStdString();
+    in.settingsIgnored = engine.remoteCheck().settingsIgnored();
+    in.remoteChannel = params.remoteCh->get();
     return in;
 }
 
@@ -143,7 +147,6 @@ RowReadout Controller::rowReadout (int row) const
         return r;
 
     const int s = row - 1;
-    r.playhead = tracker.playheadStep (s);
     r.generation = tracker.displayGeneration (s);
     // A row being forgotten shows nothing heard, even before the input thread got to it.
     const auto heard = tracker.heardRow (s);
@@ -162,7 +165,18 @@ RowReadout Controller::rowReadout (int row) const
     r.inputOpen = link.inputOpen();
     r.portMissing = engine.portWatch().outMissing() || engine.portWatch().inMissing();
     r.silent = engine.cable().isSilent();
-    r.ownClock = engine.cable().onOwnClock();
+    // The verdict of the phase counts as soon as it is given; the cable check's flag
+    // waits for the host to play, and stays until the KIV is back.
+    r.ownClock = engine.cable().onOwnClock() || (r.running && tracker.heard.verdict() == FollowVerdict::OwnClock);
+    r.settingsIgnored = engine.remoteCheck().settingsIgnored();
+    r.remoteChannel = params.remoteCh->get();
+
+    // The playhead is worked out from our clock and what the KIV was sent. It is shown
+    // only while that says where the KIV is: not while the KIV can't be heard, has gone
+    // quiet, plays on a clock of its own or ignores the settings; a playhead that ran on
+    // (or stood lit) then would show what nobody knows.
+    const bool followed = ! r.portMissing && r.inputOpen && ! r.silent && ! r.ownClock && ! r.settingsIgnored;
+    r.playhead = followed ? tracker.playheadStep (s) : 0;
     return r;
 }
 } // namespace kiv

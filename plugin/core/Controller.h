@@ -19,7 +19,8 @@ namespace kiv
 /** What a row panel shows of the device, read at one moment. */
 struct RowReadout
 {
-    int playhead = 0;               ///< step 1..16 the row plays now, 0 when unknown
+    int playhead = 0;               ///< step 1..16 the row plays now, 0 when unknown or
+                                    ///< the KIV is not known to follow our clock
     int generation = 0;             ///< changes whenever what the row shows starts over
     std::array<float, 16> value {}; ///< knob 0..1, or < 0 when not heard yet
     std::array<int, 16> data1 {}, data2 {};
@@ -31,7 +32,10 @@ struct RowReadout
     bool inputOpen = false;
     bool portMissing = false; ///< a chosen port's device is not connected
     bool silent = false;      ///< the cable check finds the KIV silent (the footer's alarm)
-    bool ownClock = false;    ///< the KIV runs on its own clock (the footer's alarm)
+    bool ownClock = false;    ///< the KIV runs on its own clock (the footer's alarm, or
+                              ///< the follow verdict while our clock runs)
+    bool settingsIgnored = false; ///< the KIV plays other settings than it was sent
+    int remoteChannel = 16;       ///< the channel the plug-in sends the settings on
 };
 
 /** The plug-in as the editor and the demo see it: the user's commands (ports, clock,

@@ -20,5 +20,7 @@ struct FooterFacts
     bool outputOpen = false, inputOpen = false;
     bool outBusy = false; ///< another KIV Remote in this process sends to the output
     bool silent = false, heard = false, ownClock = false;
+    bool settingsIgnored = false; ///< the KIV plays other settings than it was sent
+    int remoteChannel = 16;       ///< the channel the plug-in sends the settings on
 };
 } // namespace kiv

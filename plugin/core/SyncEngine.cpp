@@ -50,6 +50,8 @@ bool SyncEngine::watchParameters()
         lastSeen[i] = value;
         trackerDirty = true;
         changed = true;
+        if (! link.outputOpen())
+            allSent = false;
 
         const auto enc = encoder();
         const int row = ref.row;
@@ -60,6 +62,10 @@ bool SyncEngine::watchParameters()
         {
             case Parameters::Chain: chainChanged(); break;
             case Parameters::RemoteCh:
+                // What was sent before went to the old channel: only a full send on this
+                // one says what the KIV should play.
+                allSent = false;
+                break;
             case Parameters::AutoSend: break;
             case Parameters::On: enqueue (enc.rowOn (row, value != 0)); break;
             case Parameters::Step: enqueue (enc.step (row, ref.step, value != 0)); break;
@@ -131,6 +137,7 @@ void SyncEngine::tick (double now)
 
     runPortWatch (now);
     cableCheckTick (now);
+    remoteCheckTick (now);
     publishExtras();
 }
 
@@ -157,6 +164,8 @@ void SyncEngine::sendAll()
     }
 
     link.queue (all);
+    ++fullSends;
+    allSent = link.outputOpen();
 }
 
 void SyncEngine::applyProject (const ProjectBlock& block, double now)
@@ -177,6 +186,8 @@ void SyncEngine::applyProject (const ProjectBlock& block, double now)
     ports.choose (block.outPort, block.inPort);
 
     check.clear();
+    // The project's settings are taken as they are, not sent: the KIV has not been told.
+    allSent = false;
 
     snapshotLastSeen();
     pushTrackerConfig();

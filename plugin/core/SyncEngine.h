@@ -9,6 +9,8 @@
 #include "device/CableCheck.h"
 #include "device/Chain.h"
 #include "device/Encoder.h"
+#include "device/GapRule.h"
+#include "device/RemoteChannelCheck.h"
 #include "device/Tracker.h"
 #include "midi/DeviceLink.h"
 
@@ -20,11 +22,12 @@ namespace kiv
 /** The heartbeat of the plug-in (every 10 ms, or 250 ms while idle: HeartbeatPace),
     on the message thread: sends what changed, applies the chaining and Euclidean
     follow-ups, performs the scheduled full send, keeps the tracker's view of the rows
-    current, watches the ports and checks that the KIV still answers.
+    current, watches the ports, checks that the KIV still answers and that it takes the
+    settings sent.
 
     Message thread only. It owns the last-seen parameter values, the full-send
-    schedule, the chain records, what the tracker was last given, the port watch and the
-    cable check. It reaches the device through a DeviceLink and reads the host through
+    schedule, the chain records, what the tracker was last given, the port watch, the
+    cable check and the remote-channel check. It reaches the device through a DeviceLink and reads the host through
     HostClock's published atomics, so a test can drive it with a plain recorder and
     explicit times.
 */
@@ -76,12 +79,15 @@ public:
             outputWasOpen = false; // the next tick sends everything, as after any opening
     }
     void cableCheckTick (double now);
+    void remoteCheckTick (double now);
 
     // The cable check switch (kept only in the per-user file).
     void setCableCheck (bool on);
     bool cableCheckOn() const noexcept { return cableCheck; }
 
     const CableCheck& cable() const noexcept { return check; }
+    /** Whether the KIV plays what it was sent, or ignores it (another remote channel). */
+    const RemoteChannelCheck& remoteCheck() const noexcept { return remote; }
     PortWatch& portWatch() noexcept { return ports; }
     const PortWatch& portWatch() const noexcept { return ports; }
     const TrackerConfig& lastPushedConfig() const noexcept { return lastPushed; }
@@ -100,6 +106,15 @@ private:
 
     void enqueue (const MessageList& list);
     void announce (double now);
+
+    struct LearnedPeriods
+    {
+        std::array<int64_t, 4> periods {}; ///< pulses per step of rows 1..3 and the chain
+        int chain = 0;                     ///< the chain they were learned under
+    };
+    /** The rows as far as their silences go, and the step lengths learned for them. */
+    std::array<GapRow, 3> gapRows() const;
+    LearnedPeriods learnedPeriods() const;
 
     Parameters& params;
     DeviceLink& link;
@@ -121,6 +136,12 @@ private:
 
     bool cableCheck = true;
     CableCheck check;
+
+    RemoteChannelCheck remote;
+    int fullSends = 0;
+    /** A full send went out on the current remote channel, and every change since was
+        sent on an open port: the KIV has been told everything the parameters say. */
+    bool allSent = false;
     PortWatch ports;
 
     double bannerUntil = 0.0;

@@ -47,7 +47,7 @@ void SyncEngine::pushTrackerConfig()
     havePushed = true;
 }
 
-double SyncEngine::expectedGapMs() const
+std::array<GapRow, 3> SyncEngine::gapRows() const
 {
     std::array<GapRow, 3> rows;
     for (size_t i = 0; i < 3; ++i)
@@ -62,15 +62,23 @@ double SyncEngine::expectedGapMs() const
         g.first = r.first->get();
         g.last = r.last->get();
     }
+    return rows;
+}
 
-    std::array<int64_t, 4> periods {};
-    int learnedUnder = 0;
+SyncEngine::LearnedPeriods SyncEngine::learnedPeriods() const
+{
+    LearnedPeriods learned;
     tracker.rows.read ([&] (const TrackerConfig& settings) {
-        learnedUnder = settings.chain;
+        learned.chain = settings.chain;
         for (size_t s = 0; s < 4; ++s)
-            periods[s] = tracker.learnedPeriod ((int) s);
+            learned.periods[s] = tracker.learnedPeriod ((int) s);
     });
+    return learned;
+}
 
-    return kiv::expectedGapMs (rows, params.chain->getIndex(), periods, learnedUnder, host.bpm.load());
+double SyncEngine::expectedGapMs() const
+{
+    const auto learned = learnedPeriods();
+    return kiv::expectedGapMs (gapRows(), params.chain->getIndex(), learned.periods, learned.chain, host.bpm.load());
 }
 } // namespace kiv

@@ -5,62 +5,67 @@
 #include "device/Tracker.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kiv
 {
-double expectedGapMs (const std::array<GapRow, 3>& rows, int chain, const std::array<int64_t, 4>& periods,
-                      int chainForPeriods, double bpm)
+namespace
 {
-    const double pulseMs = 60000.0 / (std::max (bpm, 20.0) * 24.0);
-    double best = -1.0;
+/** What both rules need: which steps sound, the rows' windows and the step lengths. */
+struct Gaps
+{
+    const std::array<GapRow, 3>& rows;
+    const std::array<int64_t, 4>& periods;
+    int chainForPeriods;
+    double pulseMs;
 
-    auto sounds = [&rows] (int row, int step) {
+    bool sounds (int row, int step) const
+    {
         const auto& r = rows[(size_t) (row - 1)];
         return r.on && r.steps[(size_t) (step - 1)] && ! soundSteersRowOne (r.event);
-    };
+    }
 
-    auto gapRule = [&] (const bool* bits, int n, int row, int factor) {
+    std::pair<int, int> window (int row) const
+    {
+        const auto& r = rows[(size_t) (row - 1)];
+        return { std::min (r.first, r.last), std::max (r.first, r.last) };
+    }
+
+    /** The longest gap between set bits, timed by the step length `row` plays with;
+        negative when no bit is set. */
+    double gapMs (const bool* bits, int n, int row, int factor) const
+    {
         const int maxGap = maxCyclicGap (bits, n);
         if (maxGap <= 0)
-            return;
+            return -1.0;
 
         const size_t slot = inChain (chainForPeriods, row) ? 3 : (size_t) (row - 1);
         int64_t ticks = periods[slot];
         if (ticks <= 0)
             ticks = 24;
 
-        const double gap = factor * static_cast<double> (ticks) * maxGap * pulseMs;
-        if (best < 0.0 || gap < best)
-            best = gap;
-    };
+        return factor * static_cast<double> (ticks) * maxGap * pulseMs;
+    }
 
-    auto window = [&rows] (int row) {
-        const auto& r = rows[(size_t) (row - 1)];
-        return std::make_pair (std::min (r.first, r.last), std::max (r.first, r.last));
-    };
-
-    const auto& list = chainRows (chain);
-    if (! list.empty())
+    /** The chain's steps in playing order; `onlyRow` > 0 marks only that row's sounding ones. */
+    int chainBits (const std::vector<int>& list, bool (&bits)[48], int onlyRow) const
     {
-        bool bits[48] {};
         int n = 0;
         for (int k : list)
         {
             const auto [lo, hi] = window (k);
             for (int s = lo; s <= hi; ++s)
-                bits[n++] = sounds (k, s);
+                bits[n++] = (onlyRow == 0 || onlyRow == k) && sounds (k, s);
         }
-        gapRule (bits, n, list.front(), 1);
+        return n;
     }
 
-    for (int row = 1; row <= 3; ++row)
+    /** An unchained row's longest gap; negative when its silence has no bound. */
+    double unchainedGapMs (int row) const
     {
-        if (inChain (chain, row))
-            continue;
-
         const int mode = rows[(size_t) (row - 1)].mode;
         if (! silenceIsBounded (mode))
-            continue;
+            return -1.0;
 
         const auto [lo, hi] = window (row);
         bool bits[16] {};
@@ -68,16 +73,64 @@ double expectedGapMs (const std::array<GapRow, 3>& rows, int chain, const std::a
         if (mode == HoldStep)
         {
             bits[0] = sounds (row, lo);
-            gapRule (bits, 1, row, 1);
-            continue;
+            return gapMs (bits, 1, row, 1);
         }
 
         int n = 0;
         for (int s = lo; s <= hi; ++s)
             bits[n++] = sounds (row, s);
-        gapRule (bits, n, row, gapFactor (mode));
+        return gapMs (bits, n, row, gapFactor (mode));
+    }
+};
+
+double pulseMsAt (double bpm) { return 60000.0 / (std::max (bpm, 20.0) * 24.0); }
+} // namespace
+
+double expectedGapMs (const std::array<GapRow, 3>& rows, int chain, const std::array<int64_t, 4>& periods,
+                      int chainForPeriods, double bpm)
+{
+    const Gaps gaps { rows, periods, chainForPeriods, pulseMsAt (bpm) };
+    double best = -1.0;
+    const auto take = [&best] (double gap) {
+        if (gap >= 0.0 && (best < 0.0 || gap < best))
+            best = gap;
+    };
+
+    const auto& list = chainRows (chain);
+    if (! list.empty())
+    {
+        bool bits[48] {};
+        const int n = gaps.chainBits (list, bits, 0);
+        take (gaps.gapMs (bits, n, list.front(), 1));
     }
 
+    for (int row = 1; row <= 3; ++row)
+        if (! inChain (chain, row))
+            take (gaps.unchainedGapMs (row));
+
     return best;
+}
+
+double rowSilenceMs (const std::array<GapRow, 3>& rows, int chain, const std::array<int64_t, 4>& periods,
+                     int chainForPeriods, double bpm, int row)
+{
+    if (row < 1 || row > 3)
+        return -1.0;
+
+    const Gaps gaps { rows, periods, chainForPeriods, pulseMsAt (bpm) };
+
+    // A chain walks every member forward, whatever its own direction says.
+    if (inChain (chain, row))
+    {
+        bool bits[48] {};
+        const int n = gaps.chainBits (chainRows (chain), bits, row);
+        return gaps.gapMs (bits, n, row, 1);
+    }
+
+    // The device's own direction may be one that plays once or waits for notes.
+    if (rows[(size_t) (row - 1)].mode == KeepDirection)
+        return -1.0;
+
+    return gaps.unchainedGapMs (row);
 }
 } // namespace kiv

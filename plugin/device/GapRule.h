@@ -11,6 +11,13 @@ struct GapRow
     bool on = true;
     std::array<bool, 16> steps {}; ///< which steps play
     int mode = 1, event = 1, first = 1, last = 16;
+
+    bool operator== (const GapRow& o) const
+    {
+        return on == o.on && steps == o.steps && mode == o.mode && event == o.event && first == o.first
+            && last == o.last;
+    }
+    bool operator!= (const GapRow& o) const { return ! (*this == o); }
 };
 
 /** The longest the device may stay silent while the host plays: the shortest, over the
@@ -20,4 +27,11 @@ struct GapRow
     periods were learned under. Negative when no row sounds. Pure. */
 double expectedGapMs (const std::array<GapRow, 3>& rows, int chain, const std::array<int64_t, 4>& periods,
                       int chainForPeriods, double bpm);
+
+/** The longest row `row` (1..3) may leave its own messages out while the host plays, in
+    ms, on the same assumptions: from one of its sounding steps to its next, in a chain
+    round the whole chain. Negative when the row sounds no step or may fall silent for
+    good (it plays once, moves on notes, or keeps the device's own direction). Pure. */
+double rowSilenceMs (const std::array<GapRow, 3>& rows, int chain, const std::array<int64_t, 4>& periods,
+                     int chainForPeriods, double bpm, int row);
 } // namespace kiv

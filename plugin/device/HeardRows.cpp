@@ -31,6 +31,8 @@ HeardRows::HeardRows()
 
     for (auto& kind : channelKinds)
         kind.store (0);
+    for (auto& count : channelCounts)
+        count.store (0);
 }
 
 void HeardRows::publishGrid (int slot, int64_t period, int64_t anchor, int64_t shift) noexcept
@@ -95,7 +97,9 @@ void HeardRows::noteChannel (int channel, int signature) noexcept
 {
     if (channel < 0 || channel >= 16)
         return;
-    if (channelKinds[channel].exchange (signature) != signature)
+    const bool changed = channelKinds[channel].exchange (signature) != signature;
+    channelCounts[channel].fetch_add (1);
+    if (changed)
         for (auto& g : generations)
             g.fetch_add (1);
 }
@@ -103,6 +107,11 @@ void HeardRows::noteChannel (int channel, int signature) noexcept
 int HeardRows::channelKind (int channel) const noexcept
 {
     return channel >= 0 && channel < 16 ? channelKinds[channel].load() : 0;
+}
+
+uint32_t HeardRows::channelCount (int channel) const noexcept
+{
+    return channel >= 0 && channel < 16 ? channelCounts[channel].load() : 0u;
 }
 
 RowHeard HeardRows::row (int r) const noexcept

@@ -58,8 +58,8 @@ public:
     /** Everything heard on row `row` (0-based), its grid and the chain's. */
     void forgetRow (int row) noexcept;
 
-    /** The signature of channel `channel`'s (0-based) newest message; when it differs
-        from the one before, what every row shows starts over. */
+    /** The signature of channel `channel`'s (0-based) newest message, which also counts
+        it; when it differs from the one before, what every row shows starts over. */
     void noteChannel (int channel, int signature) noexcept;
 
     void publishVerdict (FollowVerdict verdict) noexcept { followVerdict.store (static_cast<int> (verdict)); }
@@ -79,6 +79,10 @@ public:
 
     int channelKind (int channel) const noexcept;
 
+    /** How many messages channel `channel` (0-based) has carried; only grows (and wraps).
+        Read before channelKind, the kind is that of the counted message or a newer one. */
+    uint32_t channelCount (int channel) const noexcept;
+
     FollowVerdict verdict() const noexcept { return static_cast<FollowVerdict> (followVerdict.load()); }
 
 private:
@@ -97,6 +101,7 @@ private:
     std::atomic<int> lastSteps[3];
     std::atomic<bool> valueSeen[3];
     std::atomic<int> channelKinds[16];
+    std::atomic<uint32_t> channelCounts[16];
     std::atomic<int> generations[3];
 
     friend struct HeardProbe; // tests: what the device "played", written straight in

@@ -51,6 +51,19 @@ const std::array<int, 32>& ccList()
     return list;
 }
 
+int soundSignature (int event)
+{
+    if (event >= 1 && event <= 10)
+        return 0x100;
+    if (event >= 11 && event <= 13)
+        return 0x300;
+    if (event == 14)
+        return 0x400;
+    if (event >= 17 && event <= 48)
+        return 0x200 + ccList()[(size_t) (event - 17)];
+    return 0;
+}
+
 const char* ccName (int cc)
 {
     switch (cc)

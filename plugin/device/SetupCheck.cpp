@@ -76,6 +76,15 @@ SetupCheck checkSetup (const SetupInput& in)
     c.listenPort = portLine (in.inName, in.inMissing, in.inOpen, "Pick the port wired to the KIV's MIDI OUT, above.");
 
     const bool portsGood = c.sendPort.light == SetupLight::Good && c.listenPort.light == SetupLight::Good;
+
+    // The port works and the clock gets through; what is sent on it is not taken. The
+    // later lines still hold, so they are judged on the port as it is.
+    if (in.settingsIgnored && c.sendPort.light == SetupLight::Good)
+    {
+        const auto channel = std::to_string (in.remoteChannel);
+        c.sendPort = { SetupLight::Warn, false,
+                       "The KIV ignores what is sent. Set REMOTE CHANNEL " + channel + " on the KIV itself." };
+    }
     const auto host = hostTexts (in.host);
     c.answers = answersLine (in, host, portsGood);
     c.followsClock = followsClockLine (in, host, c.answers.light == SetupLight::Good);

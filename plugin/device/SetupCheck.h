@@ -58,6 +58,8 @@ struct SetupInput
     bool ownClock = false;   // the cable check found the KIV on its own clock
     int followVerdict = 0;   // 0 unknown, 1 follows, 2 own clock
     bool pluginClock = true; // the plug-in (not the host) sends the clock
+    bool settingsIgnored = false; // the KIV plays other settings than it was sent
+    int remoteChannel = 16;       // the channel the plug-in sends the settings on
     std::string host;        // the host as JUCE names it (see HostTexts), empty when unknown
 };
 

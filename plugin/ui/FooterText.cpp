@@ -133,6 +133,9 @@ juce::String alertLine (const FooterFacts& f, const LineFits& fits)
         return "THE KIV IS SILENT.  CHECK: POWER ON  /  BOTH CABLES IN  /  DISPLAY SHOWS EtC";
     if (f.ownClock)
         return "THE KIV RUNS ON ITS OWN CLOCK.  CHECK: CABLE INTO ITS MIDI IN  /  DISPLAY SHOWS EtC";
+    if (f.settingsIgnored)
+        return "THE KIV IGNORES THE SETTINGS SENT ON CHANNEL " + juce::String (f.remoteChannel)
+            + ".  CHECK: REMOTE CHANNEL ON THE KIV IS " + juce::String (f.remoteChannel) + " TOO";
     return {};
 }
 
@@ -144,6 +147,8 @@ int toLightState (const FooterFacts& f)
         return 2;
     if (f.ownClock)
         return 4;
+    if (f.settingsIgnored)
+        return 2;
     return f.heard ? 1 : 0;
 }
 

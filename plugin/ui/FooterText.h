@@ -27,7 +27,8 @@ juce::String statusLine (const FooterFacts& f, const LineFits& fits = {});
 juce::String alertLine (const FooterFacts& f, const LineFits& fits = {});
 
 /** State 0..4 of the TO KIV and FROM KIV lights: 0 nothing heard yet, 1 heard,
-    2 silent, 3 port not usable, 4 (TO KIV only) the KIV runs on its own clock. */
+    2 silent (TO KIV also: its settings are ignored), 3 port not usable, 4 (TO KIV only)
+    the KIV runs on its own clock. */
 int toLightState (const FooterFacts& f);
 int fromLightState (const FooterFacts& f);
 

@@ -82,6 +82,8 @@ juce::String RowPanel::overlayText() const
     f.portMissing = t.portMissing;
     f.silent = t.silent;
     f.ownClock = t.ownClock;
+    f.settingsIgnored = t.settingsIgnored;
+    f.remoteChannel = t.remoteChannel;
     f.inputOpen = t.inputOpen;
     f.running = t.running;
     f.channelKind = t.channelKind;

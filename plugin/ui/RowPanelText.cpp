@@ -25,19 +25,7 @@ EventClass eventClass (int e)
 
 int eventController (int e) { return eventClass (e) == EventClass::control ? kiv::ccList()[(size_t) (e - 17)] : -1; }
 
-int expectedSignature (int e)
-{
-    switch (eventClass (e))
-    {
-        case EventClass::notes: return 0x100;
-        case EventClass::control: return 0x200 + eventController (e);
-        case EventClass::bend: return 0x300;
-        case EventClass::program: return 0x400;
-        case EventClass::keep:
-        case EventClass::none: break;
-    }
-    return 0;
-}
+int expectedSignature (int e) { return kiv::soundSignature (e); }
 
 juce::String eventHelp (int e)
 {
@@ -187,21 +175,24 @@ juce::String overlayFor (const OverlayFacts& f)
             + " / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS";
     }
 
-    // The footer's alarms, in the row's words: pressing play would not help, and the
-    // dials no longer follow the KIV.
+    // The footer's alarms, in the row's words: pressing play or picking a port would not
+    // help, and the dials no longer follow the KIV, whatever they showed before. Nor can
+    // they with no port to hear it on.
+    if (f.portMissing)
+        return "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS";
     if (f.silent)
         return "THE KIV IS SILENT / NO KNOB VALUES ARRIVE";
     if (f.ownClock)
         return "THE KIV RUNS ON ITS OWN CLOCK / THE KNOBS CAN'T FOLLOW IT";
+    // Its sound is not the row's to match: the KIV plays none of what it was sent.
+    if (f.settingsIgnored)
+        return "THE KIV IGNORES THE SETTINGS SENT / SET ITS REMOTE CHANNEL TO " + juce::String (f.remoteChannel)
+            + " AS IN SETTINGS";
+    if (! f.inputOpen)
+        return "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS";
 
     if (f.valueSeen)
         return {};
-    // Neither picking a port nor pressing play helps while the interface is away, and
-    // the footer names the same fault: the rows say it in the same words.
-    if (f.portMissing)
-        return "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS";
-    if (! f.inputOpen)
-        return "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS";
     if (! f.running)
         return "PRESS PLAY TO READ THE KNOBS";
 

@@ -374,13 +374,18 @@ protected:
         const double from = now();
         const double limit = std::max (2.0, chainRoundBars() + 1.0) * barMs();
         double headsAt = 0.0;
+        bool foundIgnoring = false;
         const double agreedAt = tickUntil (
             [&] {
                 if (headsAt == 0.0 && disagreement (false).empty())
                     headsAt = now();
+                foundIgnoring = foundIgnoring || processor->engine().remoteCheck().settingsIgnored();
                 return (problem = disagreement()).empty();
             },
             (int) limit + 200);
+        // The KIV listens on the plug-in's remote channel throughout: no fault or edit may
+        // make it look as if it ignored the settings.
+        EXPECT_FALSE (foundIgnoring) << "the KIV was found ignoring the settings";
         if (agreedAt == 0.0)
         {
             auto& tracker = processor->tracker();
@@ -449,6 +454,7 @@ TEST_P (ListeningSoak, AgreesAgainWithinTwoBarsAfterEveryFault)
             }
             tick();
             ASSERT_EQ (disagreement(), "") << "agreement lost";
+            ASSERT_FALSE (processor->engine().remoteCheck().settingsIgnored());
             if (keepsTheVerdict (fault))
             {
                 ASSERT_NE ((int) tracker.heard.verdict(), (int) FollowVerdict::OwnClock);

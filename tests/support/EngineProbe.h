@@ -18,6 +18,7 @@ struct EngineProbe
     static bool& outMissing (SyncEngine& e) { return e.ports.outGone; }
     static bool& inMissing (SyncEngine& e) { return e.ports.inGone; }
     static bool& outputWasOpen (SyncEngine& e) { return e.outputWasOpen; }
+    static bool& settingsIgnored (SyncEngine& e) { return e.remote.ignored; }
 
     static double bannerUntil (SyncEngine& e) { return e.bannerUntil; }
 

@@ -6,10 +6,12 @@
 #include "EditorFixture.h"
 #include "Snapshot.h"
 
+#include "support/TrackerFeed.h"
 #include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 namespace kiv::test
@@ -17,6 +19,35 @@ namespace kiv::test
 inline const juce::Colour goodFill { 0xFF1FBF5Bu }, badFill { 0xFFE62E2Du }, unpluggedFill { 0xFF9AA0A6u };
 
 inline void set (juce::RangedAudioParameter* p, int v) { kiv::setPlain (p, v); }
+
+/** Gives row `row` sixteen heard values of message kind `kind` (1 notes .. 4 programs). */
+inline void heard (kiv::Tracker& t, int row, int kind)
+{
+    const int r = row - 1;
+    kiv::HeardProbe::lastKind (t.heard, r).store (kind);
+    kiv::HeardProbe::valueSeen (t.heard, r).store (true);
+    for (int k = 0; k < 16; ++k)
+    {
+        const int d1 = (k * 9 + 5) % 128;
+        kiv::HeardProbe::stepValue (t.heard, r, k).store ((float) d1 / 127.0f);
+        kiv::HeardProbe::stepData1 (t.heard, r, k).store (d1);
+        kiv::HeardProbe::stepData2 (t.heard, r, k).store (d1);
+    }
+}
+
+/** The step each row's lit pad shows (0 for none); a row with more than one lit fails. */
+inline std::array<int, 3> litPads (const ui::Face& f)
+{
+    std::array<int, 3> lit {};
+    for (size_t i = 0; i < 3; ++i)
+        for (int k = 1; k <= 16; ++k)
+            if (f.rowPanels[i]->pads[k - 1]->playhead)
+            {
+                EXPECT_EQ (lit[i], 0) << "row " << i + 1 << " has two playheads";
+                lit[i] = k;
+            }
+    return lit;
+}
 
 /** Tables of cases name their tests by their `name`. */
 inline const auto byName = [] (const auto& info) {

@@ -26,21 +26,6 @@ using namespace kiv::test;
 
 namespace
 {
-/** Gives row `row` sixteen heard values of message kind `kind` (1 notes .. 4 programs). */
-void heard (kiv::Tracker& t, int row, int kind)
-{
-    const int r = row - 1;
-    kiv::HeardProbe::lastKind (t.heard, r).store (kind);
-    kiv::HeardProbe::valueSeen (t.heard, r).store (true);
-    for (int k = 0; k < 16; ++k)
-    {
-        const int d1 = (k * 9 + 5) % 128;
-        kiv::HeardProbe::stepValue (t.heard, r, k).store ((float) d1 / 127.0f);
-        kiv::HeardProbe::stepData1 (t.heard, r, k).store (d1);
-        kiv::HeardProbe::stepData2 (t.heard, r, k).store (d1);
-    }
-}
-
 /** Rows 1 and 2 chained, heard at six pulses a step from pulse 0, row 3 on its own at six
     too, and the clock at `tick`. */
 void chainedAt (kiv::Tracker& t, int64_t tick)
@@ -50,20 +35,6 @@ void chainedAt (kiv::Tracker& t, int64_t tick)
     kiv::HeardProbe::period (t.heard, 2).store (6);
     for (int row = 1; row <= 3; ++row)
         heard (t, row, 1);
-}
-
-/** The step each row's lit pad shows (0 for none); a row with more than one lit fails. */
-std::array<int, 3> litPads (const ui::Face& f)
-{
-    std::array<int, 3> lit {};
-    for (size_t i = 0; i < 3; ++i)
-        for (int k = 1; k <= 16; ++k)
-            if (f.rowPanels[i]->pads[k - 1]->playhead)
-            {
-                EXPECT_EQ (lit[i], 0) << "row " << i + 1 << " has two playheads";
-                lit[i] = k;
-            }
-    return lit;
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include "support/TrackerFeed.h"
 
 #include "core/PluginProcessor.h"
+#include "emulation/VirtualMidiService.h"
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
 #include "ui/Look.h"
@@ -73,6 +74,8 @@ protected:
     {
         panel.setBounds (16, 128, 1568, 252);
         panel.setLookAndFeel (&look);
+        // Heard on an open port: the values are the KIV's as it plays, and on show.
+        proc.link().openInput ("KIV Link In");
 
         // Step 5 last played F#2 (MIDI 54); the row plays notes.
         auto& t = proc.tracker();
@@ -89,6 +92,8 @@ protected:
     int reach() const { return juce::jmax (3, juce::roundToInt (3.0f * scale())); }
 
     ui::Look look;
+    kiv::emulation::ScopedVirtualMidi midi;
+    int inDevice = midi->plugInput ("KIV Link In");
     KIVRemoteProcessor proc;
     ui::RowPanel panel { proc.controller(), 1 };
 };

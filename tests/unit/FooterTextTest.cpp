@@ -157,7 +157,17 @@ INSTANTIATE_TEST_SUITE_P (
     AlarmCase { "silent_beats_own_clock", [] (FooterFacts& f) { f.silent = f.ownClock = f.heard = true; }, silentText,
                 2, 2 },
     AlarmCase { "own_clock_heard", [] (FooterFacts& f) { f.ownClock = f.heard = true; }, ownClockText, 4, 1 },
-    AlarmCase { "own_clock_not_heard", [] (FooterFacts& f) { f.ownClock = true; }, ownClockText, 4, 0 }));
+    AlarmCase { "own_clock_not_heard", [] (FooterFacts& f) { f.ownClock = true; }, ownClockText, 4, 0 },
+    // The KIV answers and follows, but plays none of what it was sent: the sending
+    // side is at fault, in both numbers the musician must compare.
+    AlarmCase { "settings_ignored",
+                [] (FooterFacts& f) {
+    f.settingsIgnored = f.heard = true;
+    f.remoteChannel = 15;
+               },
+                "THE KIV IGNORES THE SETTINGS SENT ON CHANNEL 15.  CHECK: REMOTE CHANNEL ON THE KIV IS 15 TOO", 2, 1 },
+    AlarmCase { "own_clock_beats_settings_ignored", [] (FooterFacts& f) { f.ownClock = f.settingsIgnored = f.heard = true; },
+                ownClockText, 4, 1 }));
 
 TEST (FooterLight, UnusableIsGreyAndOwnClockRedOutOfRangeLimited)
 {

@@ -153,6 +153,7 @@ const char* const sameAs1 =
     "SAME MIDI CH AND KIND OF MESSAGE AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS";
 const char* const learning = "LEARNING THE ROW'S SPEED...";
 const char* const unplugged = "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS";
+const char* const ignored15 = "THE KIV IGNORES THE SETTINGS SENT / SET ITS REMOTE CHANNEL TO 15 AS IN SETTINGS";
 
 // Puts rows 1 and 2 on channel 1, both playing notes, in the parameters and as pushed.
 void shareChannelWithRow1 (ui::OverlayFacts& f)
@@ -187,6 +188,15 @@ TEST (RowPanelOverlay, FirstMatchingRuleWins)
           "THE KIV RUNS ON ITS OWN CLOCK / THE KNOBS CAN'T FOLLOW IT" },
         { "own clock, but the channel is at keep", [] (ui::OverlayFacts& f) { f.ownClock = true; f.chan = 0; },
           "SET MIDI CH TO SEE THIS ROW'S KNOBS" },
+        // The KIV ignores what was sent: its sound is no mismatch to correct on the row.
+        { "settings ignored, another sound arriving",
+          [] (ui::OverlayFacts& f) { f.settingsIgnored = true; f.remoteChannel = 15; f.channelKind = 0x24A; }, ignored15 },
+        { "settings ignored, values seen",
+          [] (ui::OverlayFacts& f) { f.settingsIgnored = true; f.remoteChannel = 15; f.valueSeen = true; }, ignored15 },
+        { "settings ignored while silent", [] (ui::OverlayFacts& f) { f.settingsIgnored = f.silent = true; },
+          "THE KIV IS SILENT / NO KNOB VALUES ARRIVE" },
+        { "settings ignored, but the channel is at keep",
+          [] (ui::OverlayFacts& f) { f.settingsIgnored = true; f.chan = 0; }, "SET MIDI CH TO SEE THIS ROW'S KNOBS" },
         { "value recorded", [] (ui::OverlayFacts& f) { f.valueSeen = true; }, "" },
         { "value recorded, host stopped", [] (ui::OverlayFacts& f) { f.valueSeen = true; f.running = false; }, "" },
 
@@ -216,7 +226,11 @@ TEST (RowPanelOverlay, FirstMatchingRuleWins)
           unplugged },
         { "interface unplugged, input closed", [] (ui::OverlayFacts& f) { f.portMissing = true; f.inputOpen = false; },
           unplugged },
-        { "interface unplugged, values seen", [] (ui::OverlayFacts& f) { f.portMissing = true; f.valueSeen = true; }, "" },
+        // Values from before it went are no longer what the KIV plays.
+        { "interface unplugged, values seen", [] (ui::OverlayFacts& f) { f.portMissing = true; f.valueSeen = true; },
+          unplugged },
+        { "no input port, values seen", [] (ui::OverlayFacts& f) { f.inputOpen = false; f.valueSeen = true; },
+          "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS" },
         { "interface unplugged, channel at keep", [] (ui::OverlayFacts& f) { f.portMissing = true; f.chan = 0; },
           "SET MIDI CH TO SEE THIS ROW'S KNOBS" },
         { "silent channel", [] (ui::OverlayFacts& f) { f.channelKind = 0; }, "NOTHING ARRIVING ON CH 2" },

@@ -319,6 +319,34 @@ INSTANTIATE_TEST_SUITE_P (Cases, CheckSetup,
     in.ownClock = true;
     return in;
                },
-                outOpen, inOpen, arriving, hostClock }),
+                outOpen, inOpen, arriving, hostClock },
+    // The KIV follows and answers, but takes none of the settings sent: the send line
+    // warns, naming the channel to set on the KIV; the lines after it still hold.
+    CheckCase { "SettingsIgnored",
+                [] {
+    auto in = heard();
+    in.followVerdict = 1;
+    in.playing = true;
+    in.settingsIgnored = true;
+    in.remoteChannel = 15;
+    return in;
+               },
+                { Warn, false,
+                  "The KIV ignores what is sent. Set REMOTE CHANNEL 15 on the KIV itself." },
+                inOpen,
+                arriving,
+                { Good, false, "Locked to Live's tempo." } },
+    // A port that is not working says so first; the finding waits for it.
+    CheckCase { "PortFaultBeatsSettingsIgnored",
+                [] {
+    auto in = heard();
+    in.outOpen = false;
+    in.settingsIgnored = true;
+    return in;
+               },
+                { Warn, false, "Can't open KIV IN. Press RESCAN and pick it again." },
+                inOpen,
+                needsPorts,
+                afterAnswer }),
     [] (const auto& p) { return std::string (p.param.name); });
 } // namespace

@@ -30,6 +30,9 @@ void DemoDevice::setUpRows()
                      64 + (int) std::lround (56.0 * std::sin (juce::MathConstants<double>::twoPi * (s - 1) / 16.0)));
         kiv.setKnob (3, s, juce::jmin (127, 8 * s));
     }
+
+    for (int r = 1; r <= 3; ++r)
+        ownRows[(size_t) r - 1] = kiv.row (r);
 }
 
 void DemoDevice::turnRandomKnob()
@@ -45,6 +48,19 @@ void DemoDevice::toggleOwnClock()
         ports.followIncomingClock();
     else
         ports.runOwnClock (ownClockBpm);
+}
+
+void DemoDevice::toggleRemoteChannel (int pluginChannel)
+{
+    if (! listensOn (pluginChannel))
+    {
+        kiv.setRemoteChannel (pluginChannel);
+        return;
+    }
+
+    kiv.setRemoteChannel (pluginChannel == 1 ? 2 : pluginChannel - 1);
+    for (int r = 1; r <= 3; ++r)
+        kiv.setRow (r, ownRows[(size_t) r - 1]);
 }
 
 void DemoDevice::togglePower() { kiv.setPowered (! kiv.powered()); }

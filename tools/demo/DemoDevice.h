@@ -4,6 +4,7 @@
 #include "emulation/EmulatedKivPorts.h"
 #include "emulation/VirtualMidiService.h"
 
+#include <array>
 #include <random>
 
 namespace demo
@@ -34,6 +35,12 @@ public:
     void togglePower();
     void togglePlugged();
 
+    /** Puts the KIV on another remote channel than `pluginChannel`, playing the rows as
+        it had them before the plug-in set them up (a KIV set up by hand, on its own
+        channel); or back on `pluginChannel`, where it takes what it is sent next. */
+    void toggleRemoteChannel (int pluginChannel);
+    bool listensOn (int channel) const { return kiv.remoteChannel() == channel; }
+
     bool ownClock() const { return kiv.usesOwnClock(); }
     bool powered() const { return kiv.powered(); }
     bool plugged() const { return ports.isPlugged(); }
@@ -43,5 +50,7 @@ public:
 
 private:
     std::mt19937 random;
+    /** The rows as the KIV had them before anything was sent: its own settings. */
+    std::array<kiv::emulation::EmulatedKiv::RowSettings, 3> ownRows;
 };
 } // namespace demo

@@ -63,8 +63,8 @@ Options parseOptions (const juce::StringArray& args)
             const juce::juce_wchar key = what == "space" ? ' ' : what.length() == 1 ? what[0] : 0;
 
             if (! given.contains (":") || ! readNumber (when, 0.0, 86400.0, seconds) || key == 0
-                || ! juce::String ("+-wkcoudejv ").containsChar (key))
-                o.error = "--at needs SECONDS:KEY with a key of + - w k c o u d e j v or space";
+                || ! juce::String ("+-wkcoudejvr ").containsChar (key))
+                o.error = "--at needs SECONDS:KEY with a key of + - w k c o u d e j v r or space";
             else
                 o.keys.push_back ({ seconds * 1000.0, key });
         }
@@ -114,7 +114,8 @@ juce::String usage()
            "                 plug-in's playheads and knob values match the emulated KIV\n"
            "  --seed N       seed of the knob walk\n"
            "  --at S:KEY     press a key (below, or space) S seconds after the start; may repeat,\n"
-           "                 for example --at 10:c --at 20:c to watch the own-clock warning come and go\n"
+           "                 for example --at 10:c --at 20:c to watch the own-clock warning come and go,\n"
+           "                 or --at 0:r to start with the KIV on another remote channel\n"
            "\n"
            "Keys in the window:\n"
            "  space  play / stop        + -  tempo up / down by 5 BPM\n"
@@ -125,6 +126,8 @@ juce::String usage()
            "  e      row 1's next Euclidean pattern (8, 5, 3 hits, then every step)\n"
            "  j      rows 1 and 2 chained / separate\n"
            "  v      row 2's window 1-16 / 5-12\n"
+           "  r      KIV on another remote channel, playing its own rows / back on the plug-in's\n"
+           "         channel, and everything sent again\n"
            "  q      quit\n";
 }
 } // namespace demo

@@ -209,6 +209,13 @@ void DemoSession::timerCallback()
     // A KIV that was off, unplugged or on its own clock waits for the next Start: restart
     // the transport for the user once the plug-in can reach it again (after a replug,
     // once its ports are open on the interface as plugged in now).
+    if (restartAfterSend && proc->link().pendingCount() == 0)
+    {
+        restartAfterSend = false;
+        if (host->isPlaying())
+            host->restartFromTop();
+    }
+
     if (restartPending && device->powered() && device->plugged() && ! device->ownClock() && device->ports.portsOpen())
     {
         restartPending = false;
@@ -235,6 +242,7 @@ bool DemoSession::pressKey (juce::juce_wchar key)
         case 'e': nextEuclid(); return true;
         case 'j': toggleChain(); return true;
         case 'v': toggleWindow(); return true;
+        case 'r': toggleRemoteChannel(); return true;
         default: return false;
     }
 }
@@ -299,6 +307,19 @@ void DemoSession::toggleWindow()
     const bool whole = row.first->get() == 1 && row.last->get() == 16;
     kiv::setPlainNotifying (row.first, whole ? 5 : 1);
     kiv::setPlainNotifying (row.last, whole ? 12 : 16);
+}
+
+void DemoSession::toggleRemoteChannel()
+{
+    const int pluginChannel = proc->parameters().remoteCh->get();
+    device->toggleRemoteChannel (pluginChannel);
+    // The channels match again: as the musician would, send the KIV everything and
+    // start again from the top, so that its rows walk their new directions from a Start.
+    if (device->listensOn (pluginChannel))
+    {
+        proc->controller().sendAll();
+        restartAfterSend = true;
+    }
 }
 
 void DemoSession::readPlayheads (View& v)
@@ -412,7 +433,7 @@ juce::String DemoSession::statusLine() const
       << ", "
       << (device->ownClock() ? "OWN CLOCK " + juce::String (DemoDevice::ownClockBpm, 0) + " BPM"
                              : "FOLLOWS THE PLUG-IN")
-      << "    KNOB WALK " << (walking ? "ON" : "OFF");
+      << ", REMOTE CH " << device->kiv.remoteChannel() << "    KNOB WALK " << (walking ? "ON" : "OFF");
     return s;
 }
 } // namespace demo

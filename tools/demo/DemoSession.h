@@ -47,7 +47,7 @@ public:
     /** The one status line under the window's editor. */
     juce::String statusLine() const;
 
-    /** One of the window's keys: space, + - w k c o u d e j v; false for any other. */
+    /** One of the window's keys: space, + - w k c o u d e j v r; false for any other. */
     bool pressKey (juce::juce_wchar key);
 
     // What the keys do.
@@ -62,6 +62,7 @@ public:
     void nextEuclid();
     void toggleChain();
     void toggleWindow();
+    void toggleRemoteChannel();
 
     kiv::KIVRemoteProcessor& processor() { return *proc; }
     DemoDevice& kiv() { return *device; }
@@ -86,6 +87,7 @@ private:
     bool walking = true;
     double nextTurnMs = 0.0;
     bool restartPending = false;
+    bool restartAfterSend = false; ///< restart once what was sent has left the queue
     double allGoodSinceMs = 0.0;
 
     kiv::ui::Face* face = nullptr;

@@ -39,7 +39,7 @@ juce::String footerLightName (int state)
     {
         case 0: return "waiting";
         case 1: return "ok";
-        case 2: return "SILENT";
+        case 2: return "WARN"; // silent, or (TO KIV) its settings ignored
         case 3: return "NO PORT";
         case 4: return "OWN CLOCK";
         default: return "-";
