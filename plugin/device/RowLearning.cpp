@@ -21,7 +21,7 @@ void RowLearning::startRun (int32_t newRun)
         w.shift = 0;
         w.since = -1;
         w.changedAfter = -1;
-        w.predictions = 0;
+        w.predicting = false;
     }
     answerDelay.reset();
 }

@@ -28,9 +28,9 @@ struct SlotWalk
     bool restarts = false;
 
     /** What the two ways of keeping the place predict since the last change, to learn
-        which one the device has (0 entries when they agree). */
+        which one the device has. */
     int64_t countedShift = 0, walkedShift[2] {};
-    int predictions = 0;
+    bool predicting = false; ///< they differ and the answers have not told yet
 
     uint16_t recorded[3] {}; ///< steps recorded per row (0-based) since the walk was set up
 

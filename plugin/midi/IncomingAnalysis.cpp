@@ -219,7 +219,7 @@ void predictShifts (RowLearning& ln, int slot, const WalkShape& before, int64_t 
         w.walkedShift[late] = w.restarts ? restartShift (w.shape, first + late)
                                          : walkOnShift (before, w.shift, w.shape, first + late);
     w.countedShift = 0;
-    w.predictions = w.walkedShift[0] != 0 || w.walkedShift[1] != 0 ? 3 : 0;
+    w.predicting = w.walkedShift[0] != 0 || w.walkedShift[1] != 0;
     w.shift = ln.model == WalkModel::WalksOn ? w.walkedShift[0] : w.countedShift;
 }
 
@@ -228,7 +228,7 @@ int preferredShifts (const SlotWalk& w, int64_t* out)
 {
     int n = 0;
     out[n++] = w.shift;
-    if (w.predictions > 0)
+    if (w.predicting)
     {
         out[n++] = w.countedShift;
         out[n++] = w.walkedShift[0];
@@ -246,7 +246,7 @@ void learnModel (Judging& j, int slot)
     // messages one by one (a chain forms row by row): judge only once the walk has
     // settled on one of the two predictions, clearly better than the other.
     constexpr int enough = 8, atMost = WalkFinder::kept, apart = 4;
-    if (w.predictions == 0 || w.finder.answers() < enough)
+    if (! w.predicting || w.finder.answers() < enough)
         return;
     auto against = [&] (int64_t shift) {
         return w.finder.contradictions (w.shape, j.ln.known, w.period, w.anchor, shift);
@@ -261,10 +261,10 @@ void learnModel (Judging& j, int slot)
     {
         j.ln.model = onCounted ? WalkModel::CountsFromStart : WalkModel::WalksOn;
         j.heard.publishWalkModel (j.ln.model);
-        w.predictions = 0;
+        w.predicting = false;
     }
     else if (w.finder.answers() >= atMost)
-        w.predictions = 0;
+        w.predicting = false;
 }
 
 /** A slot's grid is new (learned, relearned, or another step length now that the mutes
@@ -397,7 +397,7 @@ void noteSettings (Judging& j, const RowSettings::Pushed& pushed, int32_t run)
         w.shape = shape;
         w.finder.clear();
         w.since = after;
-        w.predictions = 0;
+        w.predicting = false;
         w.changedAfter = -1;
         for (auto& rec : w.recorded)
             rec = 0;
