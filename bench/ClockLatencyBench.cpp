@@ -196,7 +196,9 @@ long pageFaultsOf (const char* name)
         if (task.getChildFile ("comm").loadFileAsString().trim() != name)
             continue;
         // Fields after the command's closing parenthesis: state is field 3, minflt 10, majflt 12.
-        const auto stat = task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false);
+        // Trimmed first: the space after the parenthesis would make an empty first token
+        // and shift every index by one (onto the flags and cminflt).
+        const auto stat = task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim();
         const auto fields = juce::StringArray::fromTokens (stat, " ", "");
         if (fields.size() > 10)
             return fields[7].getLargeIntValue() + fields[9].getLargeIntValue();

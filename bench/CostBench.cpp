@@ -266,10 +266,8 @@ void printSituation (const char* what, const std::map<std::string, kiv::test::Th
     // The instance's threads; the host's audio thread is the host's, but the time it
     // spends inside processBlock is the instance's.
     const std::pair<const char*, const char*> ours[] = {
-        { "KIV clock", "KIV clock" },
-        { "KIV sender", "KIV sender" },
-        { "JUCE Timer", "JUCE Timer" },
-        { "message thread", "message" },
+        { "KIV clock", "KIV clock" },   { "KIV sender", "KIV sender" },  { "KIV heartbeat", "KIV heartbeat" },
+        { "JUCE Timer", "JUCE Timer" }, { "message thread", "message" },
     };
 
     std::printf ("%s, %.0f s:\n", what, seconds);

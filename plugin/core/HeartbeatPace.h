@@ -8,9 +8,10 @@ namespace kiv
     open, a parameter changed in the last two seconds (the next edit of a run reaches
     the KIV within 10 ms), or a full send falls due. Otherwise every 250 ms: a plug-in
     that sits stopped and unseen on a track should not wake the machine hundreds of
-    times a second. Each tick costs about five wake-ups of JUCE's timer thread and one
-    of the message thread, and on a virtual machine a wake-up alone costs some 50 us of
-    CPU; at 250 ms an idle instance stays under a millisecond of CPU a second. What
+    times a second. Each tick costs a wake-up of the heartbeat's thread and one of the
+    message thread (see Heartbeat), and on a virtual machine a wake-up alone costs some
+    30 to 50 us of CPU; at 250 ms an idle instance stays well under a millisecond of CPU
+    a second. What
     waits longer then is the first edit after a quiet spell (at most 250 ms; the ones
     after it go at 10 ms) and the port watch and cable check, which count in seconds.
 

@@ -1,5 +1,4 @@
 #include "core/PluginProcessor.h"
-#include "core/HeartbeatPace.h"
 
 namespace kiv
 {
@@ -29,19 +28,14 @@ KIVRemoteProcessor::KIVRemoteProcessor()
         sync.scheduleFullSend (nowMs() + fullSendAfterCreateMs);
 
     addListener (&editWatch);
-    startTimer (HeartbeatPace::busyMs);
 }
 
-KIVRemoteProcessor::~KIVRemoteProcessor()
-{
-    removeListener (&editWatch);
-    stopTimer();
-}
+KIVRemoteProcessor::~KIVRemoteProcessor() { removeListener (&editWatch); }
 
 void KIVRemoteProcessor::EditWatch::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread() && owner.getTimerInterval() != HeartbeatPace::busyMs)
-        owner.startTimer (HeartbeatPace::busyMs);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        owner.heartbeat.setIntervalMs (HeartbeatPace::busyMs);
 }
 
 const juce::String KIVRemoteProcessor::getName() const { return "KIV Remote"; }
@@ -84,7 +78,7 @@ bool KIVRemoteProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorEditor* KIVRemoteProcessor::createEditor()
 {
     // An open editor wants the quick heartbeat from its first moment, not the next idle tick.
-    startTimer (HeartbeatPace::busyMs);
+    heartbeat.setIntervalMs (HeartbeatPace::busyMs);
     return ui::createEditor (*this);
 }
 bool KIVRemoteProcessor::hasEditor() const { return true; }
@@ -95,7 +89,7 @@ const juce::String KIVRemoteProcessor::getProgramName (int) { return {}; }
 void KIVRemoteProcessor::changeProgramName (int, const juce::String&) {}
 bool KIVRemoteProcessor::isBusesLayoutSupported (const BusesLayout&) const { return true; }
 
-void KIVRemoteProcessor::timerCallback()
+void KIVRemoteProcessor::beat()
 {
     const double now = nowMs();
     sync.tick (now);
@@ -105,9 +99,7 @@ void KIVRemoteProcessor::timerCallback()
     facts.editorOpen = getActiveEditor() != nullptr;
     facts.sinceEditMs = now - sync.lastEditMs();
     facts.untilFullSendMs = sync.fullSendDueMs() > 0.0 ? sync.fullSendDueMs() - now : -1.0;
-    const int interval = HeartbeatPace::intervalMs (facts);
-    if (interval != getTimerInterval())
-        startTimer (interval);
+    heartbeat.setIntervalMs (HeartbeatPace::intervalMs (facts));
 }
 
 //==============================================================================

@@ -2,6 +2,8 @@
 
 #include "core/ClockSettings.h"
 #include "core/Controller.h"
+#include "core/Heartbeat.h"
+#include "core/HeartbeatPace.h"
 #include "core/HostClock.h"
 #include "core/Parameters.h"
 #include "core/ProjectMailbox.h"
@@ -22,16 +24,17 @@ namespace kiv
     - HostClock: the audio thread's clock scheduling, into the link's clock FIFO;
     - MidiLink: the ports and the sender, clock and input threads;
     - Tracker: where the clock thread, the input thread and the message thread meet;
-    - SyncEngine: the heartbeat on the message thread (10 ms, 250 ms when idle: see
-      HeartbeatPace);
+    - SyncEngine: the heartbeat's work on the message thread (10 ms, 250 ms when idle:
+      see HeartbeatPace; the beats come from Heartbeat's own thread);
     - Controller: the message thread's door for the editor and the demo;
     - StoredDefaults: the per-user file; ProjectMailbox: project saves and restores from
       any thread.
 
     Declaration order is destruction order reversed: the link's threads stop before the
-    tracker they write goes, and the engine and controller go before the link.
+    tracker they write goes, and the engine and controller go before the link; the
+    heartbeat goes first of all, so no beat finds a part gone.
 */
-class KIVRemoteProcessor : public juce::AudioProcessor, private juce::Timer
+class KIVRemoteProcessor : public juce::AudioProcessor
 {
 public:
     KIVRemoteProcessor();
@@ -70,7 +73,7 @@ public:
     ClockSettings& clockSettings() noexcept { return clock; }
 
 private:
-    void timerCallback() override;
+    void beat();
 
     /** An edit made on the message thread (the editor, a host's own controls there)
         brings an idle heartbeat back to 10 ms at once, so it reaches the KIV as soon as
@@ -94,6 +97,7 @@ private:
     SyncEngine sync { params, midiLink, trackerState, clock, windowSize, host.published(), mailbox };
     Controller control { params, sync, midiLink, trackerState, clock, windowSize, defaults, host.published() };
     EditWatch editWatch { *this };
+    Heartbeat heartbeat { [this] { beat(); }, HeartbeatPace::busyMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KIVRemoteProcessor)
 };

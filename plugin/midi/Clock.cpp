@@ -6,8 +6,10 @@
 //
 // It never polls and never spins. With a byte queued it sleeps to that byte's due time
 // on an absolute timer (the audio thread stamps each byte at least a block ahead);
-// with nothing queued it sleeps until the audio thread pushes a record or the sender
-// hands over a message, which wake it without a lock (see Wakeup). How late a byte
+// with nothing queued it sleeps until the due moment of the record the audio thread
+// pushes next (the push sets the sleep's end; it does not wake the thread only for it
+// to sleep again) or until the sender hands over a message, both without a lock (see
+// Wakeup). So a clock byte costs one wake-up. How late a byte
 // leaves is then the system's wake-up latency, the same as any sleeper's; a spinning
 // thread would win a few tens of microseconds at the median, which neither a DIN cable
 // (320 us a byte) nor USB MIDI (1 ms frames) passes on, at the price of a core kept

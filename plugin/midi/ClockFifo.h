@@ -15,8 +15,9 @@ namespace kiv
     Exactly one thread pushes and exactly one thread reads; a test that stops the clock
     thread may read in its place.
 
-    A push wakes a consumer that sleeps on consumerWakeup() with nothing queued; one
-    asleep until the record in front is due is left asleep (what is pushed goes behind).
+    A push makes a consumer that sleeps on consumerWakeup() with nothing queued wake at
+    the record's due moment (not now, to sleep again until then); one asleep until the
+    record in front is due is left asleep (what is pushed goes behind).
 */
 class ClockFifo
 {
@@ -31,7 +32,7 @@ public:
         if (size1 > 0)
             events[(size_t) start1] = event;
         fifo.finishedWrite (size1);
-        wakeup.wake (Wakeup::Urgency::routine);
+        wakeup.wakeAt (event.dueMs);
         return size1 > 0;
     }
 

@@ -21,6 +21,13 @@ namespace kiv
     Deadlines are absolute, on juce's high-resolution millisecond counter (the
     system's monotonic clock), so a sleep is never lengthened by the time it took to
     compute it.
+
+    Work that is due at a known moment (a clock byte) need not wake the sleeper now
+    only for it to sleep again until then: wakeAt() moves the sleep's end to that
+    moment instead, so the clock thread wakes once per byte, at its due time. On Linux
+    the sleeper waits in ppoll on an eventfd (wakes now) and a timerfd (wakes at a
+    moment a waker set); its own deadline is ppoll's timeout, so a waker can only ever
+    end a sleep sooner. Elsewhere wakeAt() is a routine wake.
 */
 class Wakeup
 {
@@ -55,6 +62,11 @@ public:
         publishing the work. */
     void wake (Urgency urgency) noexcept;
 
+    /** One producing thread only (the audio thread): routine work published that is
+        due at `dueMs`. A sleeper listening to everything sleeps on until then (or its
+        own deadline, if sooner) instead of waking now. */
+    void wakeAt (double dueMs) noexcept;
+
     /** Times wake() found a sleeper to wake; for tests and the benchmark. */
     uint32_t wakesDelivered() const noexcept { return delivered.load (std::memory_order_relaxed); }
 
@@ -62,6 +74,15 @@ private:
     std::atomic<uint32_t> word { 0 };
     std::atomic<int> listening { 0 }; // 0, or the Listen the sleeper armed with
     std::atomic<uint32_t> delivered { 0 };
+    std::atomic<uint32_t> armings { 0 }; // counts arm(), so wakeAt() can tell one sleep from the next
+#if defined(__linux__)
+    int eventFd = -1, timerFd = -1; // both -1: the futex on `word` alone
+    std::atomic<bool> timerSet { false };
+    // wakeAt()'s own: the arming it last set the timer for, and the moment it set.
+    uint32_t timedArming = 0;
+    double timedDue = 0.0;
+    bool usesFds() const noexcept { return eventFd >= 0 && timerFd >= 0; }
+#endif
 #if defined(__APPLE__)
     void* semaphore = nullptr; // the dispatch semaphore the sleeper waits on
 #endif

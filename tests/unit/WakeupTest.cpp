@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using kiv::Wakeup;
 
@@ -110,10 +111,16 @@ void sleepUntilReady (Wakeup& wakeup, Ready ready, std::atomic<int>& lost)
 }
 } // namespace
 
-TEST (Wakeup, HandOversBackAndForthNeverLoseAWake)
+class HandOvers : public ::testing::TestWithParam<bool>
+{};
+
+TEST_P (HandOvers, BackAndForthNeverLoseAWake)
 {
     // Two threads hand a turn to each other thousands of times, each sleeping until it
     // is its turn: every hand-over races a sleeper somewhere in its arm, look, sleep.
+    // With a due moment, the turn handed to pong is due a little later (as a clock byte
+    // is), and pong must still wake for it.
+    const bool due = GetParam();
     Wakeup pingWakeup, pongWakeup;
     std::atomic<int> turn { 0 }, lost { 0 };
     constexpr int rounds = 20000;
@@ -131,7 +138,10 @@ TEST (Wakeup, HandOversBackAndForthNeverLoseAWake)
     for (int i = 0; i < rounds; ++i)
     {
         turn.store (2 * i + 1);
-        pongWakeup.wake (Wakeup::Urgency::urgent);
+        if (due)
+            pongWakeup.wakeAt (nowMs() + 0.05 * (i % 3));
+        else
+            pongWakeup.wake (Wakeup::Urgency::urgent);
         sleepUntilReady (
             pingWakeup, [&] { return turn.load() == 2 * i + 2; }, lost);
     }
@@ -139,4 +149,73 @@ TEST (Wakeup, HandOversBackAndForthNeverLoseAWake)
 
     EXPECT_EQ (turn.load(), 2 * rounds);
     EXPECT_EQ (lost.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Wakeup, HandOvers, ::testing::Values (false, true),
+                          [] (const auto& info) { return info.param ? "WithADueMoment" : "Now"; });
+
+namespace
+{
+struct DueCase
+{
+    const char* what;
+    Wakeup::Listen listen;
+    std::vector<double> dueInMs; // wakeAt() calls after arm(), due this far from now
+    double deadlineInMs;         // the sleeper's own
+    double wakesAtMs;            // when the sleep should end
+};
+
+void PrintTo (const DueCase& c, std::ostream* os) { *os << c.what; }
+
+class WakeAtADueMoment : public ::testing::TestWithParam<DueCase>
+{};
+} // namespace
+
+// A byte pushed while the clock thread sleeps with nothing queued: the sleep ends at the
+// byte's due moment, not now (a second wake-up) and never after it (a late byte).
+TEST_P (WakeAtADueMoment, EndsTheSleepThenNotBeforeAndNotAfter)
+{
+    const auto& c = GetParam();
+    Wakeup wakeup;
+    const double start = nowMs();
+    const auto ticket = wakeup.arm (c.listen);
+    for (double in : c.dueInMs)
+        wakeup.wakeAt (start + in);
+    wakeup.sleep (ticket, start + c.deadlineInMs);
+    const double slept = nowMs() - start;
+
+    EXPECT_GE (slept, c.wakesAtMs - 0.001);
+    // Generous: a busy machine may wake anyone late; only a missed moment is this late.
+    EXPECT_LT (slept, c.wakesAtMs + 400.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Wakeup, WakeAtADueMoment,
+    ::testing::Values (
+        DueCase { "due soon", Wakeup::Listen::everything, { 40.0 }, 5000.0, 40.0 },
+        DueCase { "due already", Wakeup::Listen::everything, { -5.0 }, 5000.0, 0.0 },
+        DueCase { "a later one does not move it later", Wakeup::Listen::everything, { 30.0, 3000.0 }, 5000.0, 30.0 },
+        DueCase { "a sooner one moves it sooner", Wakeup::Listen::everything, { 3000.0, 30.0 }, 5000.0, 30.0 },
+        DueCase { "the sleeper's own deadline comes first", Wakeup::Listen::everything, { 3000.0 }, 40.0, 40.0 },
+        DueCase { "asleep until the byte in front: what goes behind it does not wake",
+                  Wakeup::Listen::urgentOnly,
+                  { 10.0 },
+                  60.0,
+                  60.0 }),
+    [] (const auto& info) { return "Case" + std::to_string (info.index); });
+
+TEST (Wakeup, AMomentSetForASleepThatEndedDoesNotCutTheNextShort)
+{
+    // The sleep ended at its own deadline before the moment set for it; the next sleep
+    // has nothing due and must last its whole length.
+    Wakeup wakeup;
+    double start = nowMs();
+    auto ticket = wakeup.arm (Wakeup::Listen::everything);
+    wakeup.wakeAt (start + 60.0);
+    wakeup.sleep (ticket, start + 10.0);
+
+    start = nowMs();
+    ticket = wakeup.arm (Wakeup::Listen::everything);
+    wakeup.sleep (ticket, start + 150.0);
+    EXPECT_GE (nowMs() - start, 150.0 - 0.001);
 }
