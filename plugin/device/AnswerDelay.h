@@ -11,7 +11,8 @@ namespace kiv
     reaction and the cable. An answer that reaches us far from that delay was held up on
     its way (a busy machine held the input thread back for a while, and the answers of
     several pulses arrive at once); the pulse we would take it for is a guess, so it must
-    not teach a step length or land on a step.
+    not teach a step length, and it may land on a step only where the step cannot be in
+    doubt (the input analysis decides that from the learned step length).
 
     The typical delay is the lower quartile of the last few answers' delays, so the
     device's own latency is learned, whatever its interface adds. Being held up only ever

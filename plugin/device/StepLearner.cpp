@@ -43,6 +43,26 @@ uint32_t StepLearner::carriedAt (int i) const { return carried[(size_t) ((next -
 
 void StepLearner::keepNewest (int n) { count = std::min (count, n); }
 
+void StepLearner::judgeStraysAgain()
+{
+    // Which answers were the late answers of unanswered steps was judged on the grid of
+    // the moment. On another grid an answer may sit on a step of its own (a sparse row
+    // first learned too coarsely plays steps the coarse grid had no room for): judged as
+    // if this grid had been known when it came, as the answers before any grid are.
+    for (int i = 0; i < count; ++i)
+    {
+        const auto slot = (size_t) ((next - count + i + window) % window);
+        const int64_t tick = tickAt (i);
+        if (onLearnedGrid (tick))
+            strays[slot] = false;
+        else if (i > 0)
+        {
+            const int64_t offset = ((tick - learned.anchor) % learned.period + learned.period) % learned.period;
+            strays[slot] = tickAt (i - 1) != tick - offset;
+        }
+    }
+}
+
 bool StepLearner::onLearnedGrid (int64_t tick) const
 {
     return learned.period > 0 && (tick - learned.anchor) % learned.period == 0;
@@ -239,6 +259,7 @@ StepLearner::Result StepLearner::add (int64_t tick, uint32_t carries)
     {
         learned = candidate;
         misses = 0;
+        judgeStraysAgain();
     }
 
     r.gridChanged = learned != before;

@@ -26,6 +26,8 @@ namespace kiv
     - when four answers in a row miss the learned grid, what was learned is given up and
       the row learns again from those answers on, without waiting for the next Start.
 
+    A new grid judges the kept answers again: one taken for a late answer on the old grid
+    may sit on a step of the new one.
     Each answer keeps what it carried beside its pulse. The answers that teach a grid were
     played on its steps as much as the ones after it: once the grid is learned, the caller
     places them too (forEachEarlierOnGrid). Otherwise a knob turned while the row learns
@@ -91,6 +93,7 @@ public:
 
 private:
     bool onLearnedGrid (int64_t tick) const;
+    void judgeStraysAgain();
     int64_t tickAt (int i) const; ///< i = 0 is the oldest kept answer
     bool strayAt (int i) const;
     uint32_t carriedAt (int i) const;

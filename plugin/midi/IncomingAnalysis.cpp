@@ -216,8 +216,8 @@ void predictShifts (RowLearning& ln, int slot, const WalkShape& before, int64_t 
     auto& w = ln.walk[slot];
     const int64_t first = afterTick < w.anchor ? 0 : (afterTick - w.anchor) / w.period + 1;
     for (int late = 0; late < 2; ++late)
-        w.walkedShift[late] = w.restarts ? restartShift (w.shape, first + late)
-                                         : walkOnShift (before, w.shift, w.shape, first + late);
+        w.walkedShift[late] =
+            w.restarts ? restartShift (w.shape, first + late) : walkOnShift (before, w.shift, w.shape, first + late);
     w.countedShift = 0;
     w.predicting = w.walkedShift[0] != 0 || w.walkedShift[1] != 0;
     w.shift = ln.model == WalkModel::WalksOn ? w.walkedShift[0] : w.countedShift;
@@ -423,6 +423,23 @@ void noteSettings (Judging& j, const RowSettings::Pushed& pushed, int32_t run)
     ln.seen = j.cfg;
 }
 
+/** Whether an answer held up on its way by `lateMs` after the device's usual delay
+    still belongs to the step it reached us in. Which pulse it answered is a guess, so
+    it teaches nothing; but on a slot whose step length is known and whose walk is
+    settled, the steps last several pulses: an answer that reached us on a step's first
+    pulse, held up by less than half a step, was that step's. Dropping it would leave the
+    step's knob unshown until the step plays again, which for a row played once is never
+    and for a long chain a whole round later. */
+bool heldWithinItsStep (const RowLearning& ln, int slot, int64_t tick, double lateMs, double pulseMs)
+{
+    const auto grid = ln.learn[slot].grid();
+    const auto& w = ln.walk[slot];
+    if (grid.period < 2 || w.period < 1 || w.predicting || tick <= w.since || ! (pulseMs > 0.0))
+        return false;
+    const bool onItsFirstPulse = (tick - grid.anchor) % grid.period == 0;
+    return onItsFirstPulse && lateMs >= 0.0 && lateMs < 0.5 * (double) grid.period * pulseMs;
+}
+
 /** Places one message on the row it belongs to, under the row settings' lock. */
 void attributeToRow (const Tracker& tr, Judging& j, const Incoming& m, int32_t run, int64_t count, double t)
 {
@@ -493,8 +510,16 @@ void attributeToRow (const Tracker& tr, Judging& j, const Incoming& m, int32_t r
             return;
 
         const double pulse = before ? onTick.timeMs - tickBefore.timeMs : 0.0;
+        const double typical = ln.answerDelay.typicalMs();
         if (! ln.answerDelay.prompt (t - onTick.timeMs, pulse))
+        {
+            if (heldWithinItsStep (ln, slot, tickW, t - onTick.timeMs - typical, pulse))
+            {
+                recordStep (j, slot, tickW, m, false);
+                return;
+            }
             return;
+        }
     }
 
     const int64_t w = std::max<int64_t> (tickW, 0);
@@ -565,12 +590,12 @@ void IncomingAnalysis::analyse (const uint8_t* data, int size, double nowMs)
     // are the ones this message is judged by.
     tr.rows.serve ([this] (int r) { forgetRow (r); },
                    [&] (const TrackerConfig& cfg, const RowSettings::Pushed& pushed) {
-                       if (run != learned.run)
-                           learned.startRun (run);
-                       Judging j { tr.heard, learned, cfg };
-                       noteSettings (j, pushed, run);
-                       attributeToRow (tr, j, m, run, count, nowMs);
-                   });
+        if (run != learned.run)
+            learned.startRun (run);
+        Judging j { tr.heard, learned, cfg };
+        noteSettings (j, pushed, run);
+        attributeToRow (tr, j, m, run, count, nowMs);
+    });
 }
 
 void IncomingAnalysis::catchUp()

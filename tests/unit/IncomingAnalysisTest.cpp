@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P (
                                     [] (int n) {
     const bool late = (n / 8) % 2 == 1 && (0xB5 >> (n % 8) & 1) != 0;
     return late ? 9.0 : 3.0;
-                                    },
+                                   },
                                     1 },
                        FollowCase { "DriftingLater", [] (int n) { return 2.0 + n * 1.0; }, 2 },
                        FollowCase { "DriftingEarlier", [] (int n) { return 20.0 - n * 1.5; }, 2 }),
@@ -407,10 +407,28 @@ TEST_F (IncomingTest, AnswersThatTeachTheGridLandOnTheirSteps)
     EXPECT_EQ (tr.heard.lastStep (0), 7);
 }
 
-// A late answer, held up on its way (a thread of ours held back), is not placed: it
-// teaches nothing and lands on no step, even when the pulse found for it is on the grid.
-TEST_F (IncomingTest, AnswerHeldUpOnItsWayIsNotPlaced)
+namespace
 {
+struct HeldCase
+{
+    const char* what;
+    int64_t reachedOnTick; // the newest pulse when it reached us, 9 ms after it
+    int lastStep;
+};
+
+void PrintTo (const HeldCase& c, std::ostream* os) { *os << c.what; }
+
+class IncomingHeldUp : public IncomingTest, public ::testing::WithParamInterface<HeldCase>
+{};
+} // namespace
+
+// A late answer, held up on its way (a thread of ours held back), teaches nothing. Its
+// value lands on its step only where that cannot be in doubt: it reached us on the first
+// pulse of a step of a settled walk, held up by less than half a step (a row played once
+// would otherwise never show that step). Held up into a later pulse, it lands nowhere.
+TEST_P (IncomingHeldUp, TeachesNothingAndLandsOnlyOnItsOwnStep)
+{
+    const auto& c = GetParam();
     bookRun();
     for (int k = 0; k <= 6; ++k)
         sendOnTick (note60, 6 * k);
@@ -418,14 +436,23 @@ TEST_F (IncomingTest, AnswerHeldUpOnItsWayIsNotPlaced)
     ASSERT_EQ (tr.heard.lastStep (0), 7);
 
     const int before = tr.heard.generation (0);
-    send ({ 0x90, 50, 100 }, tickMs (42) + 9.0); // the answer to tick 42, 9 ms late
-    EXPECT_EQ (tr.heard.lastStep (0), 7);
-    EXPECT_EQ (tr.heard.generation (0), before);
+    send ({ 0x90, 50, 100 }, tickMs (c.reachedOnTick) + 9.0); // held up: the device answers within 1.5 ms
+    EXPECT_EQ (tr.heard.lastStep (0), c.lastStep);
+    EXPECT_EQ (tr.heard.generation (0) != before, c.lastStep == 8);
+    if (c.lastStep == 8)
+    {
+        EXPECT_EQ (tr.heard.row (0).data1[7], 50);
+    }
     EXPECT_EQ (analysis.learning().learn[0].lastTick(), 36);
 
     sendOnTick (note60, 48);
     EXPECT_EQ (tr.heard.lastStep (0), 9);
 }
+
+INSTANTIATE_TEST_SUITE_P (Answers, IncomingHeldUp,
+                          ::testing::Values (HeldCase { "on the step's first pulse", 42, 8 },
+                                             HeldCase { "on the step's second pulse", 43, 7 }),
+                          [] (const auto& info) { return "Case" + std::to_string (info.index); });
 
 // The clock thread stalled and sent pulses 40 to 42 together; the device heard pulse 39
 // late too and answers it only now. Its answer could be to any of them: it teaches

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -141,6 +142,27 @@ TEST (StepLearner, HandsBackTheEarlierAnswersOnTheGrid)
     learner.add (37, 37); // the late answer of step 36, which went unanswered
     learner.add (42, 42);
     EXPECT_EQ (earlier().back(), (std::pair<int64_t, uint32_t> { 24, 24 }));
+}
+
+// A sparse row (a chain whose leader sounds few steps) can be learned too coarsely first.
+// An answer the coarse grid had no room for, after a step that went unanswered there, is
+// taken for that step's late answer; once the finer grid is learned it is a step's own
+// answer, and handed back with the others (else its knob shows only a round later).
+TEST (StepLearner, AFinerGridTakesBackWhatTheCoarseOneTookForLate)
+{
+    StepLearner learner;
+    for (int64_t tick : { 0, 12, 24, 36, 48 })
+        learner.add (tick, (uint32_t) tick);
+    ASSERT_EQ (learner.grid(), (StepLearner::Grid { 12, 0 }));
+
+    learner.add (66, 66); // step 60 unanswered: on the coarse grid, its late answer
+    for (int64_t tick = 72; tick <= 120 && learner.grid().period != 6; tick += 6)
+        learner.add (tick, (uint32_t) tick);
+    ASSERT_EQ (learner.grid(), (StepLearner::Grid { 6, 0 }));
+
+    std::vector<int64_t> handedBack;
+    learner.forEachEarlierOnGrid ([&] (int64_t tick, uint32_t) { handedBack.push_back (tick); });
+    EXPECT_NE (std::find (handedBack.begin(), handedBack.end(), 66), handedBack.end());
 }
 
 // Whatever the strays, once the answers have agreed for a bar the learned length is the
