@@ -25,7 +25,7 @@ namespace kiv
     an absolute deadline and posts one message; it posts the next only once the message
     thread has handled that one, so a busy or blocked message thread never finds a
     backlog (a beat that falls due meanwhile is skipped, as a juce::Timer's would be).
-    Construction, `setIntervalMs`, `hurry` and destruction belong to the message thread;
+    Construction, `setIntervalMs` and destruction belong to the message thread;
     the beat runs there. A message still queued when its heartbeat is destroyed does
     nothing.
 */

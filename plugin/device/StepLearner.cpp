@@ -53,14 +53,17 @@ void StepLearner::judgeStraysAgain()
     {
         const auto slot = (size_t) ((next - count + i + window) % window);
         const int64_t tick = tickAt (i);
-        if (onLearnedGrid (tick))
-            strays[slot] = false;
-        else if (i > 0)
-        {
-            const int64_t offset = ((tick - learned.anchor) % learned.period + learned.period) % learned.period;
-            strays[slot] = tickAt (i - 1) != tick - offset;
-        }
+        if (onLearnedGrid (tick) || i > 0)
+            strays[slot] = lateAnswerAfter (tick, i > 0 ? tickAt (i - 1) : -1);
     }
+}
+
+bool StepLearner::lateAnswerAfter (int64_t tick, int64_t previous) const
+{
+    if (onLearnedGrid (tick))
+        return false;
+    const int64_t offset = ((tick - learned.anchor) % learned.period + learned.period) % learned.period;
+    return previous != tick - offset;
 }
 
 bool StepLearner::onLearnedGrid (int64_t tick) const
@@ -186,12 +189,7 @@ StepLearner::Result StepLearner::add (int64_t tick, uint32_t carries)
 
     // Off the learned grid and not right after an answered step: the late answer of a
     // step whose own pulse went by unanswered.
-    bool stray = false;
-    if (learned.period > 0 && ! onLearnedGrid (tick))
-    {
-        const int64_t offset = ((tick - learned.anchor) % learned.period + learned.period) % learned.period;
-        stray = newest != tick - offset;
-    }
+    const bool stray = learned.period > 0 && lateAnswerAfter (tick, newest);
 
     ticks[(size_t) next] = tick;
     strays[(size_t) next] = stray;

@@ -93,6 +93,9 @@ public:
 
 private:
     bool onLearnedGrid (int64_t tick) const;
+    /** Off the learned grid and not right after an answered step (`previous`, -1 for
+        none known): the late answer of a step whose own pulse went by unanswered. */
+    bool lateAnswerAfter (int64_t tick, int64_t previous) const;
     void judgeStraysAgain();
     int64_t tickAt (int i) const; ///< i = 0 is the oldest kept answer
     bool strayAt (int i) const;
