@@ -237,6 +237,41 @@ int preferredShifts (const SlotWalk& w, int64_t* out)
     return n;
 }
 
+// One answer off (a knob turned, an answer held up and dropped, the mutes reaching the
+// device a moment after the window) is not enough to move a walk from where it is thought
+// to stand: another place must explain the answers by this much more.
+constexpr int clearlyBetter = 2;
+
+/** Where a walk whose grid was just set up stands: the best of the places it is expected
+    at (where it stood, and after a change the places the two ways of keeping it predict),
+    unless another one explains the answers clearly better. A single answer held up and
+    dropped while the grid was learned leaves a gap that a place with a muted step there
+    explains perfectly; taken on that alone, the wrong place would then be confirmed by
+    every answer after it. */
+int64_t shiftOnNewGrid (const Judging& j, const SlotWalk& w)
+{
+    int64_t preferred[4];
+    const int n = preferredShifts (w, preferred);
+    auto against = [&] (int64_t shift) {
+        return w.finder.contradictions (w.shape, j.ln.known, w.period, w.anchor, shift);
+    };
+
+    int64_t expected = w.shape.normalised (preferred[0]);
+    int expectedAgainst = against (expected);
+    for (int i = 1; i < n; ++i)
+    {
+        const int64_t shift = w.shape.normalised (preferred[i]);
+        if (const int c = against (shift); c < expectedAgainst)
+        {
+            expected = shift;
+            expectedAgainst = c;
+        }
+    }
+
+    const auto other = w.finder.best (w.shape, j.ln.known, w.period, w.anchor, preferred, n);
+    return other.contradictions + clearlyBetter <= expectedAgainst ? other.shift : expected;
+}
+
 /** Once the answers after a change tell the two ways of keeping the place apart, the
     device has shown which one it has: the next change starts from it. */
 void learnModel (Judging& j, int slot)
@@ -308,9 +343,7 @@ void setUpGrid (Judging& j, int slot, const std::vector<int>& chain, bool mispla
         w.changedAfter = -1;
     }
 
-    int64_t preferred[4];
-    const int n = preferredShifts (w, preferred);
-    w.shift = w.finder.best (w.shape, j.ln.known, w.period, w.anchor, preferred, n).shift;
+    w.shift = shiftOnNewGrid (j, w);
     publishGrid (j, slot);
 
     // A row that keeps the device's sound takes the one it plays now, not one the device
@@ -332,9 +365,7 @@ void judgeWalk (Judging& j, int slot, int64_t tick, const Incoming& m)
     auto& w = j.ln.walk[slot];
     w.finder.add (tick, m.packed());
 
-    // One answer off (a knob turned, an answer held up and dropped, the mutes reaching
-    // the device a moment after the window) is not enough to move the walk.
-    constexpr int settled = 8, clearlyBetter = 2;
+    constexpr int settled = 8;
     const bool settling = w.finder.answers() < settled;
     const int now = w.finder.contradictions (w.shape, j.ln.known, w.period, w.anchor, w.shift);
     bool unchallenged = now == 0 && ! settling;

@@ -454,6 +454,44 @@ INSTANTIATE_TEST_SUITE_P (Answers, IncomingHeldUp,
                                              HeldCase { "on the step's second pulse", 43, 7 }),
                           [] (const auto& info) { return "Case" + std::to_string (info.index); });
 
+// An answer held up and dropped while the grid is still being learned leaves a gap in
+// the answers. On a row with a muted step, a walk standing eight steps further would put
+// that muted step in the gap and explain the answers perfectly; but a single gap is what
+// a held-up answer leaves, and the walk after a Start stands at its start. Taken for the
+// walk, the wrong place would be confirmed by every answer after it: each step's value
+// shown eight steps off, and the playhead with it, for as long as the run lasts.
+TEST_F (IncomingTest, AnAnswerDroppedWhileLearningDoesNotMoveTheWalk)
+{
+    bookRun();
+    configure ([] (kiv::TrackerConfig& c) {
+        c.event[0] = 5; // notes over five octaves: every step's knob its own note
+        c.steps[0] = (uint16_t) ~(1u << 11); // step 12 muted
+        c.event[1] = 11; // row 2 bends every third pulse: the device's answers are known to be prompt
+    });
+    auto noteOf = [] (int step) { return (uint8_t) (40 + 2 * step); };
+
+    for (int64_t tick = 0; tick < 6 * 40; ++tick)
+    {
+        if (tick % 3 == 0)
+            send ({ 0xE1, 0, (uint8_t) (tick % 128) }, tickMs (tick) + 0.5);
+        const int step = (int) (tick / 6 % 16) + 1;
+        if (tick % 6 != 0 || step == 12)
+            continue;
+        // Step 4's first answer held up on its way by 13 ms: the device answers within 1.5.
+        send ({ 0x90, noteOf (step), 100 }, tickMs (tick) + (tick == 18 ? 13.0 : 1.0));
+    }
+
+    ASSERT_EQ (tr.learnedPeriod (0), 6);
+    const auto heard = tr.heardRow (0);
+    for (int s = 1; s <= 16; ++s)
+    {
+        if (s == 12)
+            continue;
+        EXPECT_EQ ((int) heard.data1[(size_t) s - 1], (int) noteOf (s)) << "step " << s;
+    }
+    EXPECT_EQ (tr.heard.lastStep (0), 8); // the 40th step
+}
+
 // The clock thread stalled and sent pulses 40 to 42 together; the device heard pulse 39
 // late too and answers it only now. Its answer could be to any of them: it teaches
 // nothing and lands on no step (taken for pulse 42, on the grid, it would put step 14's
