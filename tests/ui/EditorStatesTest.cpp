@@ -498,6 +498,11 @@ TEST_P (SettingsStates, ChecklistLightsAndTexts)
     auto& e = open();
     e.face.toggleSettings();
     ASSERT_TRUE (e.face.settings.isVisible());
+    // A case that heard the KIV heard it just now. Opening the editor can take seconds
+    // under ThreadSanitizer on a busy machine, and a message older than three seconds no
+    // longer counts as arriving.
+    if (proc.link().lastIncomingMs() > 0.0)
+        LinkProbe::setLastIncoming (proc.link(), juce::Time::getMillisecondCounterHiRes());
     const auto img = render ("settings-" + juce::String (c.name));
 
     const auto& shown = e.face.settings.shownCheck;
