@@ -69,6 +69,7 @@ function(_kiv_make_patched_plugin_client source destination)
   file(WRITE "${stamp}" "${fingerprint}")
 endfunction()
 
+# Sets KIV_PATCHED_JUCE_MODULES to the folder holding the copy, when one was made.
 function(kiv_use_patched_plugin_client plugin)
   if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
     return()
@@ -103,4 +104,6 @@ function(kiv_use_patched_plugin_client plugin)
     set_target_properties(${client} PROPERTIES INTERFACE_SOURCES "${patched}")
     target_include_directories(${plugin}_${format} BEFORE PRIVATE "${copy_root}")
   endforeach()
+  # For the test that runs the patched message thread on its own.
+  set(KIV_PATCHED_JUCE_MODULES "${copy_root}" PARENT_SCOPE)
 endfunction()
