@@ -15,6 +15,10 @@
 # angle-bracket ones (<juce_audio_plugin_client/utility/...>) find the copy before the
 # installed module. No other translation unit includes the patched header, so the
 # shared code and the Standalone (which has a message loop of its own) are unchanged.
+# Why there: JUCE's package adds every module from fixed /usr/share paths inside
+# find_package, so a patched module cannot be added in its place (the targets exist by
+# then), and the plug-in client's per-format targets are the one place where only the
+# wrappers, and all of each wrapper's files, are chosen.
 
 set(KIV_JUCE_PATCH "${CMAKE_CURRENT_LIST_DIR}/juce-patches/linux-message-thread.patch")
 
