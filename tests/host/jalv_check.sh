@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Loads the LV2 bundle in jalv, an LV2 host from outside the project, against a JACK
 # server on the dummy driver (no sound card needed), rolls and stops the transport, and
-# checks that the plug-in is still running afterwards and leaves cleanly.
+# checks that the plug-in is still running afterwards and leaves cleanly. The console
+# run also checks that the process sleeps while the plug-in has nothing to do.
 #
 #   jalv_check.sh console <folder holding the .lv2 bundle> <plugin URI> <output folder>
 #   jalv_check.sh gui     <folder holding the .lv2 bundle> <plugin URI> <output folder>
@@ -112,6 +113,30 @@ echo "$ports"
 echo "$ports" | grep -q 'kivcheck:audio_out_1' || fail "no audio output port"
 
 transport() { printf '%s\nquit\n' "$1" | timeout 5 jack_transport >/dev/null 2>&1; }
+
+# The wake-ups (voluntary context switches) of the host's time-shared threads together:
+# every thread but JACK's real-time one, so the plug-in's and jalv's own.
+wakeups() {
+  local total=0 t n
+  for t in /proc/"$host_pid"/task/*; do
+    chrt -p "${t##*/}" 2>/dev/null | grep -q SCHED_OTHER || continue
+    n=$(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status" 2>/dev/null)
+    total=$((total + ${n:-0}))
+  done
+  echo "$total"
+}
+
+if [ "$mode" = console ]; then
+  # Stopped and unseen, past the first full send, the instance sleeps: its heartbeat
+  # beats four times a second. JUCE's plug-in message thread used to look for messages
+  # every millisecond, some 940 wake-ups a second.
+  sleep 2
+  before=$(wakeups)
+  sleep 2
+  rate=$(( ($(wakeups) - before) / 2 ))
+  echo "stopped and unseen: $rate wake-ups a second"
+  [ "$rate" -lt 100 ] || fail "the idle host woke $rate times a second"
+fi
 
 transport play
 sleep 3

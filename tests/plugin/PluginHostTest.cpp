@@ -4,11 +4,14 @@
 // KIV_VST3_BUNDLE and KIV_LV2_BUNDLE, when set, name other bundles to load: the package
 // test points them at the bundles unpacked from the Debian package.
 
+#include "ThreadWakeUps.h"
 #include "ValidatorChecks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -229,6 +232,44 @@ TEST_P (HostedPlugin, ValidatorStateRestoredFromABackgroundThread)
 TEST_P (HostedPlugin, ValidatorParametersAndBypassFromTwoThreads)
 {
     kiv::validator::parametersAndBypassFromTwoThreads (factory());
+}
+
+// JUCE's plug-in message thread on Linux used to poll every millisecond, some thousand
+// wake-ups a second for an instance with nothing to do; the wrappers are built with one
+// that sleeps until a message arrives. Its name is longer than the kernel takes, so it
+// keeps the name of the thread that started it: this test's main thread.
+TEST_P (HostedPlugin, IdleMessageThreadSleeps)
+{
+    if (juce::String (format.label) == "LV2")
+        GTEST_SKIP() << "JUCE's LV2 host starts a worker thread of its own that looks for work every "
+                        "millisecond under the same name; kiv_host_jalv_console measures the LV2 in jalv";
+
+    // Past the quick heartbeat of a new instance (its first full send is due 1.5 s in),
+    // which would add some hundred wake-ups a second.
+    std::this_thread::sleep_for (std::chrono::seconds (3));
+
+    const auto name = kiv::test::mainThreadName();
+    const auto isMessageThread = [&] (const kiv::test::ThreadWakeUps& t)
+    {
+        return t.id != (int) getpid() && t.name == name;
+    };
+    const auto before = kiv::test::threadWakeUps();
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    const auto after = kiv::test::threadWakeUps();
+
+    long long wakeUps = 0;
+    int threads = 0;
+    std::string seen;
+    for (const auto& t : after)
+        for (const auto& b : before)
+            if (b.id == t.id)
+            {
+                seen += " [" + t.name + ": " + std::to_string (t.wakeUps - b.wakeUps) + "]";
+                if (isMessageThread (t))
+                    wakeUps += t.wakeUps - b.wakeUps, ++threads;
+            }
+    ASSERT_GE (threads, 1) << "no thread named " << name << " besides the main one:" << seen;
+    EXPECT_LT (wakeUps, 100) << "wake-ups in 1 s, by thread:" << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (0, 1), [] (const auto& info) {
