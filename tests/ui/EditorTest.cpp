@@ -350,21 +350,28 @@ TEST_F (EditorLooks, SettingsWithTheSetupCheckHalfGreen)
     connect();
     KIVRemoteEditor editor (proc);
     auto& face = EditorProbe::face (editor);
+    auto& page = EditorProbe::settings (face);
     face.toggleSettings();
     ASSERT_TRUE (face.settingsShown());
     const auto img = render (editor, "editor-settings-half");
 
-    const auto& shown = EditorProbe::shownCheck (EditorProbe::settings (face));
+    const auto& shown = EditorProbe::shownCheck (page);
     EXPECT_EQ (shown.sendPort.light, kiv::SetupLight::Good);
     EXPECT_EQ (shown.listenPort.light, kiv::SetupLight::Good);
     EXPECT_EQ (shown.answers.text, "Press play in Live to check.");
-    EXPECT_EQ (EditorProbe::sendPortBox (EditorProbe::settings (face)).getText(), "KIV Link Out");
+    EXPECT_EQ (EditorProbe::sendPortBox (page).getText(), "KIV Link Out");
 
     // The page sits at (16, 128) in the face; its lights at (40, 448 + 70 i).
     const auto light = [&] (int i) { return at (img, 16 + 46.5f, 128 + 454.5f + 70.0f * (float) i); };
     EXPECT_TRUE (light (0).getGreen() > light (0).getRed()) << light (0).toString();
     EXPECT_TRUE (light (1).getGreen() > light (1).getRed()) << light (1).toString();
     EXPECT_FALSE (light (2).getGreen() > light (2).getRed() + 40) << light (2).toString();
+
+    // DONE hides the page, and stays lit for the next time the page shows.
+    page.pressDone();
+    drainMessages();
+    EXPECT_FALSE (face.settingsShown());
+    EXPECT_TRUE (EditorProbe::doneButton (page).getToggleState());
 }
 
 //==============================================================================
