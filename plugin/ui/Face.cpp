@@ -199,20 +199,17 @@ void Face::refresh (double nowMs)
 
     const auto facts = footerFacts();
     const float scale = juce::Component::getApproximateScaleFactorForComponent (this);
-    auto newStatus = statusLine (facts, footerLineFits (statusX, scale));
-    auto newAlert = alertLine (facts, footerLineFits (alertX, scale));
-    auto newNotice = remote.banner (juce::Time::getMillisecondCounterHiRes());
-    const int newTo = toLightState (facts);
-    const int newFrom = fromLightState (facts);
+    Footer now;
+    now.status = statusLine (facts, footerLineFits (statusX, scale));
+    now.alert = alertLine (facts, footerLineFits (alertX, scale));
+    now.notice = remote.banner (juce::Time::getMillisecondCounterHiRes());
+    now.toLight = toLightState (facts);
+    now.fromLight = fromLightState (facts);
 
-    if (newStatus == status && newAlert == alert && newNotice == notice && newTo == toLight && newFrom == fromLight)
+    if (now == shownFooter)
         return;
 
-    status = std::move (newStatus);
-    alert = std::move (newAlert);
-    notice = std::move (newNotice);
-    toLight = newTo;
-    fromLight = newFrom;
+    shownFooter = std::move (now);
     repaint (footerArea());
 }
 } // namespace kiv::ui

@@ -13,6 +13,7 @@
 namespace kiv
 {
 class Controller;
+struct EditorProbe;
 }
 
 namespace kiv::ui
@@ -41,6 +42,27 @@ public:
     /** What the footer is made from, as it is now. */
     FooterFacts footerFacts() const;
 
+    /** What the footer shows, as the last refresh left it. */
+    struct Footer
+    {
+        juce::String status, alert, notice;
+        int toLight = -1, fromLight = -1; ///< footer light states, see toLightState
+
+        /** The line in view: the alarm, else a passing notice, else the status line. */
+        const juce::String& line() const { return alert.isNotEmpty() ? alert : notice.isNotEmpty() ? notice : status; }
+
+        bool operator== (const Footer& o) const
+        {
+            return status == o.status && alert == o.alert && notice == o.notice && toLight == o.toLight
+                && fromLight == o.fromLight;
+        }
+        bool operator!= (const Footer& o) const { return ! (*this == o); }
+    };
+    const Footer& footer() const { return shownFooter; }
+
+    /** Whether the settings page covers the rows. */
+    bool settingsShown() const { return settings.isVisible(); }
+
     /** SETTINGS: shows the page with fresh port lists, or hides it. */
     void toggleSettings();
 
@@ -51,6 +73,12 @@ public:
     juce::Rectangle<int> ballRepaintArea() const;
 
     std::function<void()> onFit;
+
+private:
+    friend struct kiv::EditorProbe; // tests: the controls a user clicks and reads
+
+    void paintHeader (juce::Graphics&);
+    void paintFooter (juce::Graphics&);
 
     Controller& remote;
 
@@ -74,12 +102,7 @@ public:
     std::unique_ptr<RowPanel> rowPanels[3];
     SettingsPage settings;
 
-    juce::String status, alert, notice;
-    int toLight = -1, fromLight = -1;
-
-private:
-    void paintHeader (juce::Graphics&);
-    void paintFooter (juce::Graphics&);
+    Footer shownFooter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Face)
 };

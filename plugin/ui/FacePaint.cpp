@@ -132,6 +132,7 @@ void Face::paintHeader (juce::Graphics& g)
 
 void Face::paintFooter (juce::Graphics& g)
 {
+    const auto& [status, alert, notice, toLight, fromLight] = shownFooter;
     const bool alarm = alert.isNotEmpty();
 
     g.setColour (alarm ? deep : white);

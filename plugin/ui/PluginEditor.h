@@ -9,6 +9,7 @@ namespace kiv
 {
 class Controller;
 class KIVRemoteProcessor;
+struct EditorProbe;
 
 /** The plug-in window (message thread): installs the look, shows the front panel scaled from its
     1600 x 952 design to the window's width, keeps the window proportional within
@@ -31,16 +32,18 @@ public:
         as the area reaches from where the host put it. */
     void fillScreen (juce::Rectangle<int> userArea);
 
+private:
+    friend struct EditorProbe; // tests: the front panel and the tooltip window
+
+    void timerCallback() override;
+    /** The desktop window holding the editor when it is one the editor may move, else null. */
+    juce::ResizableWindow* movableWindow() const;
+
     ui::Look look;
     ui::Face face;
     juce::TooltipWindow tooltips;
     Controller& remote;
     bool constructing = false;
-
-private:
-    void timerCallback() override;
-    /** The desktop window holding the editor when it is one the editor may move, else null. */
-    juce::ResizableWindow* movableWindow() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KIVRemoteEditor)
 };

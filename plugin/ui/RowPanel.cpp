@@ -86,6 +86,9 @@ RowPanel::RowPanel (Controller& controller, int rowNumber)
 
     for (auto* cell : { &startCell, &endCell, &chanCell, &soundCell, &euclidCell, &rotateCell })
         addAndMakeVisible (*cell);
+
+    // Paint draws what the last refresh recorded, so there is one before the first paint.
+    refresh();
 }
 
 RowPanel::~RowPanel() = default;

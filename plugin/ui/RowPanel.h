@@ -15,6 +15,7 @@
 namespace kiv
 {
 class Controller;
+struct EditorProbe;
 }
 
 namespace kiv::ui
@@ -37,14 +38,15 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** Brings tooltips, the direction menu's enablement and the display up to date,
-        repainting only what changed since the last call. */
+    /** Brings tooltips, the direction menu's enablement and the display up to date from
+        one readout of the row, repainting only what changed since the last call. */
     void refresh();
 
-    /** The line shown over the dials, or "" when the dials can show the knobs. */
-    juce::String overlayText() const;
+    /** The line over the dials as the last refresh left it, or "" when the dials show
+        the knobs. */
+    juce::String overlayText() const { return lastOverlay; }
 
-    /** The label under the dial of step 1..16. */
+    /** The label under the dial of step 1..16 as the last refresh left it. */
     juce::String valueLabel (int step) const;
 
     /** Mutes every step of the row after switching its Euclidean pattern off; each
@@ -58,6 +60,16 @@ public:
     /** One step's dial with its value label and playhead mark. */
     juce::Rectangle<int> dialRect (int step) const;
     juce::Rectangle<int> headerArea() const;
+
+private:
+    friend struct kiv::EditorProbe; // tests: the controls a user clicks and reads
+
+    /** Whether the row plays at all: an off row shows no playhead and dims everything. */
+    bool isOn() const;
+    /** Bit k - 1 set for each step k drawn dimmed: muted, outside START..END, or the
+        whole row while it is off. */
+    int dimMask() const;
+    int length() const;
 
     Controller& remote;
     const int row;
@@ -82,7 +94,8 @@ public:
     std::unique_ptr<juce::ComboBoxParameterAttachment> eventAttachment;
 
     /** What one dial shows: its value and the message it came in, whether the playhead
-        is on it, whether it is dimmed. A dial is repainted when this changes. */
+        is on it, whether it is dimmed. Refresh records it from its readout, paint draws
+        it, and a dial is repainted when it changes. */
     struct DialLook
     {
         float value = -2.0f; // no value ever shows this, so the first refresh paints
@@ -102,16 +115,6 @@ public:
     juce::String lastOverlay;
     int lastDimMask = 0;
     bool lastOn = true;
-
-    /** Whether the row plays at all: an off row shows no playhead and dims everything. */
-    bool isOn() const;
-    /** Bit k - 1 set for each step k drawn dimmed: muted, outside START..END, or the
-        whole row while it is off. */
-    int dimMask() const;
-
-private:
-    bool chained() const;
-    int length() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RowPanel)
 };

@@ -46,8 +46,6 @@ juce::Rectangle<int> RowPanel::headerArea() const
     return { 0, 0, juce::jmin (getWidth(), 140), juce::jmin (getHeight(), 110) };
 }
 
-bool RowPanel::chained() const { return kiv::inChain (plain (chain), row); }
-
 bool RowPanel::isOn() const { return plain (params.on) != 0; }
 
 int RowPanel::dimMask() const
@@ -66,10 +64,13 @@ int RowPanel::dimMask() const
 
 int RowPanel::length() const { return std::abs (plain (params.first) - plain (params.last)) + 1; }
 
-juce::String RowPanel::overlayText() const
+namespace
 {
-    const auto t = remote.rowReadout (row);
-
+/** What the overlay line is judged from: the row's parameters as they are now, and what
+    one readout of the row says. */
+OverlayFacts overlayFacts (int row, const Parameters::Row& params, const juce::AudioParameterChoice& chain,
+                           const RowReadout& t)
+{
     OverlayFacts f;
     f.row = row;
     f.mode = plain (params.mode);
@@ -87,17 +88,17 @@ juce::String RowPanel::overlayText() const
     f.inputOpen = t.inputOpen;
     f.running = t.running;
     f.channelKind = t.channelKind;
-    return overlayFor (f);
+    return f;
 }
+} // namespace
 
 juce::String RowPanel::valueLabel (int step) const
 {
     if (step < 1 || step > 16)
         return {};
 
-    const auto t = remote.rowReadout (row);
-    const auto k = (size_t) (step - 1);
-    return valueLabelFor (t.value[k], t.lastKind, t.data1[k], t.data2[k]);
+    const auto& look = lastDials[(size_t) (step - 1)];
+    return valueLabelFor (look.value, look.kind, look.data1, look.data2);
 }
 
 void RowPanel::refresh()
@@ -142,7 +143,7 @@ void RowPanel::refresh()
         modeBox.setItemEnabled (kiv::ChainDirection + 1, kiv::inChain (chainIndex, row));
 
     const int mask = dimMask();
-    const auto text = overlayText();
+    const auto text = overlayFor (overlayFacts (row, params, chain, readout));
 
     // Only the dials whose look changed are painted again: the playhead moving repaints
     // two, a value arriving one. The overlay line lies across all of them.
@@ -198,7 +199,6 @@ void RowPanel::paint (juce::Graphics& g)
 {
     const float h = (float) getHeight();
     const auto& r = params;
-    const auto t = remote.rowReadout (row);
 
     juce::Path plate;
     plate.startNewSubPath (24.0f, 0.0f);
@@ -226,16 +226,16 @@ void RowPanel::paint (juce::Graphics& g)
     textLine (g, "DIRECTION", 166, 26);
     textLine (g, "SOUND", 582, 26);
 
-    const int playing = isOn() ? t.playhead : 0;
-    const int dim = dimMask();
+    // The dials as the last refresh recorded them: what it repainted is what is drawn.
     const auto arcStroke = juce::PathStrokeType (2.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     const auto labelFont = mono (13.0f, true);
 
     for (int j = 1; j <= 16; ++j)
     {
+        const auto& look = lastDials[(size_t) (j - 1)];
         const float cx = padCentreX (j);
-        const float b = ((dim >> (j - 1)) & 1) == 0 ? 1.0f : 0.35f;
-        const float v = t.value[(size_t) (j - 1)];
+        const float b = look.dim ? 0.35f : 1.0f;
+        const float v = look.value;
         const juce::Rectangle<float> ring (cx - 21.0f, 87.0f, 42.0f, 42.0f);
 
         g.setColour (white.withAlpha (b * 0.1f));
@@ -251,17 +251,16 @@ void RowPanel::paint (juce::Graphics& g)
             g.setColour (white.withAlpha (b));
             g.strokePath (arc, arcStroke);
 
-            g.setColour ((j == playing ? orange : deep).withAlpha (b));
+            g.setColour ((look.playing ? orange : deep).withAlpha (b));
             g.drawLine (cx, dialY, cx + 20.0f * std::sin (a), dialY - 20.0f * std::cos (a), 2.0f);
         }
 
         g.setColour (white.withAlpha (b));
         g.setFont (labelFont);
-        const auto k = (size_t) (j - 1);
-        textLine (g, valueLabelFor (v, t.lastKind, t.data1[k], t.data2[k]), juce::roundToInt (cx), 149,
+        textLine (g, valueLabelFor (v, look.kind, look.data1, look.data2), juce::roundToInt (cx), 149,
                   juce::Justification::horizontallyCentred, 54.0f);
 
-        if (j == playing)
+        if (look.playing)
         {
             g.setColour (orange);
             g.fillRect (cx - 8.0f, 78.0f, 16.0f, 3.0f);
@@ -276,7 +275,7 @@ void RowPanel::paint (juce::Graphics& g)
     }
     vrule (g, 1370.0f, 18.0f, 236.0f, 4.0f, 1.5f, 90.0f);
 
-    const auto text = overlayText();
+    const auto& text = lastOverlay;
     if (text.isNotEmpty())
     {
         g.setColour (deep.withAlpha ((juce::uint8) 0xE0));

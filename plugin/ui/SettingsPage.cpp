@@ -13,6 +13,20 @@ namespace kiv::ui
 namespace
 {
 const char* const notConnected = " (not connected)";
+
+/** Selects the item with this text as a user's pick, which notifies the box's listener. */
+bool pickItem (juce::ComboBox& box, const juce::String& item)
+{
+    for (int i = 0; i < box.getNumItems(); ++i)
+    {
+        if (box.getItemText (i) == item)
+        {
+            box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 juce::StringArray portChoices (const juce::StringArray& names, const juce::String& wanted)
@@ -143,6 +157,12 @@ void SettingsPage::portPicked (juce::ComboBox& box, const juce::StringArray& cho
     else
         remote.chooseInput (name);
 }
+
+bool SettingsPage::pickSendPort (const juce::String& item) { return pickItem (outBox, item); }
+
+bool SettingsPage::pickListenPort (const juce::String& item) { return pickItem (inBox, item); }
+
+void SettingsPage::pressDone() { doneButton.triggerClick(); }
 
 void SettingsPage::showClockSource()
 {

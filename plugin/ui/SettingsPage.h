@@ -12,6 +12,7 @@
 namespace kiv
 {
 class Controller;
+struct EditorProbe;
 }
 
 namespace kiv::ui
@@ -48,12 +49,14 @@ public:
     /** Called by DONE; the front panel hides the page. */
     std::function<void()> onClose;
 
-    kiv::SetupCheck shownCheck;
-    juce::String shownKey;
-    kiv::ClockPriority shownClock = kiv::ClockPriority::normal;
+    /** Picks the item with this text in the send (or listen) port's box, as the user
+        does; false when the box has no such item. */
+    bool pickSendPort (const juce::String& item);
+    bool pickListenPort (const juce::String& item);
 
-    /** What the last RESCAN found, beside its button; empty until it is pressed. */
-    juce::String rescanNote;
+    /** Clicks DONE as the user does: the message loop delivers the click. */
+    void pressDone();
+
     juce::Rectangle<int> rescanNoteArea() const { return { 930, 130, 600, 34 }; }
 
     /** The area of the hint line on the clock thread's scheduling. */
@@ -61,7 +64,24 @@ public:
     /** Where the hints about the host's own clock output are drawn. */
     juce::Rectangle<int> hintsArea() const;
 
+private:
+    friend struct kiv::EditorProbe; // tests: the controls a user clicks and reads
+
+    void portPicked (juce::ComboBox& box, const juce::StringArray& choices, bool output);
+    void setClockSource (int source);
+    void showClockSource();
+    void cableCheckClicked();
+    void showCableCheck();
+
     Controller& remote;
+
+    // What the page shows, as the last refresh judged it.
+    kiv::SetupCheck shownCheck;
+    juce::String shownKey;
+    kiv::ClockPriority shownClock = kiv::ClockPriority::normal;
+
+    /** What the last RESCAN found, beside its button; empty until it is pressed. */
+    juce::String rescanNote;
 
     juce::ComboBox outBox, inBox;
     juce::TextButton rescanButton { "RESCAN" };
@@ -75,13 +95,6 @@ public:
     /** The port name behind each box item from id 2 on: a "NAME (not connected)" item
         stands for NAME, so picking it again keeps the chosen port as it was. */
     juce::StringArray outChoices, inChoices;
-
-private:
-    void portPicked (juce::ComboBox& box, const juce::StringArray& choices, bool output);
-    void setClockSource (int source);
-    void showClockSource();
-    void cableCheckClicked();
-    void showCableCheck();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPage)
 };

@@ -29,16 +29,16 @@ TEST_F (EditorSituations, ASecondInstanceWaitsItsTurnForThePort)
     ASSERT_TRUE (first.link().status().outputOpen);
 
     connect();
-    auto& e = open();
+    open();
     const auto img = render ("footer-second-instance");
-    EXPECT_EQ (e.face.alert, "ANOTHER KIV REMOTE SENDS TO KIV LINK OUT.  THIS ONE WAITS ITS TURN");
+    EXPECT_EQ (face().footer().alert, "ANOTHER KIV REMOTE SENDS TO KIV LINK OUT.  THIS ONE WAITS ITS TURN");
     EXPECT_TRUE (near (at (img, 1200, 922), ui::deep)) << "the alarm's dark footer";
 
     // The first one goes: the second takes the port over at its next try, and the alarm goes.
     first.link().closeOutput();
     proc.link().openOutput (proc.controller().chosenOutput());
-    e.face.refresh (juce::Time::getMillisecondCounterHiRes());
-    EXPECT_TRUE (e.face.alert.isEmpty()) << e.face.alert;
+    face().refresh (juce::Time::getMillisecondCounterHiRes());
+    EXPECT_TRUE (face().footer().alert.isEmpty()) << face().footer().alert;
 }
 
 TEST_F (EditorSituations, TheSettingsPageSaysWhenTheClockIsNotRealTime)
@@ -46,17 +46,17 @@ TEST_F (EditorSituations, TheSettingsPageSaysWhenTheClockIsNotRealTime)
     connect();
     LinkProbe::holdClockThread (proc.link()); // so that it cannot tell its own story after ours
     LinkProbe::setClockPriority (proc.link(), ClockPriority::normal);
-    auto& e = open();
-    e.face.toggleSettings();
+    open();
+    face().toggleSettings();
     const auto img = render ("settings-clock-not-real-time");
-    EXPECT_EQ (e.face.settings.shownClock, ClockPriority::normal);
+    EXPECT_EQ (EditorProbe::shownClock (settingsPage()), ClockPriority::normal);
     // Its square is orange like a hint's; the real-time line's is white.
     const juce::Rectangle<float> square { 16 + 800.0f, 128 + 699.0f, 7.0f, 7.0f };
     EXPECT_GT (count (img, square, ui::orange, 30), 10);
 
     LinkProbe::setClockPriority (proc.link(), ClockPriority::realtime);
     const auto realtime = render ("settings-clock-real-time");
-    EXPECT_EQ (e.face.settings.shownClock, ClockPriority::realtime);
+    EXPECT_EQ (EditorProbe::shownClock (settingsPage()), ClockPriority::realtime);
     EXPECT_EQ (count (realtime, square, ui::orange, 30), 0);
     EXPECT_GT (count (realtime, square, ui::white, 30), 10);
 }
@@ -79,14 +79,14 @@ TEST_F (EditorSituations, AnOfflineBounceNeitherPlaysTheRowsNorRaisesTheAlarm)
     }
     // Whatever the clock thread would send for those blocks is due within a block.
     juce::Thread::sleep (100);
-    auto& e = open();
+    open();
     const auto img = render ("editor-offline-bounce");
 
     for (const auto& arrival : midi->writtenTo ("KIV Link Out"))
         for (auto byte : arrival.bytes)
             EXPECT_TRUE (byte != 0xF8 && byte != 0xFA && byte != 0xFB) << "a bounce sends the KIV no clock";
     EXPECT_FALSE (proc.tracker().clockRunning());
-    EXPECT_TRUE (e.face.alert.isEmpty()) << e.face.alert;
+    EXPECT_TRUE (face().footer().alert.isEmpty()) << face().footer().alert;
     EXPECT_TRUE (near (at (img, 1200, 922), ui::white)) << "no alarm";
     proc.setPlayHead (nullptr);
     proc.releaseResources();
@@ -95,15 +95,15 @@ TEST_F (EditorSituations, AnOfflineBounceNeitherPlaysTheRowsNorRaisesTheAlarm)
 TEST_F (EditorSituations, AutoSendOffShowsItsButtonOutlined)
 {
     connect();
-    auto& e = open();
+    open();
     const auto lit = [&] (const juce::Image& img) {
-        const auto r = e.face.autoSendButton.getBounds().toFloat();
+        const auto r = EditorProbe::autoSendButton (face()).getBounds().toFloat();
         return near (at (img, r.getRight() - 4, r.getBottom() - 4), ui::white, 20);
     };
     set (proc.parameters().autoSend, 1);
     EXPECT_TRUE (lit (render ("header-auto-send-on")));
     set (proc.parameters().autoSend, 0);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! e.face.autoSendButton.getToggleState(); }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! EditorProbe::autoSendButton (face()).getToggleState(); }));
     EXPECT_FALSE (lit (render ("header-auto-send-off")));
 }
 
@@ -113,8 +113,8 @@ TEST_F (EditorSituations, PortListsOpenWithEveryPortAndTheChosenOneTicked)
     midi->plugOutput ("Desk Interface Port 2");
     connect();
     auto& e = open();
-    e.face.toggleSettings();
-    auto& box = e.face.settings.outBox;
+    face().toggleSettings();
+    auto& box = EditorProbe::sendPortBox (settingsPage());
     juce::StringArray items;
     for (int i = 0; i < box.getNumItems(); ++i)
         items.add (box.getItemText (i));
@@ -137,16 +137,18 @@ TEST_F (EditorSituations, PadAndValueCellTooltipsSayWhatTheyDo)
     const auto tipOf = [&] (juce::Component& c, const char* name) {
         auto* client = dynamic_cast<juce::TooltipClient*> (&c);
         const auto text = client->getTooltip();
-        e.tooltips.displayTip (e.localPointToGlobal (e.getLocalPoint (&c, c.getLocalBounds().getCentre())), text);
+        EditorProbe::tooltips (e).displayTip (
+            e.localPointToGlobal (e.getLocalPoint (&c, c.getLocalBounds().getCentre())), text);
         const auto img = render (name);
-        const auto tip = e.tooltips.getBounds();
+        const auto tip = EditorProbe::tooltips (e).getBounds();
         EXPECT_TRUE (near (img.getPixelAt (tip.getX() + 1, tip.getCentreY()), ui::orange)) << name << ": edge bar";
         EXPECT_TRUE (near (img.getPixelAt (tip.getRight() - 4, tip.getY() + 3), ui::deep)) << name;
-        e.tooltips.hideTip();
+        EditorProbe::tooltips (e).hideTip();
         return text;
     };
-    EXPECT_EQ (tipOf (*e.face.rowPanels[1]->pads[6], "tooltip-pad"), "Step 7: white plays, outlined is muted.");
-    EXPECT_TRUE (tipOf (e.face.rowPanels[2]->soundCell, "tooltip-sound-cell").startsWith ("Switches this row's synth"));
+    EXPECT_EQ (tipOf (EditorProbe::pad (rowPanel (2), 7), "tooltip-pad"), "Step 7: white plays, outlined is muted.");
+    EXPECT_TRUE (
+        tipOf (EditorProbe::soundCell (rowPanel (3)), "tooltip-sound-cell").startsWith ("Switches this row's synth"));
 }
 
 // Keys belong to the host: a musician who clicks a step pad or a row's direction and then
@@ -159,10 +161,14 @@ TEST_F (EditorSituations, KeysPressedAfterAClickGoToTheHost)
     auto* e = new KIVRemoteEditor (proc);
     window.setContentOwned (e, true);
     window.setVisible (true);
-    auto& row = *e->face.rowPanels[0];
+    auto& row = EditorProbe::row (EditorProbe::face (*e), 1);
 
-    std::vector<juce::Component*> controls { row.pads[3].get(), &row.modeBox, &row.eventBox, &row.onButton,
-                                             &e->face.autoSendButton, &e->face.chainButtons[1] };
+    std::vector<juce::Component*> controls { &EditorProbe::pad (row, 4),
+                                             &EditorProbe::directionBox (row),
+                                             &EditorProbe::soundBox (row),
+                                             &EditorProbe::onButton (row),
+                                             &EditorProbe::autoSendButton (EditorProbe::face (*e)),
+                                             &EditorProbe::chainButton (EditorProbe::face (*e), 1) };
     for (auto* c : controls)
     {
         SCOPED_TRACE (c->getName() + " " + c->getTitle());

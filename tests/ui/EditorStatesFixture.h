@@ -6,6 +6,7 @@
 #include "EditorFixture.h"
 #include "Snapshot.h"
 
+#include "support/EditorProbe.h"
 #include "support/TrackerFeed.h"
 #include "ui/PluginEditor.h"
 
@@ -41,7 +42,7 @@ inline std::array<int, 3> litPads (const ui::Face& f)
     std::array<int, 3> lit {};
     for (size_t i = 0; i < 3; ++i)
         for (int k = 1; k <= 16; ++k)
-            if (f.rowPanels[i]->pads[k - 1]->playhead)
+            if (EditorProbe::pad (EditorProbe::row (f, i + 1), k).playhead)
             {
                 EXPECT_EQ (lit[i], 0) << "row " << i + 1 << " has two playheads";
                 lit[i] = k;
@@ -146,9 +147,14 @@ protected:
         return *editor;
     }
 
+    /** The open editor's front panel, one of its rows (1..3), its settings page. */
+    ui::Face& face() { return EditorProbe::face (*editor); }
+    ui::RowPanel& rowPanel (int row) { return EditorProbe::row (face(), row); }
+    ui::SettingsPage& settingsPage() { return EditorProbe::settings (face()); }
+
     juce::Image render (const juce::String& name)
     {
-        editor->face.refresh (juce::Time::getMillisecondCounterHiRes());
+        face().refresh (juce::Time::getMillisecondCounterHiRes());
         const auto img = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         saveSnapshot (img, name);
         return img;

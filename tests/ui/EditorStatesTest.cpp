@@ -55,13 +55,13 @@ TEST_F (EditorStates, SoundMenuWithHeadingsInColumnsAndDirectionMenu)
     connect();
     auto& e = open();
     MenuStage stage (e);
-    e.face.refresh (0.0);
+    face().refresh (0.0);
     const auto shoot = [&] (const char* name) { saveSnapshot (stage.picture(), name); };
 
-    auto& row = *e.face.rowPanels[0];
+    auto& row = rowPanel (1);
     set (proc.parameters().rows[0].event, 24); // CC 7, in the last column
 
-    auto* menu = openMenu (row.eventBox, stage.layer);
+    auto* menu = openMenu (EditorProbe::soundBox (row), stage.layer);
     ASSERT_NE (menu, nullptr);
     shoot ("menu-sound-on-screen");
     const auto sound = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
@@ -85,7 +85,7 @@ TEST_F (EditorStates, SoundMenuWithHeadingsInColumnsAndDirectionMenu)
         EXPECT_GT (n, 20) << "column " << c;
     }
 
-    menu = openMenu (row.modeBox, stage.layer);
+    menu = openMenu (EditorProbe::directionBox (row), stage.layer);
     ASSERT_NE (menu, nullptr);
     shoot ("menu-direction-on-screen");
     const auto direction = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
@@ -107,29 +107,29 @@ TEST_F (EditorStates, RowTooltipsOpenAwayFromTheNearerEdges)
     const auto showTipOf = [&] (juce::Component& c) {
         const auto pointer = e.getLocalPoint (&c, c.getLocalBounds().getCentre());
         auto* client = dynamic_cast<juce::TooltipClient*> (&c);
-        e.tooltips.displayTip (e.localPointToGlobal (pointer), client->getTooltip());
+        EditorProbe::tooltips (e).displayTip (e.localPointToGlobal (pointer), client->getTooltip());
         return pointer;
     };
 
-    e.face.refresh (0.0); // the menus' tooltips follow their choices
-    const auto upper = showTipOf (e.face.rowPanels[0]->modeBox);
+    face().refresh (0.0); // the menus' tooltips follow their choices
+    const auto upper = showTipOf (EditorProbe::directionBox (rowPanel (1)));
     auto img = render ("tooltip-row-direction");
-    auto tip = e.tooltips.getBounds();
+    auto tip = EditorProbe::tooltips (e).getBounds();
     EXPECT_EQ (tip.getX(), upper.x + 24) << "right of the pointer";
     EXPECT_EQ (tip.getY(), upper.y + 6) << "below it";
     EXPECT_TRUE (near (img.getPixelAt (tip.getX() + 1, tip.getCentreY()), ui::orange)) << "edge bar";
     EXPECT_TRUE (near (img.getPixelAt (tip.getRight() - 4, tip.getY() + 3), ui::deep));
 
     // Row 3's ROTATE lies in the lower-right quarter: the tip flips above and left.
-    const auto lower = showTipOf (e.face.rowPanels[2]->rotateCell);
+    const auto lower = showTipOf (EditorProbe::rotateCell (rowPanel (3)));
     img = render ("tooltip-row-lower-right");
-    tip = e.tooltips.getBounds();
+    tip = EditorProbe::tooltips (e).getBounds();
     EXPECT_EQ (tip.getRight(), lower.x - 12);
     EXPECT_EQ (tip.getBottom(), lower.y - 6);
     EXPECT_TRUE (e.getLocalBounds().contains (tip));
     EXPECT_TRUE (near (img.getPixelAt (tip.getX() + 1, tip.getCentreY()), ui::orange));
     EXPECT_TRUE (near (img.getPixelAt (tip.getRight() - 4, tip.getBottom() - 3), ui::deep));
-    e.tooltips.hideTip();
+    EditorProbe::tooltips (e).hideTip();
 }
 
 //==============================================================================
@@ -155,15 +155,15 @@ TEST_P (FooterStates, SayWhatIsGoingOnNextToTheLights)
     const auto& c = GetParam();
     connect();
     c.setUp (proc, *midi);
-    auto& e = open();
+    open();
     const auto img = render ("footer-" + juce::String (c.name));
     saveSnapshot (img.getClippedImage ({ 0, 680, img.getWidth(), img.getHeight() - 680 }),
                   "footer-" + juce::String (c.name) + "-strip");
 
-    const auto& f = e.face;
-    const auto line = f.alert.isNotEmpty() ? f.alert : f.notice.isNotEmpty() ? f.notice : f.status;
+    auto& f = face();
+    const auto line = f.footer().line();
     EXPECT_TRUE (line.endsWith (c.says) || line == c.says) << line;
-    EXPECT_EQ (f.alert.isNotEmpty(), c.dark);
+    EXPECT_EQ (f.footer().alert.isNotEmpty(), c.dark);
 
     EXPECT_TRUE (near (at (img, 1200, 922), c.dark ? ui::deep : ui::white)) << "footer ground";
     // Inside each light, its fill (or the ground, for an idle one): a Bad light also
@@ -181,7 +181,7 @@ TEST_P (FooterStates, SayWhatIsGoingOnNextToTheLights)
         << "text runs into the lights";
 
     // The lit chain button: a white block with an orange caption.
-    const auto lit = f.chainButtons[c.litChain].getBounds().toFloat();
+    const auto lit = EditorProbe::chainButton (f, c.litChain).getBounds().toFloat();
     EXPECT_TRUE (near (at (img, lit.getRight() - 4, lit.getBottom() - 4), ui::white));
     EXPECT_GT (count (img, lit.reduced (12.0f, 8.0f), ui::orange), 5);
 }
@@ -277,12 +277,12 @@ TEST_P (RowStates, OverlayLinesSitOverTheDials)
     kiv::test::inputThreadCatchesUp (proc);
     if (c.heard)
         c.heard (proc.tracker());
-    auto& e = open();
+    open();
     const auto img = render ("rows-" + juce::String (c.name));
 
     for (int i = 0; i < 3; ++i)
     {
-        const auto& panel = *e.face.rowPanels[i];
+        const auto& panel = rowPanel (i + 1);
         const float y = (float) panel.getY();
         SCOPED_TRACE (i + 1);
         EXPECT_EQ (panel.overlayText(), juce::String (c.overlay[i]));
@@ -298,7 +298,7 @@ TEST_P (RowStates, OverlayLinesSitOverTheDials)
     }
 
     if (c.shows)
-        c.shows (e.face);
+        c.shows (face());
 }
 
 const char* const random = "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW";
@@ -334,9 +334,9 @@ INSTANTIATE_TEST_SUITE_P (
             { setChannel, "SAME MIDI CH AND KIND OF MESSAGE AS ROW 3 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS",
               "SAME MIDI CH AND KIND OF MESSAGE AS ROW 2 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS" },
             [] (const ui::Face& f) {
-    const auto& row1 = *f.rowPanels[0];
-    EXPECT_EQ (row1.chanCell.textFor (row1.chanCell.value), "KEEP");
-    EXPECT_EQ (row1.soundCell.textFor (row1.soundCell.value), "128");
+    auto& row1 = EditorProbe::row (f, 1);
+    EXPECT_EQ (EditorProbe::channelCell (row1).textFor (EditorProbe::channelCell (row1).value), "KEEP");
+    EXPECT_EQ (EditorProbe::soundCell (row1).textFor (EditorProbe::soundCell (row1).value), "128");
         } },
     RowsCase { "no-listen-port",
                [] (KIVRemoteProcessor& p) {
@@ -368,8 +368,8 @@ INSTANTIATE_TEST_SUITE_P (
     },
     { "", "", "" },
     [] (const ui::Face& f) {
-    EXPECT_EQ (f.rowPanels[2]->valueLabel (1), "6") << "program 5 reads as sound 6";
-    EXPECT_EQ (f.rowPanels[2]->modeBox.getText(), "Chain");
+    EXPECT_EQ (EditorProbe::row (f, 3).valueLabel (1), "6") << "program 5 reads as sound 6";
+    EXPECT_EQ (EditorProbe::directionBox (EditorProbe::row (f, 3)).getText(), "Chain");
     } },
     // Row 2 switched off, row 1 with a Euclidean pattern, row 3 keeping the KIV's own
     // direction and sound: all three playing and heard.
@@ -389,14 +389,16 @@ INSTANTIATE_TEST_SUITE_P (
     },
     { "", "THIS ROW IS OFF / PRESS ON TO PLAY IT", "" },
     [] (const ui::Face& f) {
-    EXPECT_EQ (f.rowPanels[1]->onButton.getButtonText(), "OFF");
-    EXPECT_EQ (f.rowPanels[0]->euclidCell.textFor (f.rowPanels[0]->euclidCell.value), "05");
+    EXPECT_EQ (EditorProbe::onButton (EditorProbe::row (f, 2)).getButtonText(), "OFF");
+    EXPECT_EQ (EditorProbe::euclidCell (EditorProbe::row (f, 1))
+                   .textFor (EditorProbe::euclidCell (EditorProbe::row (f, 1)).value),
+               "05");
     int playing = 0;
-    for (auto& pad : f.rowPanels[0]->pads)
+    for (auto* pad : EditorProbe::pads (EditorProbe::row (f, 1)))
         playing += pad->getToggleState() ? 1 : 0;
     EXPECT_EQ (playing, 5) << "the pattern set the mutes";
-    EXPECT_EQ (f.rowPanels[2]->modeBox.getText(), "Keep KIV setting");
-    EXPECT_EQ (f.rowPanels[2]->eventBox.getText(), "Keep KIV setting");
+    EXPECT_EQ (EditorProbe::directionBox (EditorProbe::row (f, 3)).getText(), "Keep KIV setting");
+    EXPECT_EQ (EditorProbe::soundBox (EditorProbe::row (f, 3)).getText(), "Keep KIV setting");
     } },
     // Knobs were learned, then the KIV went silent or onto its own clock: the rows say
     // what the footer says, not "press play".
@@ -439,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P (
     {
         int n = 0;
         for (int k = 1; k <= 16; ++k)
-            if (f.rowPanels[i]->pads[k - 1]->playhead)
+            if (EditorProbe::pad (EditorProbe::row (f, i + 1), k).playhead)
             {
                 lit[i] = k;
                 ++n;
@@ -457,7 +459,9 @@ INSTANTIATE_TEST_SUITE_P (
               },
                [] (kiv::Tracker& t) { chainedAt (t, 95); },
                { "", "", "" },
-               [] (const ui::Face& f) { EXPECT_EQ (litPads (f), (std::array<int, 3> { 16, 0, 16 })); } },
+               [] (const ui::Face& f) {
+    EXPECT_EQ (litPads (f), (std::array<int, 3> { 16, 0, 16 }));
+    } },
     RowsCase { "chain-1-2-playhead-in-row-2",
                [] (KIVRemoteProcessor& p) {
     set (p.parameters().chain, 1);
@@ -465,7 +469,9 @@ INSTANTIATE_TEST_SUITE_P (
               },
                [] (kiv::Tracker& t) { chainedAt (t, 96); },
                { "", "", "" },
-               [] (const ui::Face& f) { EXPECT_EQ (litPads (f), (std::array<int, 3> { 0, 1, 1 })); } },
+               [] (const ui::Face& f) {
+    EXPECT_EQ (litPads (f), (std::array<int, 3> { 0, 1, 1 }));
+    } },
     // "Chain" picked as a row's direction while the rows are separate.
     RowsCase { "chain-direction-alone",
                [] (KIVRemoteProcessor& p) { set (p.parameters().rows[0].mode, 7); },
@@ -495,9 +501,9 @@ TEST_P (SettingsStates, ChecklistLightsAndTexts)
     const auto& c = GetParam();
     connect();
     c.setUp (proc, *this);
-    auto& e = open();
-    e.face.toggleSettings();
-    ASSERT_TRUE (e.face.settings.isVisible());
+    open();
+    face().toggleSettings();
+    ASSERT_TRUE (face().settingsShown());
     // A case that heard the KIV heard it just now. Opening the editor can take seconds
     // under ThreadSanitizer on a busy machine, and a message older than three seconds no
     // longer counts as arriving.
@@ -505,7 +511,7 @@ TEST_P (SettingsStates, ChecklistLightsAndTexts)
         LinkProbe::setLastIncoming (proc.link(), juce::Time::getMillisecondCounterHiRes());
     const auto img = render ("settings-" + juce::String (c.name));
 
-    const auto& shown = e.face.settings.shownCheck;
+    const auto& shown = EditorProbe::shownCheck (settingsPage());
     const kiv::SetupLine* lines[] = { &shown.sendPort, &shown.listenPort, &shown.answers, &shown.followsClock };
     for (int i = 0; i < 4; ++i)
     {
@@ -597,18 +603,18 @@ TEST_F (EditorStates, AnotherHostIsNamedOnTheClockButtonAndInTheTips)
     connect();
     proc.controller().setHost ("Ardour");
     proc.clockSettings().source.store (1);
-    auto& e = open();
-    e.face.toggleSettings();
-    ASSERT_TRUE (e.face.settings.isVisible());
+    open();
+    face().toggleSettings();
+    ASSERT_TRUE (face().settingsShown());
     render ("settings-in-ardour");
-    auto& page = e.face.settings;
+    auto& page = settingsPage();
 
-    EXPECT_EQ (page.hostClockButton.getButtonText(), "ARDOUR SENDS CLOCK");
-    EXPECT_TRUE (page.cableButton.getTooltip().startsWith ("While Ardour plays,"));
-    EXPECT_TRUE (page.offsetCell.getTooltip().endsWith ("line the KIV up with Ardour."));
-    EXPECT_TRUE (e.face.chainButtons[1].getTooltip().contains ("Restart Ardour's transport"));
-    EXPECT_EQ (e.face.chainButtons[0].getTooltip(), "Each row loops on its own.");
-    EXPECT_TRUE (e.face.status.contains ("CLOCK  ARDOUR")) << e.face.status;
+    EXPECT_EQ (EditorProbe::hostClockButton (page).getButtonText(), "ARDOUR SENDS CLOCK");
+    EXPECT_TRUE (EditorProbe::cableButton (page).getTooltip().startsWith ("While Ardour plays,"));
+    EXPECT_TRUE (EditorProbe::offsetCell (page).getTooltip().endsWith ("line the KIV up with Ardour."));
+    EXPECT_TRUE (EditorProbe::chainButton (face(), 1).getTooltip().contains ("Restart Ardour's transport"));
+    EXPECT_EQ (EditorProbe::chainButton (face(), 0).getTooltip(), "Each row loops on its own.");
+    EXPECT_TRUE (face().footer().status.contains ("CLOCK  ARDOUR")) << face().footer().status;
 }
 
 TEST_F (EditorStates, SettingsControlsInTheirOtherStates)
@@ -619,23 +625,23 @@ TEST_F (EditorStates, SettingsControlsInTheirOtherStates)
     proc.clockSettings().source.store (1);
     proc.clockSettings().offsetMs.store (-5.0f);
     proc.engine().setCableCheck (false);
-    auto& e = open();
-    e.face.toggleSettings();
+    open();
+    face().toggleSettings();
     const auto img = render ("settings-controls");
-    const auto& page = e.face.settings;
+    auto& page = settingsPage();
 
-    EXPECT_EQ (page.outBox.getText(), "Desk Interface (not connected)");
-    EXPECT_EQ (page.offsetCell.textFor (page.offsetCell.value), "-5");
+    EXPECT_EQ (EditorProbe::sendPortBox (page).getText(), "Desk Interface (not connected)");
+    EXPECT_EQ (EditorProbe::offsetCell (page).textFor (EditorProbe::offsetCell (page).value), "-5");
     // LIVE SENDS CLOCK lit, PLUGIN SENDS CLOCK and the cable check only outlined.
     const auto lit = [&] (const juce::Component& b) {
         const auto r = b.getBounds().toFloat().translated (16.0f, 128.0f);
         return near (at (img, r.getRight() - 4, r.getBottom() - 4), ui::white, 20);
     };
-    EXPECT_TRUE (lit (page.hostClockButton));
-    EXPECT_FALSE (lit (page.pluginClockButton));
-    EXPECT_FALSE (lit (page.cableButton));
+    EXPECT_TRUE (lit (EditorProbe::hostClockButton (page)));
+    EXPECT_FALSE (lit (EditorProbe::pluginClockButton (page)));
+    EXPECT_FALSE (lit (EditorProbe::cableButton (page)));
     // The box's text stops before its caret.
-    const auto box = page.outBox.getBounds().toFloat().translated (16.0f, 128.0f);
+    const auto box = EditorProbe::sendPortBox (page).getBounds().toFloat().translated (16.0f, 128.0f);
     EXPECT_TRUE (near (at (img, box.getRight() - 8, box.getBottom() - 14), ui::orange, 30)) << "caret";
 }
 
@@ -643,13 +649,13 @@ TEST_F (EditorStates, SettingsPageAtTheSmallestAndLargestSizes)
 {
     connect();
     auto& e = open();
-    e.face.toggleSettings();
+    face().toggleSettings();
     for (int w : { 800, 4800 })
     {
         SCOPED_TRACE (w);
         e.setSize (w, ui::sizing::heightFor (w));
         const auto img = render ("settings-" + juce::String (w));
-        const auto done = e.face.settings.doneButton.getBounds().toFloat().translated (16.0f, 128.0f);
+        const auto done = EditorProbe::doneButton (settingsPage()).getBounds().toFloat().translated (16.0f, 128.0f);
         EXPECT_TRUE (near (at (img, done.getRight() - 4, done.getBottom() - 4), ui::white, 20)) << "DONE, lit";
         EXPECT_TRUE (near (at (img, 1100, 935), ui::white)) << "footer";
     }
@@ -667,10 +673,10 @@ TEST_F (EditorStates, NarrowWindowWithKnobValues)
     e.setSize (800, ui::sizing::heightFor (800));
     const auto img = render ("editor-800-knobs");
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (e.face.rowPanels[i]->overlayText(), "");
+        EXPECT_EQ (rowPanel (i + 1).overlayText(), "");
 
     // Between two neighbouring labels (steps 1 and 2 of row 1) the plate shows through.
-    const float y = (float) e.face.rowPanels[0]->getY() + 145.0f;
+    const float y = (float) rowPanel (1).getY() + 145.0f;
     const float between = 16.0f + (ui::RowPanel::padCentreX (1) + ui::RowPanel::padCentreX (2)) * 0.5f;
     EXPECT_EQ (count (img, { between - 1.0f, y - 8.0f, 2.0f, 10.0f }, ui::white, 60), 0) << "labels run together";
 }

@@ -3,6 +3,7 @@
 // user meets (first open, playing, an alarm, the setup check half done).
 
 #include "EditorFixture.h"
+#include "support/EditorProbe.h"
 #include "support/TrackerFeed.h"
 #include "support/LinkPeek.h"
 #include "support/EngineProbe.h"
@@ -60,8 +61,8 @@ TEST_F (EditorSizing, OpensAtTheProjectWidthOrTheUsersScaleWithinLimits)
         SCOPED_TRACE (c.projectWidth);
         EXPECT_EQ (sizeOf (editor), juce::Rectangle<int> (0, 0, c.w, c.h));
         EXPECT_EQ (proc->controller().window().width.load(), c.projectWidth) << "opening stores nothing";
-        EXPECT_FLOAT_EQ (editor.face.getTransform().mat00, (float) c.w / 1600.0f);
-        EXPECT_EQ (editor.face.getBounds(), juce::Rectangle<int> (0, 0, 1600, 952));
+        EXPECT_FLOAT_EQ (EditorProbe::face (editor).getTransform().mat00, (float) c.w / 1600.0f);
+        EXPECT_EQ (EditorProbe::face (editor).getBounds(), juce::Rectangle<int> (0, 0, 1600, 952));
     }
 }
 
@@ -114,7 +115,7 @@ TEST_F (EditorSizing, FitFillsTheScreenThenGoesBack)
     EXPECT_EQ (proc->controller().window().widthBeforeFit.load(), 1638);
 
     // The FIT button reaches the same action.
-    ASSERT_TRUE (editor.face.onFit != nullptr);
+    ASSERT_TRUE (EditorProbe::face (editor).onFit != nullptr);
 }
 
 TEST_F (EditorSizing, ClosingTheWindowWritesTheScale)
@@ -170,7 +171,7 @@ protected:
 
     juce::Image render (KIVRemoteEditor& editor, const juce::String& name)
     {
-        editor.face.refresh (juce::Time::getMillisecondCounterHiRes());
+        EditorProbe::face (editor).refresh (juce::Time::getMillisecondCounterHiRes());
         const auto img = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
         saveSnapshot (img, name);
         return img;
@@ -188,8 +189,9 @@ protected:
 TEST_F (EditorLooks, FirstOpenShowsTheSettingsOverTheRows)
 {
     KIVRemoteEditor editor (proc);
+    auto& face = EditorProbe::face (editor);
     ASSERT_EQ (editor.getWidth(), 1200);
-    EXPECT_TRUE (editor.face.settings.isVisible());
+    EXPECT_TRUE (face.settingsShown());
     const auto img = render (editor, "editor-first-open");
 
     EXPECT_FALSE (near (at (img, 1176, 121), ui::white, 40)) << "no rule beside the rows while the page covers them";
@@ -197,8 +199,8 @@ TEST_F (EditorLooks, FirstOpenShowsTheSettingsOverTheRows)
     EXPECT_TRUE (near (at (img, 800, 935), ui::white)) << "footer without alarm";
     // Nothing chosen: both footer lights are grey.
     EXPECT_TRUE (near (at (img, 1357.5f, 934.5f), juce::Colours::grey, 80)) << at (img, 1357.5f, 934.5f).toString();
-    EXPECT_EQ (editor.face.toLight, 3);
-    EXPECT_EQ (editor.face.fromLight, 3);
+    EXPECT_EQ (face.footer().toLight, 3);
+    EXPECT_EQ (face.footer().fromLight, 3);
 }
 
 TEST_F (EditorLooks, PlayingShowsRowsStatusAndLights)
@@ -209,19 +211,20 @@ TEST_F (EditorLooks, PlayingShowsRowsStatusAndLights)
     LinkProbe::holdSenderThread (proc.link());
     LinkProbe::setPendingCount (proc.link(), 4);
     KIVRemoteEditor editor (proc);
-    EXPECT_FALSE (editor.face.settings.isVisible());
+    auto& face = EditorProbe::face (editor);
+    EXPECT_FALSE (face.settingsShown());
     const auto img = render (editor, "editor-playing");
 
-    EXPECT_EQ (editor.face.status,
+    EXPECT_EQ (face.footer().status,
                "OUT  KIV LINK OUT   /   IN  KIV LINK IN   /   CLOCK  PLUGIN   /   "
                "ROW 1  16   ROW 2  16   ROW 3  16   /   SENDING 4");
-    EXPECT_TRUE (editor.face.alert.isEmpty());
+    EXPECT_TRUE (face.footer().alert.isEmpty());
     EXPECT_TRUE (near (at (img, 1176, 121), ui::white, 40)) << "the rule beside row 1";
     // Row 1's playhead on step 5: an orange pad.
     const auto pad = ui::RowPanel::padBounds (5).toFloat().translated (16.0f, 128.0f);
     EXPECT_TRUE (near (at (img, pad.getCentreX() + 10, pad.getBottom() - 8), ui::orange, 20));
     EXPECT_TRUE (near (at (img, 1100, 935), ui::white)) << "footer without alarm";
-    EXPECT_EQ (ui::footerLight (editor.face.toLight), kiv::SetupLight::Good);
+    EXPECT_EQ (ui::footerLight (face.footer().toLight), kiv::SetupLight::Good);
     EXPECT_TRUE (near (at (img, 1357.5f, 934.5f), juce::Colour (0xFF2ECC71u), 120))
         << at (img, 1357.5f, 934.5f).toString();
 }
@@ -232,18 +235,20 @@ TEST_F (EditorLooks, UnpluggedInterfaceTurnsTheFooterDark)
     EngineProbe::outMissing (proc.engine()) = true;
     proc.link().closeOutput();
     KIVRemoteEditor editor (proc);
+    auto& face = EditorProbe::face (editor);
     const auto img = render (editor, "editor-alert");
 
-    EXPECT_EQ (editor.face.alert, "MIDI INTERFACE UNPLUGGED: KIV LINK OUT.  PLUG IT BACK IN");
+    EXPECT_EQ (face.footer().alert, "MIDI INTERFACE UNPLUGGED: KIV LINK OUT.  PLUG IT BACK IN");
     EXPECT_TRUE (near (at (img, 1100, 935), ui::deep)) << "dark footer";
     EXPECT_TRUE (near (at (img, 52.5f, 934.5f), ui::orange, 10)) << "the alarm's square";
-    EXPECT_EQ (editor.face.toLight, 3);
+    EXPECT_EQ (face.footer().toLight, 3);
 
     // The rows point at the same fault as the footer; pressing play would not help.
-    for (auto& panel : editor.face.rowPanels)
+    for (int row = 1; row <= 3; ++row)
     {
-        EXPECT_EQ (panel->overlayText(), "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS");
-        EXPECT_TRUE (near (at (img, 16 + 183, (float) panel->getY() + 116), ui::orange, 10)) << "the overlay's square";
+        const auto& panel = EditorProbe::row (face, row);
+        EXPECT_EQ (panel.overlayText(), "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS");
+        EXPECT_TRUE (near (at (img, 16 + 183, (float) panel.getY() + 116), ui::orange, 10)) << "the overlay's square";
     }
 }
 
@@ -254,10 +259,11 @@ TEST_F (EditorLooks, UnpluggedListenPortIsNamedInTheRowsToo)
     proc.engine().runPortWatch (1.0e9);
     ASSERT_TRUE (proc.engine().portWatch().inMissing());
     KIVRemoteEditor editor (proc);
+    auto& face = EditorProbe::face (editor);
     render (editor, "editor-alert-listen-port");
 
-    EXPECT_EQ (editor.face.alert, "MIDI INTERFACE UNPLUGGED: KIV LINK IN.  PLUG IT BACK IN");
-    EXPECT_EQ (editor.face.rowPanels[1]->overlayText(), "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS")
+    EXPECT_EQ (face.footer().alert, "MIDI INTERFACE UNPLUGGED: KIV LINK IN.  PLUG IT BACK IN");
+    EXPECT_EQ (EditorProbe::row (face, 2).overlayText(), "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS")
         << "not the port choice: it is chosen";
 }
 
@@ -265,31 +271,31 @@ TEST_F (EditorLooks, ChainedRowsShowChainInTheirDirectionMenus)
 {
     connect();
     KIVRemoteEditor editor (proc);
-    auto& face = editor.face;
+    auto& face = EditorProbe::face (editor);
 
     // A click as the user makes it; the processor's own 10 ms timer applies the chain.
-    click (face.chainButtons[2]);
+    click (EditorProbe::chainButton (face, 2));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return kiv::plainValue (proc.parameters().rows[1].mode) == 7; }));
     const auto img = render (editor, "editor-chain-2-3");
 
-    EXPECT_EQ (face.rowPanels[0]->modeBox.getText(), "Forward");
+    EXPECT_EQ (EditorProbe::directionBox (EditorProbe::row (face, 1)).getText(), "Forward");
     for (int row : { 2, 3 })
     {
-        const auto& panel = *face.rowPanels[row - 1];
+        auto& panel = EditorProbe::row (face, row);
         SCOPED_TRACE (row);
-        EXPECT_EQ (panel.modeBox.getText(), "Chain");
-        EXPECT_FALSE (panel.modeBox.isEnabled());
+        EXPECT_EQ (EditorProbe::directionBox (panel).getText(), "Chain");
+        EXPECT_FALSE (EditorProbe::directionBox (panel).isEnabled());
         // The dimmed underline of the menu, at 45 % over the plate.
         const auto underline = at (img, 16 + 300, (float) panel.getY() + 32 + 28.5f);
         EXPECT_FALSE (near (underline, ui::white, 30)) << underline.toString();
     }
 
     // Back to separate rows: the menus come back with the directions they had.
-    click (face.chainButtons[0]);
+    click (EditorProbe::chainButton (face, 0));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return kiv::plainValue (proc.parameters().rows[1].mode) != 7; }));
     face.refresh (0.0);
-    EXPECT_EQ (face.rowPanels[1]->modeBox.getText(), "Forward");
-    EXPECT_TRUE (face.rowPanels[1]->modeBox.isEnabled());
+    EXPECT_EQ (EditorProbe::directionBox (EditorProbe::row (face, 2)).getText(), "Forward");
+    EXPECT_TRUE (EditorProbe::directionBox (EditorProbe::row (face, 2)).isEnabled());
 }
 
 class ResizeGrip : public EditorLooks, public ::testing::WithParamInterface<int>
@@ -303,7 +309,7 @@ TEST_P (ResizeGrip, IsInTheLookAndClearOfTheMark)
     ASSERT_NE (editor.resizableCorner, nullptr);
     ASSERT_TRUE (editor.resizableCorner->isVisible());
 
-    editor.face.refresh (0.0);
+    EditorProbe::face (editor).refresh (0.0);
     const auto with = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     editor.resizableCorner->setVisible (false);
     const auto without = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
@@ -343,21 +349,29 @@ TEST_F (EditorLooks, SettingsWithTheSetupCheckHalfGreen)
 {
     connect();
     KIVRemoteEditor editor (proc);
-    editor.face.toggleSettings();
-    ASSERT_TRUE (editor.face.settings.isVisible());
+    auto& face = EditorProbe::face (editor);
+    auto& page = EditorProbe::settings (face);
+    face.toggleSettings();
+    ASSERT_TRUE (face.settingsShown());
     const auto img = render (editor, "editor-settings-half");
 
-    const auto& shown = editor.face.settings.shownCheck;
+    const auto& shown = EditorProbe::shownCheck (page);
     EXPECT_EQ (shown.sendPort.light, kiv::SetupLight::Good);
     EXPECT_EQ (shown.listenPort.light, kiv::SetupLight::Good);
     EXPECT_EQ (shown.answers.text, "Press play in Live to check.");
-    EXPECT_EQ (editor.face.settings.outBox.getText(), "KIV Link Out");
+    EXPECT_EQ (EditorProbe::sendPortBox (page).getText(), "KIV Link Out");
 
     // The page sits at (16, 128) in the face; its lights at (40, 448 + 70 i).
     const auto light = [&] (int i) { return at (img, 16 + 46.5f, 128 + 454.5f + 70.0f * (float) i); };
     EXPECT_TRUE (light (0).getGreen() > light (0).getRed()) << light (0).toString();
     EXPECT_TRUE (light (1).getGreen() > light (1).getRed()) << light (1).toString();
     EXPECT_FALSE (light (2).getGreen() > light (2).getRed() + 40) << light (2).toString();
+
+    // DONE hides the page, and stays lit for the next time the page shows.
+    page.pressDone();
+    drainMessages();
+    EXPECT_FALSE (face.settingsShown());
+    EXPECT_TRUE (EditorProbe::doneButton (page).getToggleState());
 }
 
 //==============================================================================
@@ -365,7 +379,7 @@ TEST_F (EditorLooks, RefreshRepaintsOnlyTheBallAndAChangedFooter)
 {
     connect();
     KIVRemoteEditor editor (proc);
-    auto& face = editor.face;
+    auto& face = EditorProbe::face (editor);
     // The queue count below is set by hand; the sender thread must not correct it.
     LinkProbe::holdSenderThread (proc.link());
     face.refresh (0.0);
@@ -380,30 +394,30 @@ TEST_F (EditorLooks, RefreshRepaintsOnlyTheBallAndAChangedFooter)
     face.refresh (50.0);
     EXPECT_EQ (spy->areas, Areas { face.ballRepaintArea() });
     EXPECT_EQ (face.ballRepaintArea(), juce::Rectangle<int> (106, 14, 62, 64));
-    EXPECT_EQ (face.frame, 1);
+    EXPECT_EQ (EditorProbe::ballFrame (face), 1);
 
     spy->areas.clear();
     LinkProbe::setPendingCount (proc.link(), 2);
     face.refresh (60.0);
     EXPECT_EQ (spy->areas, Areas { ui::Face::footerArea() });
-    EXPECT_TRUE (face.status.endsWith ("SENDING 2"));
+    EXPECT_TRUE (face.footer().status.endsWith ("SENDING 2"));
 
     spy->areas.clear();
     LinkProbe::setPendingCount (proc.link(), 0);
     face.refresh (5350.0 + 60.0); // a whole turn later: frame 1 again
     EXPECT_EQ (spy->areas, Areas { ui::Face::footerArea() });
-    EXPECT_FALSE (face.status.contains ("SENDING"));
+    EXPECT_FALSE (face.footer().status.contains ("SENDING"));
 
     // A passing notice comes and goes with its time.
     spy->areas.clear();
     EngineProbe::banner (proc.engine(), "THE KIV IS ANSWERING AGAIN",
                          juce::Time::getMillisecondCounterHiRes() + 60000.0);
     face.refresh (5410.0);
-    EXPECT_EQ (face.notice, "THE KIV IS ANSWERING AGAIN");
+    EXPECT_EQ (face.footer().notice, "THE KIV IS ANSWERING AGAIN");
     EXPECT_EQ (spy->areas, Areas { ui::Face::footerArea() });
     EngineProbe::banner (proc.engine(), "THE KIV IS ANSWERING AGAIN", juce::Time::getMillisecondCounterHiRes() - 1.0);
     face.refresh (5410.0);
-    EXPECT_TRUE (face.notice.isEmpty());
+    EXPECT_TRUE (face.footer().notice.isEmpty());
 
     face.setCachedComponentImage (nullptr);
 }
@@ -412,12 +426,12 @@ TEST_F (EditorLooks, ChainButtonsFollowTheParameterAndCableWarningsClear)
 {
     connect();
     KIVRemoteEditor editor (proc);
-    auto& face = editor.face;
+    auto& face = EditorProbe::face (editor);
 
     const auto lit = [&] {
         int on = -1, count = 0;
         for (int k = 0; k < 4; ++k)
-            if (face.chainButtons[k].getToggleState())
+            if (EditorProbe::chainButton (face, k).getToggleState())
                 on = k, ++count;
         return count == 1 ? on : -1;
     };
@@ -427,7 +441,7 @@ TEST_F (EditorLooks, ChainButtonsFollowTheParameterAndCableWarningsClear)
     kiv::setPlain (proc.parameters().chain, 3);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return lit() == 3; }));
 
-    click (face.chainButtons[1]);
+    click (EditorProbe::chainButton (face, 1));
     EXPECT_EQ (kiv::plainValue (proc.parameters().chain), 1);
     EXPECT_EQ (lit(), 1);
     // The engine's next scan takes row 3 out of the chain (its direction comes back):
@@ -440,19 +454,19 @@ TEST_F (EditorLooks, ChainButtonsFollowTheParameterAndCableWarningsClear)
 
     {
         GestureLog log (proc);
-        click (face.chainButtons[1]);
+        click (EditorProbe::chainButton (face, 1));
         EXPECT_TRUE (log.events.empty()) << "the lit button again: no change reaches the host";
         EXPECT_EQ (lit(), 1);
     }
 
     EngineProbe::silent (proc.engine()) = true;
     face.refresh (0.0);
-    EXPECT_TRUE (face.alert.startsWith ("THE KIV IS SILENT"));
-    click (face.settings.cableButton);
+    EXPECT_TRUE (face.footer().alert.startsWith ("THE KIV IS SILENT"));
+    click (EditorProbe::cableButton (EditorProbe::settings (face)));
     face.refresh (0.0);
-    EXPECT_TRUE (face.alert.isEmpty());
+    EXPECT_TRUE (face.footer().alert.isEmpty());
 
     face.onFit = nullptr;
-    click (face.fitButton); // nothing to do, nothing breaks
+    click (EditorProbe::fitButton (face)); // nothing to do, nothing breaks
 }
 } // namespace

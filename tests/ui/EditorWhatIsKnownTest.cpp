@@ -48,7 +48,7 @@ protected:
     /** Orange pixels on row `row`'s pads: a lit pad is filled (or ringed) with it. */
     int orangeOnPads (const juce::Image& img, int row)
     {
-        const auto& panel = *editor->face.rowPanels[row - 1];
+        const auto& panel = rowPanel (row);
         const auto pads = ui::RowPanel::padBounds (1).getUnion (ui::RowPanel::padBounds (16)).toFloat();
         return count (img, pads.translated (16.0f, (float) panel.getY()), ui::orange, 30);
     }
@@ -69,23 +69,23 @@ class NoPlayheadWithoutAFollowedClock : public WhatIsKnown, public ::testing::Wi
 TEST_P (NoPlayheadWithoutAFollowedClock, AndTheRowsSayWhy)
 {
     playingOnOurClock();
-    auto& e = open();
+    open();
     const auto before = render ("rows-followed-clock");
-    ASSERT_EQ (litPads (e.face), (std::array<int, 3> { 7, 7, 7 })) << "the clock is followed: the playheads run";
+    ASSERT_EQ (litPads (face()), (std::array<int, 3> { 7, 7, 7 })) << "the clock is followed: the playheads run";
     ASSERT_GT (orangeOnPads (before, 1), 100);
 
     const auto& c = GetParam();
     c.change (proc);
     const auto img = render ("rows-no-followed-clock-" + juce::String (c.name));
 
-    EXPECT_EQ (litPads (e.face), (std::array<int, 3> {})) << "no playhead stands lit";
+    EXPECT_EQ (litPads (face()), (std::array<int, 3> {})) << "no playhead stands lit";
     for (int row = 1; row <= 3; ++row)
     {
         SCOPED_TRACE (row);
         EXPECT_EQ (proc.controller().rowReadout (row).playhead, 0);
         EXPECT_EQ (orangeOnPads (img, row), 0);
         // Though the row has heard its values, they are no longer what the KIV plays.
-        EXPECT_EQ (e.face.rowPanels[row - 1]->overlayText(), juce::String (c.overlay));
+        EXPECT_EQ (rowPanel (row).overlayText(), juce::String (c.overlay));
     }
 }
 
@@ -133,20 +133,20 @@ TEST_F (WhatIsKnown, AKivOnAnotherRemoteChannelIsNamedInTheFooterRowsAndSetupChe
     playingOnOurClock();
     set (proc.parameters().remoteCh, 15);
     EngineProbe::settingsIgnored (proc.engine()) = true;
-    auto& e = open();
+    open();
     const auto front = render ("editor-settings-ignored");
 
-    EXPECT_EQ (e.face.alert,
+    EXPECT_EQ (face().footer().alert,
                "THE KIV IGNORES THE SETTINGS SENT ON CHANNEL 15.  CHECK: REMOTE CHANNEL ON THE KIV IS 15 TOO");
     EXPECT_TRUE (near (at (front, 1200, 922), ui::deep)) << "the alarm's dark footer";
-    EXPECT_EQ (ui::footerLight (e.face.toLight), SetupLight::Warn) << "what goes to the KIV is the fault";
-    EXPECT_EQ (ui::footerLight (e.face.fromLight), SetupLight::Good) << "what comes from it arrives";
-    for (const auto& panel : e.face.rowPanels)
-        EXPECT_EQ (panel->overlayText(), ignored15);
+    EXPECT_EQ (ui::footerLight (face().footer().toLight), SetupLight::Warn) << "what goes to the KIV is the fault";
+    EXPECT_EQ (ui::footerLight (face().footer().fromLight), SetupLight::Good) << "what comes from it arrives";
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ (rowPanel (row).overlayText(), ignored15);
 
-    e.face.toggleSettings();
+    face().toggleSettings();
     const auto page = render ("settings-settings-ignored");
-    const auto& check = e.face.settings.shownCheck;
+    const auto& check = EditorProbe::shownCheck (settingsPage());
     EXPECT_EQ (check.sendPort.light, SetupLight::Warn);
     EXPECT_EQ (check.sendPort.text, "The KIV ignores what is sent. Set REMOTE CHANNEL 15 on the KIV itself.");
     EXPECT_EQ (check.followsClock.light, SetupLight::Good);

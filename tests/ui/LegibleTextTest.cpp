@@ -6,6 +6,7 @@
 
 #include "EditorFixture.h"
 #include "Snapshot.h"
+#include "support/EditorProbe.h"
 
 #include "ui/EditorSizing.h"
 #include "ui/Fonts.h"
@@ -65,18 +66,24 @@ std::vector<OnScreen> texts()
 {
     using namespace std::placeholders;
     const auto none = [] (const juce::Component&) { return 0.0f; };
-    const auto row1 = [] (KIVRemoteEditor& e) -> juce::Component& { return *e.face.rowPanels[0]; };
+    const auto row1 = [] (KIVRemoteEditor& e) -> juce::Component& {
+        return EditorProbe::row (EditorProbe::face (e), 1);
+    };
     const auto header = [] (const juce::Component&) { return 144.0f - 4.0f - 20.0f; }; // up to the divider
-    const auto sendAll = [] (KIVRemoteEditor& e) -> juce::Component& { return e.face.sendAllButton; };
+    const auto sendAll = [] (KIVRemoteEditor& e) -> juce::Component& {
+        return EditorProbe::sendAllButton (EditorProbe::face (e));
+    };
     const auto buttonRoom = [] (const juce::Component& b) { return (float) b.getWidth() - 12.0f; };
-    const auto chanCell = [] (KIVRemoteEditor& e) -> juce::Component& { return e.face.rowPanels[0]->chanCell; };
-    const auto face = [] (KIVRemoteEditor& e) -> juce::Component& { return e.face; };
+    const auto chanCell = [] (KIVRemoteEditor& e) -> juce::Component& {
+        return EditorProbe::channelCell (EditorProbe::row (EditorProbe::face (e), 1));
+    };
+    const auto face = [] (KIVRemoteEditor& e) -> juce::Component& { return EditorProbe::face (e); };
     const auto kivAt = [] (const juce::Component& c) {
         const auto& f = static_cast<const ui::Face&> (c);
-        return juce::Point<int> (juce::roundToInt (f.wordArea.getRight() + 26.0f), 26);
+        return juce::Point<int> (juce::roundToInt (EditorProbe::wordArea (f).getRight() + 26.0f), 26);
     };
     const auto kivRoom = [] (const juce::Component& c) {
-        return 600.0f - (static_cast<const ui::Face&> (c).wordArea.getRight() + 26.0f);
+        return 600.0f - (EditorProbe::wordArea (static_cast<const ui::Face&> (c)).getRight() + 26.0f);
     };
 
     return {
@@ -105,7 +112,7 @@ protected:
         proc.engine().portWatch().chooseInput ("KIV Link In");
         editor = std::make_unique<KIVRemoteEditor> (proc);
         editor->setSize (GetParam(), ui::sizing::heightFor (GetParam()));
-        editor->face.refresh (juce::Time::getMillisecondCounterHiRes());
+        EditorProbe::face (*editor).refresh (juce::Time::getMillisecondCounterHiRes());
         image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         saveSnapshot (image, "legible-editor-" + juce::String (GetParam()));
     }
@@ -119,7 +126,7 @@ protected:
         auto glyphs = ui::lineGlyphs (t.font, t.text, o.x, o.y, t.justification, scale(), t.room (c));
         juce::Path outline;
         glyphs.getGlyph (t.index).createPath (outline);
-        const auto inFace = outline.getBounds() + editor->face.getLocalPoint (&c, juce::Point<float>());
+        const auto inFace = outline.getBounds() + EditorProbe::face (*editor).getLocalPoint (&c, juce::Point<float>());
         return (inFace * scale()).getSmallestIntegerContainer();
     }
 

@@ -3,6 +3,7 @@
 // repaints, and how the controls reach the host.
 
 #include "GestureLog.h"
+#include "support/EditorProbe.h"
 #include "support/TrackerFeed.h"
 #include "support/LinkPeek.h"
 #include "RepaintSpy.h"
@@ -151,8 +152,9 @@ TEST_F (RowPanels, PlayheadMutesDialsAndLabels)
     EXPECT_EQ (panel.valueLabel (1), "D1");
     EXPECT_EQ (panel.valueLabel (12), juce::String::charToString (0x2013));
     EXPECT_EQ (panel.overlayText(), "");
-    EXPECT_TRUE (panels[0]->pads[4]->playhead);
-    EXPECT_EQ (std::count_if (std::begin (panel.pads), std::end (panel.pads), [] (auto& p) { return p->playhead; }), 1);
+    EXPECT_TRUE (EditorProbe::pad (*panels[0], 5).playhead);
+    const auto pads = EditorProbe::pads (panel);
+    EXPECT_EQ (std::count_if (pads.begin(), pads.end(), [] (auto* p) { return p->playhead; }), 1);
 }
 
 TEST_F (RowPanels, OverlayBandCoversTheDials)
@@ -172,7 +174,7 @@ TEST_F (RowPanels, MutedStepUnderThePlayheadIsAnOrangeOutline)
     const auto pad = padArea (14);
     EXPECT_TRUE (near (img.getPixelAt (pad.getX(), 218), ui::orange)) << "outline";
     EXPECT_FALSE (near (img.getPixelAt (pad.getX() + 40, 218), ui::orange, 60)) << "not filled";
-    EXPECT_TRUE (panels[2]->pads[13]->playhead);
+    EXPECT_TRUE (EditorProbe::pad (*panels[2], 14).playhead);
     EXPECT_TRUE (near (img.getPixelAt (dialX (14), 79), ui::orange));
 }
 
@@ -182,21 +184,21 @@ TEST_F (RowPanels, AnOffRowAndPadsOutsideTheWindowDoNotPassForPlaying)
 {
     set (proc.parameters().rows[0].on, 0);
     auto img = snapshot (1, "rowpanel-row-off");
-    const auto& off = *panels[0];
-    EXPECT_EQ (off.onButton.getButtonText(), "OFF");
+    auto& off = *panels[0];
+    EXPECT_EQ (EditorProbe::onButton (off).getButtonText(), "OFF");
     EXPECT_EQ (off.overlayText(), "THIS ROW IS OFF / PRESS ON TO PLAY IT");
-    EXPECT_TRUE (std::none_of (std::begin (off.pads), std::end (off.pads), [] (auto& p) { return p->playhead; }));
-    EXPECT_TRUE (
-        std::all_of (std::begin (off.pads), std::end (off.pads), [] (auto& p) { return p->getAlpha() < 0.5f; }));
+    const auto pads = EditorProbe::pads (off);
+    EXPECT_TRUE (std::none_of (pads.begin(), pads.end(), [] (auto* p) { return p->playhead; }));
+    EXPECT_TRUE (std::all_of (pads.begin(), pads.end(), [] (auto* p) { return p->getAlpha() < 0.5f; }));
     // The playing step 5 is no orange block any more: a faded white one.
     EXPECT_FALSE (near (img.getPixelAt (padArea (5).getX() + 40, 218), ui::orange, 60));
     EXPECT_FALSE (near (img.getPixelAt (padArea (6).getX() + 40, 218), ui::white, 40));
 
     set (proc.parameters().rows[0].on, 1);
     panels[0]->refresh();
-    EXPECT_EQ (off.onButton.getButtonText(), "ON");
-    EXPECT_TRUE (off.pads[4]->playhead);
-    EXPECT_EQ (off.pads[5]->getAlpha(), 1.0f);
+    EXPECT_EQ (EditorProbe::onButton (off).getButtonText(), "ON");
+    EXPECT_TRUE (EditorProbe::pad (off, 5).playhead);
+    EXPECT_EQ (EditorProbe::pad (off, 6).getAlpha(), 1.0f);
 
     auto& r2 = proc.parameters().rows[1];
     set (r2.first, 12);
@@ -206,7 +208,7 @@ TEST_F (RowPanels, AnOffRowAndPadsOutsideTheWindowDoNotPassForPlaying)
     {
         SCOPED_TRACE (k);
         const bool inside = k >= 5 && k <= 12;
-        EXPECT_EQ (panels[1]->pads[k - 1]->getAlpha() == 1.0f, inside);
+        EXPECT_EQ (EditorProbe::pad (*panels[1], k).getAlpha() == 1.0f, inside);
     }
     EXPECT_TRUE (near (img.getPixelAt (padArea (5).getX() + 40, 218), ui::white));
     EXPECT_FALSE (near (img.getPixelAt (padArea (4).getX() + 40, 218), ui::white, 40));
@@ -239,12 +241,12 @@ TEST_F (RowPanels, FrontPanelAtEditorScale)
     for (auto& p : panels)
         p->refresh();
     saveSnapshot (ground.createComponentSnapshot (ground.getLocalBounds(), true, 0.75f), "rowpanels-chain-2-3");
-    EXPECT_TRUE (panels[0]->modeBox.isEnabled());
-    EXPECT_FALSE (panels[1]->modeBox.isEnabled());
-    EXPECT_FALSE (panels[2]->modeBox.isEnabled());
-    EXPECT_EQ (panels[0]->modeBox.getText(), "Forward");
-    EXPECT_EQ (panels[1]->modeBox.getText(), "Chain");
-    EXPECT_EQ (panels[2]->modeBox.getText(), "Chain");
+    EXPECT_TRUE (EditorProbe::directionBox (*panels[0]).isEnabled());
+    EXPECT_FALSE (EditorProbe::directionBox (*panels[1]).isEnabled());
+    EXPECT_FALSE (EditorProbe::directionBox (*panels[2]).isEnabled());
+    EXPECT_EQ (EditorProbe::directionBox (*panels[0]).getText(), "Forward");
+    EXPECT_EQ (EditorProbe::directionBox (*panels[1]).getText(), "Chain");
+    EXPECT_EQ (EditorProbe::directionBox (*panels[2]).getText(), "Chain");
 
     for (auto& p : panels)
         ground.removeChildComponent (p.get());
@@ -255,21 +257,25 @@ TEST (RowPanelFresh, SilentDeviceAndTheRulesReadingPushedSettings)
 {
     KIVRemoteProcessor proc;
     ui::RowPanel panel (proc.controller(), 2);
+    // What the panel shows once its next refresh has read the row.
+    const auto overlay = [&] {
+        panel.refresh();
+        return panel.overlayText();
+    };
 
     for (int k = 1; k <= 16; ++k)
         EXPECT_EQ (panel.valueLabel (k), juce::String::charToString (0x2013)) << k;
-    EXPECT_EQ (panel.overlayText(), "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS");
+    EXPECT_EQ (panel.overlayText(), "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS") << "shown from the start";
     LinkProbe::markInputOpen (proc.link(), true);
-    EXPECT_EQ (panel.overlayText(), "PRESS PLAY TO READ THE KNOBS");
+    EXPECT_EQ (overlay(), "PRESS PLAY TO READ THE KNOBS");
 
     // The shared-channel rule follows what the tracker was given, so it appears only
     // once the new channel has been pushed.
     set (proc.parameters().rows[1].chan, 1);
-    EXPECT_EQ (panel.overlayText(), "PRESS PLAY TO READ THE KNOBS");
+    EXPECT_EQ (overlay(), "PRESS PLAY TO READ THE KNOBS");
     proc.engine().pushTrackerConfig();
     kiv::test::inputThreadCatchesUp (proc);
-    EXPECT_EQ (panel.overlayText(),
-               "SAME MIDI CH AND KIND OF MESSAGE AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS");
+    EXPECT_EQ (overlay(), "SAME MIDI CH AND KIND OF MESSAGE AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS");
 }
 
 //==============================================================================
@@ -339,7 +345,7 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
 
     set (proc.parameters().rows[0].mode, 2); // only the tooltip changes
     EXPECT_EQ (refreshRepaints(), Areas {});
-    EXPECT_EQ (panel.modeBox.getTooltip(), juce::String (kiv::modeHelp()[2]));
+    EXPECT_EQ (EditorProbe::directionBox (panel).getTooltip(), juce::String (kiv::modeHelp()[2]));
 
     proc.tracker().ring.bookStop(); // the playhead goes: its pad and its dial
     EXPECT_EQ (refreshRepaints(), (Areas { panel.dialRect (6), padArea (6) }));
@@ -364,42 +370,69 @@ TEST_F (RowPanelRepaints, OverlayChangeRepaintsTheDials)
     EXPECT_EQ (panel.overlayText(), "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW");
 }
 
+// A paint between two refreshes draws what the last refresh read, so it never shows a
+// value in a dial that refresh did not repaint for, nor half of an overlay change.
+TEST_F (RowPanels, PaintDrawsWhatTheLastRefreshRead)
+{
+    auto& panel = *panels[0];
+    panel.setLookAndFeel (&look);
+    panel.refresh();
+    const auto dial = panel.dialRect (3);
+    const auto before = panel.createComponentSnapshot (dial, true, 1.0f);
+    ASSERT_EQ (panel.valueLabel (3), "F#1");
+
+    record (proc.tracker(), 1, 3, 0.9f, 68, 100);
+    kiv::HeardProbe::generation (proc.tracker().heard, 0).fetch_add (1);
+    set (proc.parameters().rows[0].mode, 4); // Random: an overlay is due over the dials
+    const auto between = panel.createComponentSnapshot (dial, true, 1.0f);
+    EXPECT_EQ (panel.valueLabel (3), "F#1");
+    EXPECT_EQ (panel.overlayText(), "");
+    for (int y = 0; y < dial.getHeight(); ++y)
+        for (int x = 0; x < dial.getWidth(); ++x)
+            ASSERT_EQ (between.getPixelAt (x, y), before.getPixelAt (x, y)) << x << ", " << y;
+
+    panel.refresh();
+    EXPECT_EQ (panel.valueLabel (3), "G#3");
+    EXPECT_EQ (panel.overlayText(), "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW");
+}
+
 //==============================================================================
 TEST_F (RowPanels, ControlsTextsAndMenus)
 {
     auto& panel = *panels[0];
     panel.refresh();
 
-    EXPECT_EQ (panel.modeBox.getNumItems(), 14);
-    EXPECT_EQ (panel.eventBox.getNumItems(), 49);
+    EXPECT_EQ (EditorProbe::directionBox (panel).getNumItems(), 14);
+    EXPECT_EQ (EditorProbe::soundBox (panel).getNumItems(), 49);
     for (int i = 0; i < 14; ++i)
-        EXPECT_EQ (panel.modeBox.getItemText (i), juce::String (kiv::modeNames()[(size_t) i]));
+        EXPECT_EQ (EditorProbe::directionBox (panel).getItemText (i), juce::String (kiv::modeNames()[(size_t) i]));
 
     juce::StringArray headings;
-    for (juce::PopupMenu::MenuItemIterator it (*panel.eventBox.getRootMenu()); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it (*EditorProbe::soundBox (panel).getRootMenu()); it.next();)
         if (it.getItem().isSectionHeader)
             headings.add (it.getItem().text);
     EXPECT_EQ (headings, juce::StringArray ({ "NOTES", "NOTES, TRANSPOSABLE", "OTHER", "CONTROLLERS" }));
 
-    EXPECT_EQ (panel.eventBox.getItemText (24), "CC 7  Volume");
-    panel.eventBox.setSelectedItemIndex (24, juce::sendNotificationSync);
+    EXPECT_EQ (EditorProbe::soundBox (panel).getItemText (24), "CC 7  Volume");
+    EditorProbe::soundBox (panel).setSelectedItemIndex (24, juce::sendNotificationSync);
     EXPECT_EQ (kiv::plainValue (proc.parameters().rows[0].event), 24);
     panel.refresh();
-    EXPECT_EQ (panel.eventBox.getTooltip(), ui::eventHelp (24));
+    EXPECT_EQ (EditorProbe::soundBox (panel).getTooltip(), ui::eventHelp (24));
 
-    EXPECT_EQ (panel.pads[0]->getButtonText(), "01");
-    EXPECT_EQ (panel.pads[0]->getTooltip(), "Step 1: white plays, outlined is muted.");
-    EXPECT_FALSE (panel.pads[6]->getToggleState());
-    EXPECT_TRUE (panel.pads[5]->getToggleState());
+    EXPECT_EQ (EditorProbe::pad (panel, 1).getButtonText(), "01");
+    EXPECT_EQ (EditorProbe::pad (panel, 1).getTooltip(), "Step 1: white plays, outlined is muted.");
+    EXPECT_FALSE (EditorProbe::pad (panel, 7).getToggleState());
+    EXPECT_TRUE (EditorProbe::pad (panel, 6).getToggleState());
 
     // The cells show their parameters through their formatters.
     set (proc.parameters().rows[0].chan, 0);
-    EXPECT_EQ (panel.chanCell.textFor (panel.chanCell.value), "KEEP");
-    EXPECT_EQ (panel.soundCell.textFor (panel.soundCell.value), "07");
-    EXPECT_EQ (panel.euclidCell.textFor (panel.euclidCell.value), "OFF");
-    EXPECT_EQ (panel.rotateCell.textFor (panel.rotateCell.value), "03");
-    EXPECT_TRUE (panel.rotateCell.highlight (3));
-    EXPECT_FALSE (panel.euclidCell.highlight (0));
+    EXPECT_EQ (EditorProbe::channelCell (panel).textFor (EditorProbe::channelCell (panel).value), "KEEP");
+    EXPECT_EQ (EditorProbe::soundCell (panel).textFor (EditorProbe::soundCell (panel).value), "07");
+    EXPECT_EQ (EditorProbe::euclidCell (panel).textFor (EditorProbe::euclidCell (panel).value), "OFF");
+    EXPECT_EQ (EditorProbe::rotateCell (panel).textFor (EditorProbe::rotateCell (panel).value), "03");
+    EXPECT_TRUE (EditorProbe::rotateCell (panel).highlight (3));
+    EXPECT_FALSE (EditorProbe::euclidCell (panel).highlight (0));
+    panel.refresh();
     EXPECT_EQ (panel.overlayText(), "SET MIDI CH TO SEE THIS ROW'S KNOBS");
 
     // Host automation reaches the controls without a gesture from the panel.
@@ -407,9 +440,9 @@ TEST_F (RowPanels, ControlsTextsAndMenus)
     set (proc.parameters().rows[0].on, 0);
     set (proc.parameters().rows[0].steps[6], 1);
     set (proc.parameters().rows[0].first, 4);
-    EXPECT_FALSE (panel.onButton.getToggleState());
-    EXPECT_TRUE (panel.pads[6]->getToggleState());
-    EXPECT_EQ (panel.startCell.value, 4);
+    EXPECT_FALSE (EditorProbe::onButton (panel).getToggleState());
+    EXPECT_TRUE (EditorProbe::pad (panel, 7).getToggleState());
+    EXPECT_EQ (EditorProbe::startCell (panel).value, 4);
     EXPECT_EQ (log.events,
                (Events { "begin r1_on", "set r1_on 0", "end r1_on", "begin r1_s7", "set r1_s7 1", "end r1_s7",
                          "begin r1_first", "set r1_first 4", "end r1_first" }))
@@ -424,7 +457,7 @@ TEST_F (RowPanels, ClearSwitchesHitsOffThenMutesEachPlayingStep)
     set (proc.parameters().rows[1].rot, 2);
 
     GestureLog log (proc);
-    panels[1]->clearButton.onClick();
+    EditorProbe::clearButton (*panels[1]).onClick();
 
     Events expected { "begin r2_hits", "set r2_hits 0", "end r2_hits" };
     for (int k = 1; k <= 16; ++k)
@@ -437,7 +470,7 @@ TEST_F (RowPanels, ClearSwitchesHitsOffThenMutesEachPlayingStep)
     EXPECT_EQ (kiv::plainValue (proc.parameters().rows[1].on), 1);
 
     log.events.clear();
-    panels[1]->clearButton.onClick();
+    EditorProbe::clearButton (*panels[1]).onClick();
     EXPECT_TRUE (log.events.empty()) << "a cleared row is left alone";
 }
 } // namespace

@@ -3,6 +3,7 @@
 // checklist's repaints.
 
 #include "EditorFixture.h"
+#include "support/EditorProbe.h"
 #include "support/EngineProbe.h"
 #include "support/LinkPeek.h"
 #include "RepaintSpy.h"
@@ -83,17 +84,6 @@ TEST (FillPorts, DuplicateNamesSelectTheLastButOpenTheFirst)
 class SettingsPageTest : public ::testing::Test, protected EditorFixtureBase
 {
 protected:
-    void pick (juce::ComboBox& box, const juce::String& text)
-    {
-        for (int i = 0; i < box.getNumItems(); ++i)
-            if (box.getItemText (i) == text)
-            {
-                box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
-                return;
-            }
-        ADD_FAILURE() << "no item " << text;
-    }
-
     static juce::String stored (const char* key) { return FreshDefaults::onDisk().getValue (key, "<missing>"); }
 
     KIVRemoteProcessor proc;
@@ -102,20 +92,24 @@ protected:
 
 TEST_F (SettingsPageTest, PickingPortsOpensThemAndSavesTheDefaults)
 {
-    EXPECT_EQ (itemsOf (page.outBox), juce::StringArray ({ "(none)#1", "KIV Link Out#2" }));
-    EXPECT_EQ (itemsOf (page.inBox), juce::StringArray ({ "(none)#1", "KIV Link In#2" }));
+    EXPECT_EQ (itemsOf (EditorProbe::sendPortBox (page)), juce::StringArray ({ "(none)#1", "KIV Link Out#2" }));
+    EXPECT_EQ (itemsOf (EditorProbe::listenPortBox (page)), juce::StringArray ({ "(none)#1", "KIV Link In#2" }));
 
-    pick (page.outBox, "KIV Link Out");
+    ASSERT_TRUE (page.pickSendPort ("KIV Link Out"));
     EXPECT_EQ (proc.controller().chosenOutput(), "KIV Link Out");
     EXPECT_TRUE (proc.link().outputOpen());
     EXPECT_EQ (stored ("outPort"), "KIV Link Out");
 
-    pick (page.inBox, "KIV Link In");
+    ASSERT_TRUE (page.pickListenPort ("KIV Link In"));
     EXPECT_EQ (proc.controller().chosenInput(), "KIV Link In");
     EXPECT_TRUE (proc.link().inputOpen());
     EXPECT_EQ (stored ("inPort"), "KIV Link In");
 
-    pick (page.outBox, "(none)");
+    // A name the box does not list is no pick: the choice stays.
+    EXPECT_FALSE (page.pickSendPort ("Absent Interface"));
+    EXPECT_EQ (proc.controller().chosenOutput(), "KIV Link Out");
+
+    ASSERT_TRUE (page.pickSendPort ("(none)"));
     EXPECT_EQ (proc.controller().chosenOutput(), "");
     EXPECT_FALSE (proc.link().outputOpen());
     EXPECT_EQ (stored ("outPort"), "");
@@ -126,10 +120,10 @@ TEST_F (SettingsPageTest, RepickingANotConnectedPortKeepsItsName)
 {
     proc.engine().portWatch().chooseOutput ("Desk Interface");
     page.rescan();
-    EXPECT_EQ (page.outBox.getText(), "Desk Interface (not connected)");
+    EXPECT_EQ (EditorProbe::sendPortBox (page).getText(), "Desk Interface (not connected)");
 
-    pick (page.outBox, "KIV Link Out");
-    pick (page.outBox, "Desk Interface (not connected)");
+    ASSERT_TRUE (page.pickSendPort ("KIV Link Out"));
+    ASSERT_TRUE (page.pickSendPort ("Desk Interface (not connected)"));
 
     EXPECT_EQ (proc.controller().chosenOutput(), "Desk Interface");
     EXPECT_EQ (stored ("outPort"), "Desk Interface");
@@ -149,34 +143,34 @@ TEST_F (SettingsPageTest, ClockButtonsAlwaysShowExactlyOneSource)
         juce::TextButton* button;
         int source;
     };
-    const Step steps[] = { { &page.pluginClockButton, 0 },
-                           { &page.pluginClockButton, 0 },
-                           { &page.hostClockButton, 1 },
-                           { &page.hostClockButton, 1 },
-                           { &page.pluginClockButton, 0 } };
+    const Step steps[] = { { &EditorProbe::pluginClockButton (page), 0 },
+                           { &EditorProbe::pluginClockButton (page), 0 },
+                           { &EditorProbe::hostClockButton (page), 1 },
+                           { &EditorProbe::hostClockButton (page), 1 },
+                           { &EditorProbe::pluginClockButton (page), 0 } };
 
     for (const auto& s : steps)
     {
         click (*s.button);
         SCOPED_TRACE (s.button->getButtonText());
         EXPECT_EQ (proc.clockSettings().source.load(), s.source);
-        EXPECT_EQ (page.pluginClockButton.getToggleState(), s.source == 0);
-        EXPECT_EQ (page.hostClockButton.getToggleState(), s.source == 1);
+        EXPECT_EQ (EditorProbe::pluginClockButton (page).getToggleState(), s.source == 0);
+        EXPECT_EQ (EditorProbe::hostClockButton (page).getToggleState(), s.source == 1);
         EXPECT_EQ (stored ("clockSource"), juce::String (s.source));
     }
 }
 
 TEST_F (SettingsPageTest, SwitchingTheCableCheckOffClearsItsFlags)
 {
-    ASSERT_TRUE (page.cableButton.getToggleState());
+    ASSERT_TRUE (EditorProbe::cableButton (page).getToggleState());
     EngineProbe::silent (proc.engine()) = EngineProbe::heard (proc.engine()) = EngineProbe::armed (proc.engine()) =
         EngineProbe::ownClock (proc.engine()) = true;
     EngineProbe::lastSeenIn (proc.engine()) = EngineProbe::armedAt (proc.engine()) = 1234.0;
 
-    click (page.cableButton);
+    click (EditorProbe::cableButton (page));
 
     // A switch that says its state, not an action that looks done once clicked.
-    EXPECT_EQ (page.cableButton.getButtonText(), "CABLE CHECK OFF");
+    EXPECT_EQ (EditorProbe::cableButton (page).getButtonText(), "CABLE CHECK OFF");
     EXPECT_FALSE (proc.engine().cableCheckOn());
     EXPECT_FALSE (proc.engine().cable().isSilent() || proc.engine().cable().hasHeard()
                   || proc.engine().cable().isArmed() || proc.engine().cable().onOwnClock());
@@ -184,40 +178,40 @@ TEST_F (SettingsPageTest, SwitchingTheCableCheckOffClearsItsFlags)
     EXPECT_EQ (proc.engine().cable().armedAtMs(), 0.0);
     EXPECT_EQ (stored ("cableCheck"), "0");
 
-    click (page.cableButton);
+    click (EditorProbe::cableButton (page));
     EXPECT_TRUE (proc.engine().cableCheckOn());
-    EXPECT_EQ (page.cableButton.getButtonText(), "CABLE CHECK ON");
+    EXPECT_EQ (EditorProbe::cableButton (page).getButtonText(), "CABLE CHECK ON");
     EXPECT_EQ (stored ("cableCheck"), "1");
 
     // Off, with data arriving: the footer's lights go by what arrived, as the setup
     // check's line 3 does, instead of "waiting" beside "data is arriving".
-    click (page.cableButton);
+    click (EditorProbe::cableButton (page));
     LinkProbe::setLastIncoming (proc.link(), juce::Time::getMillisecondCounterHiRes());
     EXPECT_TRUE (proc.controller().footerFacts().heard);
 }
 
 TEST_F (SettingsPageTest, RescanSaysWhatItFound)
 {
-    EXPECT_TRUE (page.rescanNote.isEmpty());
+    EXPECT_TRUE (EditorProbe::rescanNote (page).isEmpty());
     midi->plugOutput ("Second Out");
-    click (page.rescanButton);
-    EXPECT_EQ (page.rescanNote,
+    click (EditorProbe::rescanButton (page));
+    EXPECT_EQ (EditorProbe::rescanNote (page),
                "FOUND " + juce::String (MidiLink::outputNames().size()) + " OUT, "
                    + juce::String (MidiLink::inputNames().size()) + " IN");
 }
 
 TEST_F (SettingsPageTest, OffsetCellShowsItsSignAndSetsTheOffset)
 {
-    EXPECT_EQ (page.offsetCell.textFor (12), "+12");
-    EXPECT_EQ (page.offsetCell.textFor (0), "0");
-    EXPECT_EQ (page.offsetCell.textFor (-5), "-5");
+    EXPECT_EQ (EditorProbe::offsetCell (page).textFor (12), "+12");
+    EXPECT_EQ (EditorProbe::offsetCell (page).textFor (0), "0");
+    EXPECT_EQ (EditorProbe::offsetCell (page).textFor (-5), "-5");
 
     // The right arrow, once: one millisecond later.
-    page.offsetCell.setBounds (780, 280, 186, 70);
+    EditorProbe::offsetCell (page).setBounds (780, 280, 186, 70);
     const juce::Point<float> arrow { 176.0f, 50.0f };
-    page.offsetCell.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), arrow, {}, 1.0f,
-                                                 0.0f, 0.0f, 0.0f, 0.0f, &page.offsetCell, &page.offsetCell,
-                                                 juce::Time(), arrow, juce::Time(), 1, false));
+    EditorProbe::offsetCell (page).mouseDown (juce::MouseEvent (
+        juce::Desktop::getInstance().getMainMouseSource(), arrow, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+        &EditorProbe::offsetCell (page), &EditorProbe::offsetCell (page), juce::Time(), arrow, juce::Time(), 1, false));
     EXPECT_EQ (proc.clockSettings().offsetMs.load(), 1.0f);
     EXPECT_EQ (stored ("clockOffset"), "1");
 }
@@ -237,7 +231,7 @@ TEST_F (SettingsPageTest, ChecklistRepaintsOnlyWhenItsJudgementChanges)
     proc.link().openOutput (proc.controller().chosenOutput());
     page.refresh();
     EXPECT_EQ (spy->areas, std::vector<juce::Rectangle<int>> { page.checklistArea() });
-    EXPECT_EQ (page.shownCheck.sendPort.light, kiv::SetupLight::Good);
+    EXPECT_EQ (EditorProbe::shownCheck (page).sendPort.light, kiv::SetupLight::Good);
     EXPECT_EQ (page.checklistArea(), juce::Rectangle<int> (0, 438, 780, 296));
 
     spy->areas.clear();
@@ -251,7 +245,7 @@ TEST_F (SettingsPageTest, SaysWhetherTheClockRunsInRealTime)
 {
     // The page shows what the link got from the system, and the line for each state
     // says so in plain words; only the one that needs the user's action says what to do.
-    EXPECT_EQ (page.shownClock, proc.link().clockPriority());
+    EXPECT_EQ (EditorProbe::shownClock (page), proc.link().clockPriority());
 
     const auto realtime = ui::clockPriorityText (kiv::ClockPriority::realtime);
     const auto normal = ui::clockPriorityText (kiv::ClockPriority::normal);
@@ -279,10 +273,10 @@ TEST (SettingsPageStart, OffsetRoundsAndClampsAndTheSourceShows)
         proc.clockSettings().source.store (c.source);
         ui::SettingsPage page { proc.controller() };
         SCOPED_TRACE (c.offset);
-        EXPECT_EQ (page.offsetCell.value, c.shown);
-        EXPECT_EQ (page.pluginClockButton.getToggleState(), c.source == 0);
-        EXPECT_EQ (page.hostClockButton.getToggleState(), c.source == 1);
-        EXPECT_EQ (page.channelCell.value, proc.parameters().remoteCh->get());
+        EXPECT_EQ (EditorProbe::offsetCell (page).value, c.shown);
+        EXPECT_EQ (EditorProbe::pluginClockButton (page).getToggleState(), c.source == 0);
+        EXPECT_EQ (EditorProbe::hostClockButton (page).getToggleState(), c.source == 1);
+        EXPECT_EQ (EditorProbe::remoteChannelCell (page).value, proc.parameters().remoteCh->get());
         EXPECT_FALSE (FreshDefaults::file().exists()) << "opening the page saves nothing";
     }
 }

@@ -4,6 +4,7 @@
 // between its strokes.
 
 #include "Snapshot.h"
+#include "support/EditorProbe.h"
 #include "support/TrackerFeed.h"
 
 #include "core/PluginProcessor.h"
@@ -100,8 +101,8 @@ protected:
 
 TEST_P (SharpSign, StaysOpenInADialLabel)
 {
-    ASSERT_EQ (panel.valueLabel (5), "F#2");
     panel.refresh();
+    ASSERT_EQ (panel.valueLabel (5), "F#2");
     const auto img = panel.createComponentSnapshot (panel.getLocalBounds(), true, scale());
     const float cx = (float) juce::roundToInt (ui::RowPanel::padCentreX (5));
     saveMagnified (
@@ -121,7 +122,7 @@ TEST_P (SharpSign, StaysOpenInADialLabel)
 
 TEST_P (SharpSign, StaysOpenInTheSoundCaption)
 {
-    auto& cell = panel.soundCell;
+    auto& cell = EditorProbe::soundCell (panel);
     const auto img = cell.createComponentSnapshot (cell.getLocalBounds(), true, scale());
     {
         // For looking at: on the orange ground the cell stands on in the editor.

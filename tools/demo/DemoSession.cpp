@@ -119,15 +119,8 @@ void DemoSession::pickPort (bool sendPort)
         // As a user does it: fresh port lists, then the port picked in its box. The page
         // saves the choice as the default, which only reaches the demo's own HOME.
         page->rescan();
-        auto& box = sendPort ? page->outBox : page->inBox;
-        for (int i = 0; i < box.getNumItems(); ++i)
-        {
-            if (box.getItemText (i) == name)
-            {
-                box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
-                return;
-            }
-        }
+        if (sendPort ? page->pickSendPort (name) : page->pickListenPort (name))
+            return;
     }
 
     // No page to click on: the same command the page gives. The demo's HOME is a
@@ -194,7 +187,7 @@ void DemoSession::timerCallback()
         else if (now - allGoodSinceMs > 1500.0)
         {
             if (page->isVisible())
-                page->doneButton.triggerClick();
+                page->pressDone();
             ++scriptStep;
         }
     }
@@ -381,12 +374,11 @@ View DemoSession::view()
     if (face != nullptr)
     {
         // The footer as the front panel last drew it.
-        v.footerLine = face->alert.isNotEmpty() ? "ALERT " + face->alert
-            : face->notice.isNotEmpty()         ? face->notice
-                                                : face->status;
-        v.toLight = face->toLight;
-        v.fromLight = face->fromLight;
-        v.settingsShown = page != nullptr && page->isVisible();
+        const auto& footer = face->footer();
+        v.footerLine = footer.alert.isNotEmpty() ? "ALERT " + footer.alert : footer.line();
+        v.toLight = footer.toLight;
+        v.fromLight = footer.fromLight;
+        v.settingsShown = face->settingsShown();
     }
 
     const auto sounds = kiv::eventNames();
