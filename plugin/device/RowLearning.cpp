@@ -18,6 +18,7 @@ void RowLearning::startRun (int32_t newRun)
     for (auto& w : walk)
     {
         w.forgetGrid();
+        w.finder.forgetWhatSounded();
         w.shift = 0;
         w.since = -1;
         w.changedAfter = -1;

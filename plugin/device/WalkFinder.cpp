@@ -39,6 +39,29 @@ void WalkFinder::add (int64_t tick, uint32_t message)
     count = std::min (count + 1, kept);
 }
 
+void WalkFinder::soundedUntil (int64_t lastTick, const uint16_t (&before)[3])
+{
+    // A second change before another pulse: what sounded before it sounded on no pulse.
+    if (changes > 0 && lastTick <= sounded[(size_t) changes - 1].until)
+        return;
+    if (changes == changesKept)
+    {
+        std::rotate (sounded.begin(), sounded.begin() + 1, sounded.end());
+        --changes;
+    }
+    auto& entry = sounded[(size_t) changes++];
+    entry.until = lastTick;
+    std::copy (std::begin (before), std::end (before), entry.steps);
+}
+
+bool WalkFinder::soundedOn (const WalkShape& shape, int64_t tick, int row, int step) const
+{
+    for (int i = 0; i < changes; ++i)
+        if (tick <= sounded[(size_t) i].until)
+            return row >= 0 && row < 3 && step >= 1 && step <= 16 && (sounded[(size_t) i].steps[row] >> (step - 1) & 1) != 0;
+    return shape.sounds (row, step);
+}
+
 namespace
 {
 // An answer on a step that cannot sound is strong evidence; one whose bytes differ from
@@ -68,11 +91,11 @@ int WalkFinder::contradictions (const WalkShape& shape, const KnownSteps& known,
 
         if (previous != std::numeric_limits<int64_t>::min())
             for (int64_t m = std::max (previous + 1, n - silenceLooked); m < n; ++m)
-                if (shape.place (m + shift, row, step) && shape.sounds (row, step))
+                if (shape.place (m + shift, row, step) && soundedOn (shape, anchor + m * period, row, step))
                     bad += unansweredSound;
         previous = n;
 
-        if (! shape.place (n + shift, row, step) || ! shape.sounds (row, step))
+        if (! shape.place (n + shift, row, step) || ! soundedOn (shape, a.tick, row, step))
             bad += answerWhereNothingSounds;
         else
         {

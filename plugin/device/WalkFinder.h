@@ -49,14 +49,31 @@ private:
     muted. The same evidence says how long a step is when mutes leave answers only on
     every other step: the grid of the answers is then a multiple of the step length.
 
+    Which steps sound is what the plug-in set when each answer was played: answers from
+    before the mutes changed are judged by the mutes they were played under. Judged by
+    the new ones, the answers of every step before Euclid left every other step silent
+    would say the step is half as long, on a walk standing elsewhere.
+
     Pure and allocation free; the MIDI input thread owns one per slot. */
 class WalkFinder
 {
 public:
     static constexpr int kept = 32;
 
-    /** Starts over, keeping no answer. */
+    /** Starts over, keeping no answer. What sounded when is kept: the answers of the
+        same run that come back (a new grid) were played under the mutes they were. */
     void clear() { count = next = 0; }
+
+    /** The steps that sound changed after pulse `lastTick`: up to it, `before` sounded
+        (per row, 0-based, bit s - 1: step s). The shape a judgement is given holds
+        what sounds after the last change. */
+    void soundedUntil (int64_t lastTick, const uint16_t (&before)[3]);
+
+    /** A new run: its pulses count from 0 again. */
+    void forgetWhatSounded() { changes = 0; }
+
+    /** The last pulse played under other mutes than the present ones; -1 for none. */
+    int64_t mutesChangedAfter() const noexcept { return changes > 0 ? sounded[(size_t) changes - 1].until : -1; }
 
     /** One answer played on `tick` of the run: the message packed as status | data1 << 8
         | data2 << 16 (its bytes, as KnownSteps keeps them, are the upper two). */
@@ -106,7 +123,20 @@ private:
 
     const Answer& answerAt (int i) const { return kept_[(size_t) ((next - count + i + kept) % kept)]; }
 
+    /** Whether step `step` of row `row` sounded on pulse `tick`. */
+    bool soundedOn (const WalkShape& shape, int64_t tick, int row, int step) const;
+
     std::array<Answer, kept> kept_ {};
     int count = 0, next = 0;
+
+    /** The mutes before each of the latest changes, oldest first: until pulse `until`. */
+    struct Sounded
+    {
+        int64_t until = -1;
+        uint16_t steps[3] {};
+    };
+    static constexpr int changesKept = 4;
+    std::array<Sounded, changesKept> sounded {};
+    int changes = 0;
 };
 } // namespace kiv

@@ -324,13 +324,17 @@ void setUpGrid (Judging& j, int slot, const std::vector<int>& chain, bool mispla
     }
 
     // The answers that taught the grid were played on its steps as much as the ones to
-    // come; those from before the walk was set up belong to another walk.
+    // come; those from before the walk was set up belong to another walk. Those from
+    // before the mutes last changed were played on another grid, perhaps: of them the
+    // learner kept only the ones on this one, and the answers between would read as
+    // steps that went unanswered.
+    const int64_t from = std::max (w.since, w.finder.mutesChangedAfter());
     learner.forEachEarlierOnGrid ([&] (int64_t tick, uint32_t message) {
-        if (tick > w.since)
+        if (tick > from)
             w.finder.add (tick, message);
     });
     const int64_t newest = learner.lastTick();
-    const bool newestOnGrid = newest > w.since && (newest - grid.anchor) % grid.period == 0;
+    const bool newestOnGrid = newest > from && (newest - grid.anchor) % grid.period == 0;
     if (newestOnGrid)
         w.finder.add (newest, learner.newestCarried());
 
@@ -418,8 +422,13 @@ void noteSettings (Judging& j, const RowSettings::Pushed& pushed, int32_t run)
 
         if (shape.sameWalk (w.shape))
         {
+            bool soundingChanged = false;
             for (int r = 0; r < 3; ++r)
-                w.stepsChanged = w.stepsChanged || shape.sounding[r] != w.shape.sounding[r];
+                soundingChanged = soundingChanged || shape.sounding[r] != w.shape.sounding[r];
+            // The answers so far were played under the mutes before: they are judged by those.
+            if (soundingChanged && after >= 0)
+                w.finder.soundedUntil (after, w.shape.sounding);
+            w.stepsChanged = w.stepsChanged || soundingChanged;
             w.shape = shape;
             continue;
         }

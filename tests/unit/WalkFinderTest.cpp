@@ -173,6 +173,33 @@ TEST (WalkFinderTest, FindsWhereTheWalkStandsFromTheMutedStepsWhenEveryKnobIsThe
     EXPECT_EQ (p.finder.best (p.shape, p.known, 6, 0, preferred, 1).shift, 5);
 }
 
+// Every step played, then Euclid leaves every other step silent. Judged by the new mutes,
+// the answers from before would fit only a step half as long on a walk standing
+// elsewhere; judged by the mutes they were played under, everything fits as it is.
+TEST (WalkFinderTest, AnswersFromBeforeTheMutesChangedAreJudgedByTheMutesTheyWerePlayedUnder)
+{
+    const int32_t same[16] {};
+    auto cfg = settings (1);
+    Played p { WalkShape::of (cfg, 0), {}, {} };
+    p.play (6, 0, 0, 24, same);
+
+    const uint16_t before[3] { p.shape.sounding[0], p.shape.sounding[1], p.shape.sounding[2] };
+    p.finder.soundedUntil (6 * 23 + 2, before);
+    cfg.steps[0] = everyOther (1);
+    p.shape = WalkShape::of (cfg, 0);
+    p.play (6, 0, 24, 12, same);
+
+    EXPECT_EQ (p.finder.mutesChangedAfter(), 6 * 23 + 2);
+    EXPECT_EQ (p.finder.stepPeriod (p.shape, p.known, 6, 0), 6);
+    EXPECT_EQ (p.finder.contradictions (p.shape, p.known, 6, 0, 0), 0);
+    const int64_t preferred[] { 0 };
+    EXPECT_EQ (p.finder.best (p.shape, p.known, 6, 0, preferred, 1).shift, 0);
+
+    // A new run counts its pulses from 0 again: the mutes of the run before are forgotten.
+    p.finder.forgetWhatSounded();
+    EXPECT_EQ (p.finder.mutesChangedAfter(), -1);
+}
+
 TEST (WalkFinderTest, WithNothingToTellShiftsApartThePreferredOneStays)
 {
     const int32_t same[16] {};
