@@ -75,12 +75,18 @@ constexpr int unansweredSound = 1;
 int WalkFinder::contradictions (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
                                 int64_t shift) const
 {
+    return judge (shape, known, period, anchor, shift).contradictions;
+}
+
+WalkFinder::Judgement WalkFinder::judge (const WalkShape& shape, const KnownSteps& known, int64_t period,
+                                         int64_t anchor, int64_t shift) const
+{
     if (period < 1)
-        return 0;
+        return {};
 
     // A long silence says as much about the walk as one round of it.
     const int64_t silenceLooked = std::max<int64_t> (shape.cycle(), 16);
-    int bad = 0;
+    int bad = 0, agreeing = 0;
     int64_t previous = std::numeric_limits<int64_t>::min();
 
     for (int i = 0; i < count; ++i)
@@ -102,9 +108,11 @@ int WalkFinder::contradictions (const WalkShape& shape, const KnownSteps& known,
             const int32_t k = known.bytes[(size_t) row][(size_t) step - 1];
             if (k >= 0 && k != bytesOf (a.message))
                 bad += otherBytes;
+            else if (k >= 0)
+                ++agreeing;
         }
     }
-    return bad;
+    return { bad, agreeing };
 }
 
 WalkFinder::Fit WalkFinder::best (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,

@@ -88,6 +88,16 @@ public:
     int contradictions (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
                         int64_t shift) const;
 
+    /** How a shift explains the kept answers: the evidence against it, and how many
+        answers it puts on a step that played the same bytes before. */
+    struct Judgement
+    {
+        int contradictions = 0;
+        int agreements = 0;
+    };
+    Judgement judge (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
+                     int64_t shift) const;
+
     struct Fit
     {
         int64_t shift = 0;

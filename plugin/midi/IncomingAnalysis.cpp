@@ -242,6 +242,20 @@ int preferredShifts (const SlotWalk& w, int64_t* out)
 // to stand: another place must explain the answers by this much more.
 constexpr int clearlyBetter = 2;
 
+/** Whether the walk stands at `there` rather than `here`: the answers contradict `there`
+    clearly less, and not only because nothing is known of the steps it puts them on. A
+    row that joins a chain plays another sound and has no known bytes yet; answers placed
+    there contradict nothing, while on the steps they were played on the knobs the
+    musician turned meanwhile contradict the bytes heard before, though more of them
+    agree. */
+bool clearlyStandsAt (const Judging& j, const SlotWalk& w, int64_t there, int64_t here)
+{
+    const auto a = w.finder.judge (w.shape, j.ln.known, w.period, w.anchor, there);
+    const auto b = w.finder.judge (w.shape, j.ln.known, w.period, w.anchor, here);
+    return a.contradictions + clearlyBetter <= b.contradictions
+        && (b.contradictions - b.agreements) - (a.contradictions - a.agreements) >= clearlyBetter;
+}
+
 /** Where a walk whose grid was just set up stands: the best of the places it is expected
     at (where it stood, and after a change the places the two ways of keeping it predict),
     unless another one explains the answers clearly better. A single answer held up and
@@ -269,7 +283,7 @@ int64_t shiftOnNewGrid (const Judging& j, const SlotWalk& w)
     }
 
     const auto other = w.finder.best (w.shape, j.ln.known, w.period, w.anchor, preferred, n);
-    return other.contradictions + clearlyBetter <= expectedAgainst ? other.shift : expected;
+    return clearlyStandsAt (j, w, other.shift, expected) ? other.shift : expected;
 }
 
 /** Once the answers after a change tell the two ways of keeping the place apart, the
@@ -379,7 +393,7 @@ void judgeWalk (Judging& j, int slot, int64_t tick, const Incoming& m)
         int64_t preferred[4];
         const int n = preferredShifts (w, preferred);
         const auto fit = w.finder.best (w.shape, j.ln.known, w.period, w.anchor, preferred, n);
-        if (fit.contradictions + clearlyBetter <= now)
+        if (clearlyStandsAt (j, w, fit.shift, w.shift))
         {
             w.shift = fit.shift;
             publishGrid (j, slot);

@@ -8,7 +8,10 @@
 // is held back once more.
 //
 // The faults come in an order and with lengths drawn from a seed, several seeds, with a KIV
-// that counts its steps from the Start and with one that walks on from its step. At the
+// that counts its steps from the Start and with one that walks on from its step. Seed 3
+// changes row 1's Euclidean pattern from every step sounding to every other one while it
+// plays; seed 4 chains rows 1 and 2 after the musician has turned knobs, against a KIV
+// that starts the chain afresh. At the
 // end the recovery times are printed per kind of fault (docs/measurements.md quotes them).
 
 #include "device/Chain.h"
@@ -467,7 +470,7 @@ TEST_P (ListeningSoak, AgreesAgainWithinTwoBarsAfterEveryFault)
 }
 
 INSTANTIATE_TEST_SUITE_P (Seeds, ListeningSoak,
-                          ::testing::Combine (::testing::Values (1u, 2u),
+                          ::testing::Combine (::testing::Values (1u, 2u, 3u, 4u),
                                               ::testing::Values (Model::CountsFromStart, Model::WalksOn)),
                           [] (const auto& p) {
                               return "Seed" + std::to_string (std::get<0> (p.param))

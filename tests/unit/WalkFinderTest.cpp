@@ -200,6 +200,28 @@ TEST (WalkFinderTest, AnswersFromBeforeTheMutesChangedAreJudgedByTheMutesTheyWer
     EXPECT_EQ (p.finder.mutesChangedAfter(), -1);
 }
 
+// Answers put on steps nothing is known of contradict nothing, and agree with nothing
+// either; on the steps they were played on, a turned knob contradicts the bytes heard
+// before, and the others agree.
+TEST (WalkFinderTest, AJudgementCountsTheAnswersThatAgreeBesideThoseThatContradict)
+{
+    int32_t bytes[16];
+    Played p { WalkShape::of (settings (1, 1, 16), 0), {}, {} };
+    for (int s = 0; s < 16; ++s)
+        bytes[s] = 0x40 + s;
+    for (int s = 0; s < 8; ++s)
+        p.known.bytes[0][(size_t) s] = bytes[s];
+    p.known.bytes[0][4] = 0x7F; // step 5's knob was turned since it last played
+
+    p.play (6, 0, 0, 6, bytes); // steps 1 to 6
+    const auto there = p.finder.judge (p.shape, p.known, 6, 0, 0);
+    EXPECT_EQ (there.contradictions, 1);
+    EXPECT_EQ (there.agreements, 5);
+    const auto unknown = p.finder.judge (p.shape, p.known, 6, 0, 9); // steps 10 to 15
+    EXPECT_EQ (unknown.contradictions, 0);
+    EXPECT_EQ (unknown.agreements, 0);
+}
+
 TEST (WalkFinderTest, WithNothingToTellShiftsApartThePreferredOneStays)
 {
     const int32_t same[16] {};
