@@ -48,7 +48,7 @@ UserSettings readUserSettings (const juce::PropertiesFile& file)
     d.cableCheck = file.getBoolValue ("cableCheck", missing.cableCheck);
     d.outPort = file.getValue ("outPort");
     d.inPort = file.getValue ("inPort");
-    d.clockSource = storedInt (file, "clockSource", missing.clockSource) == 1 ? 1 : 0;
+    d.clockSource = storedInt (file, "clockSource", 0) == 1 ? 1 : 0;
     d.clockOffset =
         juce::jlimit (minClockOffsetMs, maxClockOffsetMs, storedInt (file, "clockOffset", missing.clockOffset));
     d.remoteChannel =
