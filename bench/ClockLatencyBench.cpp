@@ -138,10 +138,10 @@ public:
         // By then the clock thread has placed itself above the audio thread; the
         // reference takes the same priority.
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        if (const int priority = link.clockThreadPriority(); priority > 0)
+        if (const int clockPriority = link.clockThreadPriority(); clockPriority > 0)
         {
             sched_param param {};
-            param.sched_priority = priority;
+            param.sched_priority = clockPriority;
             sched_setparam (0, &param);
         }
 

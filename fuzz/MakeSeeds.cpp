@@ -1,5 +1,5 @@
 // Writes the seed corpora the fuzz targets start from: project blocks a processor saved
-// (fresh, and with every setting changed), settings files the stored defaults wrote,
+// (fresh, and with every setting changed), settings files UserSettingsFile wrote,
 // and scripts of a KIV playing its rows on our clock.
 //
 // Usage: kiv_fuzz_seeds <folder>; makes <folder>/<target>/ for each target.
@@ -7,7 +7,7 @@
 #include "FuzzCheck.h"
 
 #include "core/PluginProcessor.h"
-#include "core/StoredDefaults.h"
+#include "core/UserSettingsFile.h"
 #include "support/ChangedProcessor.h"
 
 #include <vector>
@@ -44,8 +44,8 @@ void projectBlocks (const juce::File& root)
 void settingsFiles (const juce::File& root)
 {
     const auto folder = root.getChildFile ("settings_file");
-    const auto file = kiv::StoredDefaults::fileOptions().getDefaultFile();
-    kiv::UserDefaults d;
+    const auto file = kiv::UserSettingsFile::fileOptions().getDefaultFile();
+    kiv::UserSettings d;
     d.outPort = juce::String::fromUTF8 ("KIV Out & \"Caf\xc3\xa9\"");
     d.inPort = "USB MIDI 2";
     d.clockSource = 1;
@@ -54,14 +54,14 @@ void settingsFiles (const juce::File& root)
 
     file.deleteFile();
     {
-        kiv::StoredDefaults defaults;
-        defaults.saveAsDefaults (d);
+        kiv::UserSettingsFile defaults;
+        defaults.save (d);
     }
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
     save (folder, "ports_and_clock", bytes);
     {
-        kiv::StoredDefaults defaults;
+        kiv::UserSettingsFile defaults;
         defaults.saveCableCheck (false);
         defaults.setScale (0.75);
         defaults.flush();

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     KIV_FUZZ_CHECK (block->clockSource == 0 || block->clockSource == 1);
     KIV_FUZZ_CHECK (std::isfinite (block->clockOffset));
-    KIV_FUZZ_CHECK (block->clockOffset >= -30.0f && block->clockOffset <= 100.0f);
+    KIV_FUZZ_CHECK (block->clockOffset >= kiv::minClockOffsetMs && block->clockOffset <= kiv::maxClockOffsetMs);
     for (const auto& row : block->beforeChain)
     {
         KIV_FUZZ_CHECK (row.chan >= 0 && row.chan <= 16);

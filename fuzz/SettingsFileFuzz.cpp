@@ -4,25 +4,25 @@
 
 #include "FuzzCheck.h"
 
-#include "core/StoredDefaults.h"
+#include "core/UserSettingsFile.h"
 
 #include <cstring>
 
 namespace
 {
-juce::File settingsFile() { return kiv::StoredDefaults::fileOptions().getDefaultFile(); }
+juce::File settingsFile() { return kiv::UserSettingsFile::fileOptions().getDefaultFile(); }
 
-bool same (const kiv::UserDefaults& a, const kiv::UserDefaults& b)
+bool same (const kiv::UserSettings& a, const kiv::UserSettings& b)
 {
     return a.cableCheck == b.cableCheck && a.outPort == b.outPort && a.inPort == b.inPort
         && a.clockSource == b.clockSource && a.clockOffset == b.clockOffset && a.remoteChannel == b.remoteChannel;
 }
 
-void checkInRange (const kiv::UserDefaults& d)
+void checkInRange (const kiv::UserSettings& d)
 {
     KIV_FUZZ_CHECK (d.clockSource == 0 || d.clockSource == 1);
-    KIV_FUZZ_CHECK (d.clockOffset >= -30 && d.clockOffset <= 100);
-    KIV_FUZZ_CHECK (d.remoteChannel >= 1 && d.remoteChannel <= 16);
+    KIV_FUZZ_CHECK (d.clockOffset >= kiv::minClockOffsetMs && d.clockOffset <= kiv::maxClockOffsetMs);
+    KIV_FUZZ_CHECK (d.remoteChannel >= kiv::minRemoteChannel && d.remoteChannel <= kiv::maxRemoteChannel);
 }
 } // namespace
 
@@ -41,24 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! written)
         std::abort();
 
-    kiv::UserDefaults read;
+    kiv::UserSettings read;
     bool readable = false;
     {
-        kiv::StoredDefaults defaults;
+        kiv::UserSettingsFile defaults;
         readable = defaults.fileWasReadable();
         KIV_FUZZ_CHECK (readable == kiv::isReadableSettingsFile (data, size));
         read = defaults.load();
         checkInRange (read);
         if (! readable)
         {
-            KIV_FUZZ_CHECK (same (read, kiv::UserDefaults {}));
+            KIV_FUZZ_CHECK (same (read, kiv::UserSettings {}));
             KIV_FUZZ_CHECK (defaults.scale (-1.0) == -1.0);
         }
 
         auto changed = read;
         changed.clockOffset = read.clockOffset == 7 ? 8 : 7;
-        defaults.saveAsDefaults (changed);
-        defaults.saveAsDefaults (read);
+        defaults.save (changed);
+        defaults.save (read);
         defaults.saveCableCheck (read.cableCheck);
         defaults.flush();
     }
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     }
 
-    const kiv::StoredDefaults next;
+    const kiv::UserSettingsFile next;
     KIV_FUZZ_CHECK (next.fileWasReadable());
     const auto again = next.load();
     // A port name JUCE would take for a document is not stored; everything else is.

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The plug-in's folders depend one way only: device (pure logic) at the bottom, then
-# the MIDI link, then the processor and its parts, then the editor. An include that
-# points the other way is reported here.
+# the MIDI link, then the processor and its parts, then the editor. The compiler already
+# refuses such an include in a layer's .cpp files and the headers they include (each
+# layer compiles against a view holding only its own folder and those below it); this
+# also catches a header that no file of its own layer includes yet, which is compiled
+# only where a higher layer includes it. And the tools and the emulation stay apart from
+# the tests' support code.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 status=0

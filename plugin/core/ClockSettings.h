@@ -6,20 +6,22 @@
 
 namespace kiv
 {
+/** The clock offset's range in whole milliseconds, wherever it is set or read back: the
+    settings page, the project, the per-user file. The limits also keep a damaged file or
+    project from stalling the clock. A file or project without an offset, or with one
+    that is not a number, reads as the default. */
+constexpr int minClockOffsetMs = -30;
+constexpr int maxClockOffsetMs = 100;
+constexpr int defaultClockOffsetMs = 0;
+
 /** Who sends the clock and how far it is shifted. Written on the message thread (the
-    settings page, the stored defaults, a project load), read by the audio thread for
+    settings page, the per-user settings file, a project load), read by the audio thread for
     every block; each value is an atomic of its own and may be a block out of date. */
 struct ClockSettings
 {
     std::atomic<int> source { (int) ClockSource::Plugin }; ///< a ClockSource
-    std::atomic<float> offsetMs { 0.0f };                  ///< negative makes the device earlier
+    std::atomic<float> offsetMs { (float) defaultClockOffsetMs }; ///< negative makes the device earlier
 
     bool pluginSendsClock() const noexcept { return source.load() == (int) ClockSource::Plugin; }
 };
-
-/** The clock offset's range in whole milliseconds, wherever it is set or read back: the
-    settings page, the project, the per-user file. The limits also keep a damaged file or
-    project from stalling the clock. */
-constexpr int minClockOffsetMs = -30;
-constexpr int maxClockOffsetMs = 100;
 } // namespace kiv

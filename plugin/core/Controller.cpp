@@ -6,7 +6,7 @@ namespace kiv
 {
 Controller::Controller (Parameters& parametersToUse, SyncEngine& engineToUse, MidiLink& linkToUse,
                         Tracker& trackerToUse, ClockSettings& clockToUse, WindowSize& windowToUse,
-                        StoredDefaults& defaultsToUse, const HostClock::Published& hostToUse)
+                        UserSettingsFile& defaultsToUse, const HostClock::Published& hostToUse)
     : params (parametersToUse),
       engine (engineToUse),
       link (linkToUse),
@@ -66,14 +66,14 @@ void Controller::sendAll() { engine.sendAll(); }
 
 void Controller::saveAsDefaults()
 {
-    UserDefaults d;
+    UserSettings d;
     d.cableCheck = engine.cableCheckOn();
     d.outPort = chosenOutput();
     d.inPort = chosenInput();
     d.clockSource = clock.source.load();
     d.clockOffset = juce::roundToInt (clock.offsetMs.load());
     d.remoteChannel = params.remoteCh->get();
-    defaults.saveAsDefaults (d);
+    defaults.save (d);
 }
 
 ClockPriority Controller::clockPriority() const noexcept { return link.clockPriority(); }

@@ -4,7 +4,7 @@
 #include "core/FooterFacts.h"
 #include "core/HostClock.h"
 #include "core/Parameters.h"
-#include "core/StoredDefaults.h"
+#include "core/UserSettingsFile.h"
 #include "core/SyncEngine.h"
 #include "core/WindowSize.h"
 #include "device/HostTexts.h"
@@ -35,7 +35,7 @@ struct RowReadout
     bool ownClock = false;    ///< the KIV runs on its own clock (the footer's alarm, or
                               ///< the follow verdict while our clock runs)
     bool settingsIgnored = false; ///< the KIV plays other settings than it was sent
-    int remoteChannel = 16;       ///< the channel the plug-in sends the settings on
+    int remoteChannel = defaultRemoteChannel; ///< the channel the plug-in sends the settings on
 };
 
 /** The plug-in as the editor and the demo see it: the user's commands (ports, clock,
@@ -49,7 +49,7 @@ class Controller
 {
 public:
     Controller (Parameters& parameters, SyncEngine& engine, MidiLink& link, Tracker& tracker, ClockSettings& clock,
-                WindowSize& window, StoredDefaults& defaults, const HostClock::Published& host);
+                WindowSize& window, UserSettingsFile& defaults, const HostClock::Published& host);
 
     // Commands ------------------------------------------------------------------------
     /** The user picked the port wired to the KIV's MIDI IN / OUT: opened now, remembered
@@ -107,7 +107,7 @@ private:
     Tracker& tracker;
     ClockSettings& clock;
     WindowSize& windowSize;
-    StoredDefaults& defaults;
+    UserSettingsFile& defaults;
     const HostClock::Published& hostClock;
 
     struct Host

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/RemoteChannel.h"
+
 #include <juce_core/juce_core.h>
 
 namespace kiv
@@ -21,6 +23,6 @@ struct FooterFacts
     bool outBusy = false; ///< another KIV Remote in this process sends to the output
     bool silent = false, heard = false, ownClock = false;
     bool settingsIgnored = false; ///< the KIV plays other settings than it was sent
-    int remoteChannel = 16;       ///< the channel the plug-in sends the settings on
+    int remoteChannel = defaultRemoteChannel; ///< the channel the plug-in sends the settings on
 };
 } // namespace kiv

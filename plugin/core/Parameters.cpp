@@ -1,6 +1,7 @@
 #include "core/Parameters.h"
 
 #include "device/NameTables.h"
+#include "device/RemoteChannel.h"
 
 namespace kiv
 {
@@ -62,9 +63,10 @@ Parameters::Parameters (juce::AudioProcessor& processor)
                            ParameterID { "chain", 1 }, "Chain",
                            juce::StringArray { "Separate", "Chain 1>2", "Chain 2>3", "Chain all" }, 0),
                        0, Chain);
-        remoteCh = b.add (
-            std::make_unique<juce::AudioParameterInt> (ParameterID { "remote_ch", 1 }, "Remote channel", 1, 16, 16), 0,
-            RemoteCh);
+        remoteCh =
+            b.add (std::make_unique<juce::AudioParameterInt> (ParameterID { "remote_ch", 1 }, "Remote channel",
+                                                              minRemoteChannel, maxRemoteChannel, defaultRemoteChannel),
+                   0, RemoteCh);
         autoSend = b.add (std::make_unique<juce::AudioParameterBool> (ParameterID { "autosend", 1 }, "Auto-send", true),
                           0, AutoSend);
     }

@@ -83,7 +83,7 @@ int plainValue (const juce::RangedAudioParameter* p);
 void setPlain (juce::RangedAudioParameter* p, int value);
 
 /** Writes a plain value, clamped to the range, with host notification but no gesture
-    (project restore, stored defaults). */
+    (project restore, the per-user settings file). */
 void setPlainNotifying (juce::RangedAudioParameter* p, int value);
 
 /** The current plain value of every parameter, in host order. */

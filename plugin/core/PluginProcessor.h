@@ -7,7 +7,7 @@
 #include "core/HostClock.h"
 #include "core/Parameters.h"
 #include "core/ProjectMailbox.h"
-#include "core/StoredDefaults.h"
+#include "core/UserSettingsFile.h"
 #include "core/SyncEngine.h"
 #include "core/WindowSize.h"
 #include "device/Tracker.h"
@@ -27,7 +27,7 @@ namespace kiv
     - SyncEngine: the heartbeat's work on the message thread (10 ms, 250 ms when idle:
       see HeartbeatPace; the beats come from Heartbeat's own thread);
     - Controller: the message thread's door for the editor and the demo;
-    - StoredDefaults: the per-user file; ProjectMailbox: project saves and restores from
+    - UserSettingsFile: the per-user file; ProjectMailbox: project saves and restores from
       any thread.
 
     Declaration order is destruction order reversed: the link's threads stop before the
@@ -89,7 +89,7 @@ private:
     Parameters params { *this };
     ClockSettings clock;
     WindowSize windowSize;
-    StoredDefaults defaults;
+    UserSettingsFile defaults;
     Tracker trackerState;
     MidiLink midiLink { trackerState };
     HostClock host { midiLink.clockFifo(), clock };

@@ -3,7 +3,6 @@
 // Plain values in, plain values out: the processor decides what to apply and when.
 
 #include "core/ProjectBlock.h"
-#include "core/ClockSettings.h"
 #include "core/ParseInt.h"
 #include "core/XmlGuard.h"
 #include "device/DeviceFacts.h"
@@ -103,10 +102,12 @@ std::optional<ProjectBlock> readProjectBlock (const void* data, int sizeInBytes)
     }
 
     // A damaged or foreign project must not stall the clock: the offset gets the same
-    // limits as the stored defaults, and only an exact 1 hands the clock to the host.
+    // limits as the per-user settings file, and only an exact 1 hands the clock to the host.
     block.clockSource = intAttribute (*xml, "clockSource", 0) == 1 ? 1 : 0;
-    const double offset = xml->getDoubleAttribute ("clockOffset", 0.0);
-    block.clockOffset = std::isfinite (offset) ? static_cast<float> (juce::jlimit ((double) minClockOffsetMs, (double) maxClockOffsetMs, offset)) : 0.0f;
+    const double offset = xml->getDoubleAttribute ("clockOffset", defaultClockOffsetMs);
+    block.clockOffset = std::isfinite (offset)
+        ? static_cast<float> (juce::jlimit ((double) minClockOffsetMs, (double) maxClockOffsetMs, offset))
+        : (float) defaultClockOffsetMs;
     if (xml->hasAttribute ("editorWidth"))
         block.editorWidth = intAttribute (*xml, "editorWidth", 0);
     block.widthBeforeFit = intAttribute (*xml, "widthBeforeFit", 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ClockSettings.h"
 #include "device/Chain.h"
 
 #include <juce_core/juce_core.h>
@@ -17,7 +18,7 @@ struct ProjectBlock
 {
     juce::String outPort, inPort;
     int clockSource = 0;            ///< 0 the plug-in sends clock, 1 the host; only an exact 1 is read as 1
-    float clockOffset = 0.0f;       ///< ms, limited to -30..100 when read; a non-finite number reads as 0
+    float clockOffset = defaultClockOffsetMs; ///< ms, in the offset's range when read; not a number: the default
     std::optional<int> editorWidth; ///< absent when the document has no "editorWidth"; not written then
     int widthBeforeFit = 0;
     std::array<BeforeChain, 3> beforeChain {};        ///< index r - 1 for row r; chan 0..16 and event 0..48 when read

@@ -134,7 +134,7 @@ private:
     bool havePushed = false;
     bool trackerDirty = true;
 
-    bool cableCheck = true;
+    bool cableCheck = CableCheck::onByDefault;
     CableCheck check;
 
     RemoteChannelCheck remote;

@@ -14,6 +14,10 @@ namespace kiv
 class CableCheck
 {
 public:
+    /** The musician's switch for the check: on in a new instance and in a settings file
+        that does not say. */
+    static constexpr bool onByDefault = true;
+
     struct Input
     {
         bool checking = false;                          ///< the check is on and both ports are open

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/RemoteChannel.h"
+
 #include <string>
 
 namespace kiv
@@ -59,7 +61,7 @@ struct SetupInput
     int followVerdict = 0;   // 0 unknown, 1 follows, 2 own clock
     bool pluginClock = true; // the plug-in (not the host) sends the clock
     bool settingsIgnored = false; // the KIV plays other settings than it was sent
-    int remoteChannel = 16;       // the channel the plug-in sends the settings on
+    int remoteChannel = defaultRemoteChannel; // the channel the plug-in sends the settings on
     std::string host;        // the host as JUCE names it (see HostTexts), empty when unknown
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/RemoteChannel.h"
 #include "device/Tracker.h"
 
 #include <juce_core/juce_core.h>
@@ -60,7 +61,7 @@ struct OverlayFacts
     bool silent = false;      // the KIV stopped answering (the footer's alarm)
     bool ownClock = false;    // the KIV runs on its own clock (the footer's alarm)
     bool settingsIgnored = false; // the KIV plays other settings than it was sent (the footer's alarm)
-    int remoteChannel = 16;       // the channel the plug-in sends the settings on
+    int remoteChannel = defaultRemoteChannel; // the channel the plug-in sends the settings on
     bool inputOpen = false;
     bool running = false;
     int channelKind = 0; // the signature last heard on the row's channel (chan 1..16)

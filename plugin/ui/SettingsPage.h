@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ClockSettings.h"
+#include "device/RemoteChannel.h"
 #include "device/SetupCheck.h"
 #include "midi/DeviceLink.h"
 #include "ui/Cell.h"
@@ -90,7 +91,7 @@ private:
     juce::TextButton hostClockButton; ///< "LIVE SENDS CLOCK", or the name of the user's host
     juce::TextButton cableButton { "CABLE CHECK ON" };
     Cell offsetCell { "CLOCK OFFSET MS", minClockOffsetMs, maxClockOffsetMs };
-    Cell channelCell { "REMOTE CHANNEL", 1, 16 };
+    Cell channelCell { "REMOTE CHANNEL", minRemoteChannel, maxRemoteChannel };
 
     /** The port name behind each box item from id 2 on: a "NAME (not connected)" item
         stands for NAME, so picking it again keeps the chosen port as it was. */

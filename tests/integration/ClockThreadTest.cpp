@@ -284,6 +284,6 @@ TEST_P (ClockScheduling, TheLinkKnowsWhatItGotAndTheClockRunsEitherWay)
 INSTANTIATE_TEST_SUITE_P (Link, ClockScheduling,
                           ::testing::Values (SchedulingCase { "real time asked for", false },
                                              SchedulingCase { "real time refused", true }),
-                          [] (const auto& info) {
-    return info.param.refuse ? std::string ("Refused") : std::string ("Asked");
+                          [] (const auto& instance) {
+    return instance.param.refuse ? std::string ("Refused") : std::string ("Asked");
 });

@@ -228,4 +228,4 @@ INSTANTIATE_TEST_SUITE_P (
                                   1,
                                   { RowPlan { 7, 1, 4, ccSound, 3 }, RowPlan { 7, 5, 7, ccSound, 3 },
                                     RowPlan { 1, 1, 8, bendSound, 5 } } }),
-    [] (const ::testing::TestParamInfo<ClockRun>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<ClockRun>& instance) { return std::string (instance.param.name); });

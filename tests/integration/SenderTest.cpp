@@ -90,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P (Sender, RowSelect,
                                              RowSelectCase { "empty messages are skipped",
                                                              { {}, { 0xC0, 1 }, {}, { 0xC0, 1 }, { 0xC0, 42 } },
                                                              { { 0xC0, 1 }, { 0xC0, 42 } } }),
-                          [] (const auto& info) {
-    auto name = juce::String (info.param.what)
+                          [] (const auto& instance) {
+    auto name = juce::String (instance.param.what)
                     .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
     return name.replaceCharacter (' ', '_').toStdString();
 });

@@ -441,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P (RatesAndSizes, EveryBlockShape, ::testing::ValuesIn ([
                                       shapes.push_back ({ rate, size });
                               return shapes;
                           }()),
-                          [] (const auto& info) {
-    return std::to_string ((int) info.param.rate) + "Hz_"
-        + (info.param.size == 0 ? std::string ("varying") : std::to_string (info.param.size));
+                          [] (const auto& instance) {
+    return std::to_string ((int) instance.param.rate) + "Hz_"
+        + (instance.param.size == 0 ? std::string ("varying") : std::to_string (instance.param.size));
 });

@@ -17,10 +17,10 @@ struct FreshDefaults
     FreshDefaults() { file().deleteFile(); }
     ~FreshDefaults() { file().deleteFile(); }
 
-    static juce::File file() { return kiv::StoredDefaults::fileOptions().getDefaultFile(); }
+    static juce::File file() { return kiv::UserSettingsFile::fileOptions().getDefaultFile(); }
 
     /** The defaults as they are on disk now. */
-    static juce::PropertiesFile onDisk() { return juce::PropertiesFile (kiv::StoredDefaults::fileOptions()); }
+    static juce::PropertiesFile onDisk() { return juce::PropertiesFile (kiv::UserSettingsFile::fileOptions()); }
 
     /** Writes defaults before the processor reads them. */
     static void store (const juce::String& key, const juce::var& value)

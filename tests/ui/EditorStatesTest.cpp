@@ -349,10 +349,10 @@ INSTANTIATE_TEST_SUITE_P (
     // row 3 has heard program changes.
     RowsCase { "playing-learning",
                [] (KIVRemoteProcessor& p) { set (p.parameters().rows[2].event, 14); },
-               [] (kiv::Tracker& t) {
-    kiv::test::clockAt (t, 40);
-    kiv::HeardProbe::channelKind (t.heard, 0).store (0x100);
-    heard (t, 3, 4);
+               [] (kiv::Tracker& tracker) {
+    kiv::test::clockAt (tracker, 40);
+    kiv::HeardProbe::channelKind (tracker.heard, 0).store (0x100);
+    heard (tracker, 3, 4);
               },
                { learning, "NOTHING ARRIVING ON CH 2", "" } },
     // All 48 chained: the titles count the places in the chain, up to "CHAIN 3".
@@ -361,10 +361,10 @@ INSTANTIATE_TEST_SUITE_P (
     set (p.parameters().chain, 3);
     p.engine().chainChanged();
               },
-               [] (kiv::Tracker& t) {
-    kiv::test::clockAt (t, 40);
+               [] (kiv::Tracker& tracker) {
+    kiv::test::clockAt (tracker, 40);
     for (int row = 1; row <= 3; ++row)
-        heard (t, row, 4);
+        heard (tracker, row, 4);
     },
     { "", "", "" },
     [] (const ui::Face& f) {
@@ -382,10 +382,10 @@ INSTANTIATE_TEST_SUITE_P (
     set (r[2].mode, 0);
     set (r[2].event, 0);
               },
-               [] (kiv::Tracker& t) {
-    kiv::test::clockAt (t, 40);
+               [] (kiv::Tracker& tracker) {
+    kiv::test::clockAt (tracker, 40);
     for (int row = 1; row <= 3; ++row)
-        heard (t, row, 1);
+        heard (tracker, row, 1);
     },
     { "", "THIS ROW IS OFF / PRESS ON TO PLAY IT", "" },
     [] (const ui::Face& f) {
@@ -404,17 +404,17 @@ INSTANTIATE_TEST_SUITE_P (
     // what the footer says, not "press play".
     RowsCase { "learned-then-silent",
                [] (KIVRemoteProcessor& p) { EngineProbe::silent (p.engine()) = true; },
-               [] (kiv::Tracker& t) {
+               [] (kiv::Tracker& tracker) {
     for (int row = 1; row <= 3; ++row)
-        heard (t, row, 1);
+        heard (tracker, row, 1);
               },
                { "THE KIV IS SILENT / NO KNOB VALUES ARRIVE", "THE KIV IS SILENT / NO KNOB VALUES ARRIVE",
                  "THE KIV IS SILENT / NO KNOB VALUES ARRIVE" } },
     RowsCase { "learned-then-own-clock",
                [] (KIVRemoteProcessor& p) { EngineProbe::ownClock (p.engine()) = true; },
-               [] (kiv::Tracker& t) {
+               [] (kiv::Tracker& tracker) {
     for (int row = 1; row <= 3; ++row)
-        heard (t, row, 1);
+        heard (tracker, row, 1);
               },
                { "THE KIV RUNS ON ITS OWN CLOCK / THE KNOBS CAN'T FOLLOW IT",
                  "THE KIV RUNS ON ITS OWN CLOCK / THE KNOBS CAN'T FOLLOW IT",
@@ -426,12 +426,12 @@ INSTANTIATE_TEST_SUITE_P (
     set (p.parameters().rows[0].mode, 2);
     set (p.parameters().rows[1].mode, 3);
               },
-               [] (kiv::Tracker& t) {
-    kiv::test::clockAt (t, 40);
+               [] (kiv::Tracker& tracker) {
+    kiv::test::clockAt (tracker, 40);
     for (int row = 1; row <= 3; ++row)
     {
-        kiv::HeardProbe::period (t.heard, row - 1).store (6);
-        heard (t, row, 1);
+        kiv::HeardProbe::period (tracker.heard, row - 1).store (6);
+        heard (tracker, row, 1);
     }
     },
     { "", "", "" },
@@ -457,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P (
     set (p.parameters().chain, 1);
     p.engine().chainChanged();
               },
-               [] (kiv::Tracker& t) { chainedAt (t, 95); },
+               [] (kiv::Tracker& tracker) { chainedAt (tracker, 95); },
                { "", "", "" },
                [] (const ui::Face& f) {
     EXPECT_EQ (litPads (f), (std::array<int, 3> { 16, 0, 16 }));
@@ -467,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P (
     set (p.parameters().chain, 1);
     p.engine().chainChanged();
               },
-               [] (kiv::Tracker& t) { chainedAt (t, 96); },
+               [] (kiv::Tracker& tracker) { chainedAt (tracker, 96); },
                { "", "", "" },
                [] (const ui::Face& f) {
     EXPECT_EQ (litPads (f), (std::array<int, 3> { 0, 1, 1 }));
@@ -475,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P (
     // "Chain" picked as a row's direction while the rows are separate.
     RowsCase { "chain-direction-alone",
                [] (KIVRemoteProcessor& p) { set (p.parameters().rows[0].mode, 7); },
-               [] (kiv::Tracker& t) { heard (t, 1, 1); },
+               [] (kiv::Tracker& tracker) { heard (tracker, 1, 1); },
                { "DIRECTION CHAIN PLAYS ONLY IN A CHAIN / PICK 1 > 2, 2 > 3 OR ALL ABOVE",
                  "PRESS PLAY TO READ THE KNOBS", "PRESS PLAY TO READ THE KNOBS" } }),
     byName);

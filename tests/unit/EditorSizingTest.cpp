@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P (
                        InsideCase { "overhangs_below", { 100, 600, 800, 500 }, { 100, 400, 800, 500 } },
                        InsideCase { "above_and_left", { -40, 0, 800, 500 }, { 0, 25, 800, 500 } },
                        InsideCase { "larger_than_the_screen", { 500, 300, 1700, 1000 }, { 0, 25, 1700, 1000 } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& instance) { return std::string (instance.param.name); });
 
 TEST (Fit, GoesBackOnlyWhenFilledAndAWidthIsRemembered)
 {

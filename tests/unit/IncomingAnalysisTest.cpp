@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P (
                                     1 },
                        FollowCase { "DriftingLater", [] (int n) { return 2.0 + n * 1.0; }, 2 },
                        FollowCase { "DriftingEarlier", [] (int n) { return 20.0 - n * 1.5; }, 2 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& instance) { return std::string (instance.param.name); });
 
 TEST_F (IncomingTest, FollowTakesOneSamplePerTick)
 {
@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P (
         LearnCase { "PlayOnceHoldsTheEnd", 3, 5, 6, { 0.05, 6.05, 12.05, 18.05, 24.05 }, 6, 0, 5 },
         LearnCase { "HoldOneStep", 9, 12, 8, { 0.05, 6.05, 12.05, 18.05, 24.05 }, 6, 0, 9 },
         LearnCase { "AStrayAmongTheFirstAnswers", 1, 16, 1, { 0.05, 6.05, 10.05, 12.05, 18.05, 24.05 }, 6, 0, 5 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& instance) { return std::string (instance.param.name); });
 
 TEST_F (IncomingTest, RecurringAnswersOffTheGridRefineItAndForgetTheOldSteps)
 {
@@ -452,7 +452,7 @@ TEST_P (IncomingHeldUp, TeachesNothingAndLandsOnlyOnItsOwnStep)
 INSTANTIATE_TEST_SUITE_P (Answers, IncomingHeldUp,
                           ::testing::Values (HeldCase { "on the step's first pulse", 42, 8 },
                                              HeldCase { "on the step's second pulse", 43, 7 }),
-                          [] (const auto& info) { return "Case" + std::to_string (info.index); });
+                          [] (const auto& instance) { return "Case" + std::to_string (instance.index); });
 
 // An answer held up and dropped while the grid is still being learned leaves a gap in
 // the answers. On a row with a muted step, a walk standing eight steps further would put
@@ -672,7 +672,7 @@ INSTANTIATE_TEST_SUITE_P (Incoming, RowCandidates, ::testing::Values (
     CandidateCase { "ChainedRandomRowCounts", [] (auto& c) { c.chain = 1; c.mode[0] = 4; }, note60, 3 },
     CandidateCase { "ChainAndSeparateRowAmbiguous",
                     [] (auto& c) { c.chain = 1; c.chan[1] = 1; c.chan[2] = 1; }, note60, -1 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& instance) { return std::string (instance.param.name); });
 
 TEST_F (IncomingTest, ControllerRowTakesOnlyItsController)
 {
@@ -740,7 +740,7 @@ INSTANTIATE_TEST_SUITE_P (Incoming, KnobValues,
                                                  "PitchBendCentre", 11, { 0xE0, 0, 64 }, 8192.0f / 16383.0f, 3 },
                                              ValueCase { "PitchBendTop", 12, { 0xE0, 127, 127 }, 1.0f, 3 },
                                              ValueCase { "Program", 14, { 0xC0, 127 }, 1.0f, 4 }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& instance) { return std::string (instance.param.name); });
 
 TEST_F (IncomingTest, ControllerValueWithItsNumber)
 {

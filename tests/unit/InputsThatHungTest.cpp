@@ -4,7 +4,7 @@
 
 #include "core/PluginProcessor.h"
 #include "core/ProjectBlock.h"
-#include "core/StoredDefaults.h"
+#include "core/UserSettingsFile.h"
 #include "support/Deadline.h"
 #include "support/ProjectText.h"
 
@@ -83,7 +83,7 @@ TEST (InputsThatHung, ProjectBlocksAreRefusedAtOnceAndChangeNothing)
 // to its XML reader; a name that reads as a looping document hung the save.
 TEST (InputsThatHung, APortNameFromAProjectDoesNotHangTheSave)
 {
-    const auto file = kiv::StoredDefaults::fileOptions().getDefaultFile();
+    const auto file = kiv::UserSettingsFile::fileOptions().getDefaultFile();
     file.deleteFile();
     {
         KIVRemoteProcessor p;
@@ -94,7 +94,7 @@ TEST (InputsThatHung, APortNameFromAProjectDoesNotHangTheSave)
 
         returnsWithin (parseLimit, "saveAsDefaults", [&p] { p.controller().saveAsDefaults(); });
     }
-    const juce::PropertiesFile onDisk (kiv::StoredDefaults::fileOptions());
+    const juce::PropertiesFile onDisk (kiv::UserSettingsFile::fileOptions());
     EXPECT_FALSE (onDisk.containsKey ("outPort"));
     EXPECT_EQ (onDisk.getValue ("inPort"), "KIV IN");
     EXPECT_EQ (onDisk.getValue ("clockOffset"), "12");
@@ -115,7 +115,7 @@ struct SettingsFileThatHung : ::testing::TestWithParam<Named>
     }
     void TearDown() override { file().deleteFile(); }
 
-    static juce::File file() { return kiv::StoredDefaults::fileOptions().getDefaultFile(); }
+    static juce::File file() { return kiv::UserSettingsFile::fileOptions().getDefaultFile(); }
 };
 
 std::ostream& operator<< (std::ostream& out, const Named& n) { return out << n.why; }
@@ -127,7 +127,7 @@ juce::MemoryBlock text (const char* t) { return juce::MemoryBlock (t, std::strle
 TEST_P (SettingsFileThatHung, IsIgnoredAndKeptAsItWas)
 {
     returnsWithin (parseLimit, "reading the settings file", [] {
-        const kiv::StoredDefaults defaults;
+        const kiv::UserSettingsFile defaults;
         EXPECT_FALSE (defaults.fileWasReadable());
         const auto d = defaults.load();
         EXPECT_TRUE (d.outPort.isEmpty());

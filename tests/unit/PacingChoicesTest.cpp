@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P (
                        PlacementCase { "limit just above", 70, 1, 71, 71 },
                        PlacementCase { "nonsense negative priority counts as time-shared", -3, 1, 99, 1 },
                        PlacementCase { "empty range: the lowest", 10, 5, 3, 5 }),
-    [] (const auto& info) { return "Case" + std::to_string (info.index); });
+    [] (const auto& instance) { return "Case" + std::to_string (instance.index); });
 
 namespace
 {
@@ -81,4 +81,4 @@ INSTANTIATE_TEST_SUITE_P (
                                   facts (false, false, 1.0e9, HeartbeatPace::idleMs - 1.0), 10 },
                        PaceCase { "full send overdue", facts (false, false, 1.0e9, 0.0), 10 },
                        PaceCase { "full send far off", facts (false, false, 1.0e9, 1500.0), HeartbeatPace::idleMs }),
-    [] (const auto& info) { return "Case" + std::to_string (info.index); });
+    [] (const auto& instance) { return "Case" + std::to_string (instance.index); });

@@ -4,6 +4,7 @@
 
 #include "core/PluginProcessor.h"
 #include "support/ChangedProcessor.h"
+#include "support/DamagedSettings.h"
 #include "support/ProjectText.h"
 #include "core/ProjectBlock.h"
 #include "device/DeviceFacts.h"
@@ -129,19 +130,7 @@ TEST (ProjectBlock, RoundTripKeepsOrderUnknownIdsAndAnAbsentWidth)
 
 TEST (ProjectBlock, DamagedValuesAreLimited)
 {
-    struct Case
-    {
-        const char* source;
-        const char* offset;
-        int wantSource;
-        float wantOffset;
-    };
-    const Case cases[] = {
-        { "1", "1000000000", 1, 100.0f }, { "2", "-1e9", 0, -30.0f },  { "-1", "nan", 0, 0.0f },
-        { "1abc", "inf", 1, 0.0f },       { "0", "12.25", 0, 12.25f }, { " 1", "-inf", 1, 0.0f },
-        { "01", "-30.0001", 1, -30.0f },  { "", "", 0, 0.0f },
-    };
-    for (auto& c : cases)
+    for (auto& c : kiv::test::damagedProjectCases)
     {
         const auto got =
             readText (juce::String ("<KIVRemote clockSource=\"") + c.source + "\" clockOffset=\"" + c.offset + "\"/>");

@@ -3,6 +3,7 @@
 // thousand damaged blocks that must change nothing and never crash or hang.
 
 #include "core/PluginProcessor.h"
+#include "support/DamagedSettings.h"
 #include "support/ProjectText.h"
 #include "support/LinkPeek.h"
 
@@ -147,20 +148,11 @@ TEST (ProjectState, DocumentedEdgeCases)
 
 TEST (ProjectState, DamagedClockSettingsAreLimited)
 {
-    struct Case
-    {
-        const char* source;
-        const char* offset;
-        int wantSource;
-        float wantOffset;
-    };
-    const Case cases[] = {
-        { "1", "1000000000", 1, 100.0f }, { "2", "-1e9", 0, -30.0f },  { "-1", "nan", 0, 0.0f },
-        { "1abc", "inf", 1, 0.0f },       { "0", "12.25", 0, 12.25f },
-    };
-    for (auto& c : cases)
+    for (auto& c : kiv::test::damagedProjectCases)
     {
         KIVRemoteProcessor p;
+        p.clockSettings().source = 1; // so that a value read as the default shows
+        p.clockSettings().offsetMs = 20.0f;
         load (p, juce::String ("<KIVRemote clockSource=\"") + c.source + "\" clockOffset=\"" + c.offset + "\"/>");
         EXPECT_EQ (p.clockSettings().source.load(), c.wantSource) << c.source;
         EXPECT_EQ (p.clockSettings().offsetMs.load(), c.wantOffset) << c.offset;

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P (
         // answer agrees on the coarser one.
         LearnerCase { "TooFineGrowsBack",
                       joined (withStray (withStray (rowAnswers (6, 0, 8), 6, 3), 7, 3), rowAnswers (6, 48, 40)), 6, 0 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& instance) { return std::string (instance.param.name); });
 
 TEST (StepLearner, SecondAnswerOnAPulseIsNotCounted)
 {

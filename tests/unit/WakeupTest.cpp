@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P (Wakeup, WhatWakes,
                                                         Wakeup::Urgency::routine, false },
                                              WakeCase { "urgent only, urgent wake", Wakeup::Listen::urgentOnly,
                                                         Wakeup::Urgency::urgent, true }),
-                          [] (const auto& info) { return "Case" + std::to_string (info.index); });
+                          [] (const auto& instance) { return "Case" + std::to_string (instance.index); });
 
 TEST (Wakeup, NobodyArmedMeansNoWakeDeliveredAndTheNextSleepWaits)
 {
@@ -152,7 +152,7 @@ TEST_P (HandOvers, BackAndForthNeverLoseAWake)
 }
 
 INSTANTIATE_TEST_SUITE_P (Wakeup, HandOvers, ::testing::Values (false, true),
-                          [] (const auto& info) { return info.param ? "WithADueMoment" : "Now"; });
+                          [] (const auto& instance) { return instance.param ? "WithADueMoment" : "Now"; });
 
 namespace
 {
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P (
                   { 10.0 },
                   60.0,
                   60.0 }),
-    [] (const auto& info) { return "Case" + std::to_string (info.index); });
+    [] (const auto& instance) { return "Case" + std::to_string (instance.index); });
 
 TEST (Wakeup, AMomentSetForASleepThatEndedDoesNotCutTheNextShort)
 {

@@ -1,13 +1,12 @@
-// The per-user defaults file, read and written as plain values. A project overrides
+// The per-user settings file, read and written as plain values. A project overrides
 // the ports and clock when it loads; this file only says how a new instance starts.
 
-#include "core/UserDefaults.h"
-#include "core/ClockSettings.h"
+#include "core/UserSettings.h"
 #include "core/ParseInt.h"
 
 namespace kiv
 {
-juce::PropertiesFile::Options userDefaultsFileOptions()
+juce::PropertiesFile::Options userSettingsFileOptions()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = "KIV Remote";
@@ -42,25 +41,28 @@ void setName (juce::PropertiesFile& file, const char* key, const juce::String& n
 }
 } // namespace
 
-UserDefaults readUserDefaults (const juce::PropertiesFile& file)
+UserSettings readUserSettings (const juce::PropertiesFile& file)
 {
-    UserDefaults d;
-    d.cableCheck = file.getBoolValue ("cableCheck", true);
+    const UserSettings missing;
+    UserSettings d;
+    d.cableCheck = file.getBoolValue ("cableCheck", missing.cableCheck);
     d.outPort = file.getValue ("outPort");
     d.inPort = file.getValue ("inPort");
     d.clockSource = storedInt (file, "clockSource", 0) == 1 ? 1 : 0;
-    d.clockOffset = juce::jlimit (minClockOffsetMs, maxClockOffsetMs, storedInt (file, "clockOffset", 0));
-    d.remoteChannel = juce::jlimit (1, 16, storedInt (file, "remoteChannel", 16));
+    d.clockOffset =
+        juce::jlimit (minClockOffsetMs, maxClockOffsetMs, storedInt (file, "clockOffset", missing.clockOffset));
+    d.remoteChannel =
+        juce::jlimit (minRemoteChannel, maxRemoteChannel, storedInt (file, "remoteChannel", missing.remoteChannel));
     return d;
 }
 
-void writeUserDefaults (juce::PropertiesFile& file, const UserDefaults& defaults)
+void writeUserSettings (juce::PropertiesFile& file, const UserSettings& settings)
 {
-    setName (file, "outPort", defaults.outPort);
-    setName (file, "inPort", defaults.inPort);
-    file.setValue ("clockSource", defaults.clockSource);
-    file.setValue ("clockOffset", defaults.clockOffset);
-    file.setValue ("remoteChannel", defaults.remoteChannel);
+    setName (file, "outPort", settings.outPort);
+    setName (file, "inPort", settings.inPort);
+    file.setValue ("clockSource", settings.clockSource);
+    file.setValue ("clockOffset", settings.clockOffset);
+    file.setValue ("remoteChannel", settings.remoteChannel);
     file.saveIfNeeded();
 }
 } // namespace kiv

@@ -1,9 +1,10 @@
-// The per-user defaults as plain values, read and written in the test's own HOME: the
+// The per-user settings as plain values, read and written in the test's own HOME: the
 // same file and keys the processor uses today, the limits on damaged values, and a
 // write that leaves the editor's own key alone.
 
 #include "core/PluginProcessor.h"
-#include "core/UserDefaults.h"
+#include "core/UserSettings.h"
+#include "support/SettingsFileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,40 +12,26 @@ using kiv::KIVRemoteProcessor;
 
 namespace
 {
-struct UserDefaults : ::testing::Test
+struct UserSettings : kiv::test::SettingsFileFixture
 {
-    void SetUp() override { file().deleteFile(); }
-    void TearDown() override { file().deleteFile(); }
-
-    static juce::File file() { return kiv::userDefaultsFileOptions().getDefaultFile(); }
-
-    // What another instance (or an earlier session) left in the file.
-    static void store (std::initializer_list<std::pair<const char*, juce::String>> values)
+    static kiv::UserSettings load()
     {
-        juce::PropertiesFile f (kiv::userDefaultsFileOptions());
-        for (auto& [key, value] : values)
-            f.setValue (key, value);
-        ASSERT_TRUE (f.saveIfNeeded());
-    }
-
-    static kiv::UserDefaults load()
-    {
-        const juce::PropertiesFile f (kiv::userDefaultsFileOptions());
-        return kiv::readUserDefaults (f);
+        const juce::PropertiesFile f (kiv::userSettingsFileOptions());
+        return kiv::readUserSettings (f);
     }
 
     // Every key and value in the file as it is on disk now.
     static juce::StringPairArray onDisk()
     {
-        return juce::PropertiesFile (kiv::userDefaultsFileOptions()).getAllProperties();
+        return juce::PropertiesFile (kiv::userSettingsFileOptions()).getAllProperties();
     }
 };
 } // namespace
 
-TEST_F (UserDefaults, SameFileAndFormatAsTheProcessor)
+TEST_F (UserSettings, SameFileAndFormatAsTheProcessor)
 {
-    const auto ours = kiv::userDefaultsFileOptions();
-    const auto processors = kiv::StoredDefaults::fileOptions();
+    const auto ours = kiv::userSettingsFileOptions();
+    const auto processors = kiv::UserSettingsFile::fileOptions();
     EXPECT_EQ (ours.getDefaultFile(), processors.getDefaultFile());
     EXPECT_TRUE (
         ours.getDefaultFile().getFullPathName().startsWith (juce::SystemStats::getEnvironmentVariable ("HOME", "?")));
@@ -57,7 +44,7 @@ TEST_F (UserDefaults, SameFileAndFormatAsTheProcessor)
     EXPECT_EQ (ours.processLock, processors.processLock);
 }
 
-TEST_F (UserDefaults, NoFileGivesTheBuiltInDefaults)
+TEST_F (UserSettings, NoFileGivesTheBuiltInDefaults)
 {
     const auto d = load();
     EXPECT_TRUE (d.cableCheck);
@@ -69,32 +56,11 @@ TEST_F (UserDefaults, NoFileGivesTheBuiltInDefaults)
     EXPECT_FALSE (file().exists());
 }
 
-TEST_F (UserDefaults, StoredValuesAreReadAndLimited)
+TEST_F (UserSettings, StoredValuesAreReadAndLimited)
 {
-    struct Case
+    for (auto& c : kiv::test::damagedFileCases)
     {
-        juce::String source, offset, channel, cable;
-        int wantSource, wantOffset, wantChannel;
-        bool wantCable;
-    };
-    const Case cases[] = {
-        { "1", "12", "5", "0", 1, 12, 5, false },
-        { "2", "250", "0", "1", 0, 100, 1, true },
-        { "-1", "-45", "99", "1", 0, -30, 16, true },
-        { "1x", "  -7ms", "+3", "no", 1, -7, 3, false }, // leading digits count
-        { "99999999999999999999", "99999999999999999999", "-99999999999999999999", "", 0, 100, 1,
-          false },                             // overflow saturates
-        { "abc", "", "", "2", 0, 0, 1, true }, // no digits read as 0
-        { " 1", "-30", "16", "False", 1, -30, 16, false },
-    };
-    for (auto& c : cases)
-    {
-        store ({ { "clockSource", c.source },
-                 { "clockOffset", c.offset },
-                 { "remoteChannel", c.channel },
-                 { "outPort", "KIV OUT" },
-                 { "inPort", "KIV IN" },
-                 { "cableCheck", c.cable } });
+        store (c);
         const auto d = load();
         EXPECT_EQ (d.clockSource, c.wantSource) << c.source;
         EXPECT_EQ (d.clockOffset, c.wantOffset) << c.offset;
@@ -105,7 +71,7 @@ TEST_F (UserDefaults, StoredValuesAreReadAndLimited)
     }
 }
 
-TEST_F (UserDefaults, ReadsWhatTheProcessorLoads)
+TEST_F (UserSettings, ReadsWhatTheProcessorLoads)
 {
     store ({ { "clockSource", "1" },
              { "clockOffset", "-45" },
@@ -123,11 +89,11 @@ TEST_F (UserDefaults, ReadsWhatTheProcessorLoads)
     EXPECT_EQ (d.remoteChannel, p.parameters().remoteCh->get());
 }
 
-TEST_F (UserDefaults, WriteSavesAtOnceAndLeavesTheEditorsScale)
+TEST_F (UserSettings, WriteSavesAtOnceAndLeavesTheEditorsScale)
 {
     store ({ { "scale", "0.9" }, { "cableCheck", "1" } });
 
-    kiv::UserDefaults d;
+    kiv::UserSettings d;
     d.cableCheck = false; // not written: the file keeps its own "1"
     d.outPort = juce::String::fromUTF8 ("USB MIDI \"1\" <\xc3\xa9>");
     d.inPort = "USB MIDI 2";
@@ -135,8 +101,8 @@ TEST_F (UserDefaults, WriteSavesAtOnceAndLeavesTheEditorsScale)
     d.clockOffset = -13;
     d.remoteChannel = 9;
     {
-        juce::PropertiesFile f (kiv::userDefaultsFileOptions());
-        kiv::writeUserDefaults (f, d);
+        juce::PropertiesFile f (kiv::userSettingsFileOptions());
+        kiv::writeUserSettings (f, d);
         // Read from disk while f still lives: the write must not wait for the save timer.
         const auto disk = onDisk();
         EXPECT_EQ (disk.size(), 7);
@@ -153,17 +119,17 @@ TEST_F (UserDefaults, WriteSavesAtOnceAndLeavesTheEditorsScale)
     EXPECT_EQ (back.remoteChannel, 9);
 }
 
-TEST_F (UserDefaults, WritesOnlyTheStudioKeys)
+TEST_F (UserSettings, WritesOnlyTheStudioKeys)
 {
-    kiv::UserDefaults d;
+    kiv::UserSettings d;
     d.cableCheck = false; // the settings page's own key: never written here
     d.outPort = "USB MIDI 1";
     d.clockSource = 1;
     d.clockOffset = juce::roundToInt (-12.6f);
     d.remoteChannel = 9;
     {
-        juce::PropertiesFile f (kiv::userDefaultsFileOptions());
-        kiv::writeUserDefaults (f, d);
+        juce::PropertiesFile f (kiv::userSettingsFileOptions());
+        kiv::writeUserSettings (f, d);
     }
 
     juce::StringPairArray want;
@@ -175,7 +141,7 @@ TEST_F (UserDefaults, WritesOnlyTheStudioKeys)
     EXPECT_EQ (onDisk(), want);
 }
 
-TEST_F (UserDefaults, UnreadableFileCountsAsMissing)
+TEST_F (UserSettings, UnreadableFileCountsAsMissing)
 {
     file().getParentDirectory().createDirectory();
     file().replaceWithText ("<PROPERTIES><VALUE name=\"clockSource\" val=\"1\"");

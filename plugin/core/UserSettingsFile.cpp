@@ -1,4 +1,4 @@
-#include "core/StoredDefaults.h"
+#include "core/UserSettingsFile.h"
 #include "core/XmlGuard.h"
 
 namespace kiv
@@ -37,9 +37,9 @@ bool isReadableSettingsFile (const void* data, size_t sizeInBytes)
     return xml != nullptr && xml->hasTagName ("PROPERTIES");
 }
 
-juce::PropertiesFile::Options StoredDefaults::fileOptions() { return userDefaultsFileOptions(); }
+juce::PropertiesFile::Options UserSettingsFile::fileOptions() { return userSettingsFileOptions(); }
 
-StoredDefaults::StoredDefaults()
+UserSettingsFile::UserSettingsFile()
 {
     auto options = fileOptions();
     const auto file = options.getDefaultFile();
@@ -50,21 +50,21 @@ StoredDefaults::StoredDefaults()
     props = std::make_unique<juce::PropertiesFile> (readable ? file : juce::File(), options);
 }
 
-UserDefaults StoredDefaults::load() const { return readUserDefaults (*props); }
+UserSettings UserSettingsFile::load() const { return readUserSettings (*props); }
 
-void StoredDefaults::saveAsDefaults (const UserDefaults& values) { writeUserDefaults (*props, values); }
+void UserSettingsFile::save (const UserSettings& values) { writeUserSettings (*props, values); }
 
-void StoredDefaults::saveCableCheck (bool on)
+void UserSettingsFile::saveCableCheck (bool on)
 {
     props->setValue ("cableCheck", on);
     props->saveIfNeeded();
 }
 
-double StoredDefaults::scale (double missing) const { return props->getDoubleValue ("scale", missing); }
+double UserSettingsFile::scale (double missing) const { return props->getDoubleValue ("scale", missing); }
 
-void StoredDefaults::setScale (double scale) { props->setValue ("scale", scale); }
+void UserSettingsFile::setScale (double scale) { props->setValue ("scale", scale); }
 
-void StoredDefaults::forgetScale() { props->removeValue ("scale"); }
+void UserSettingsFile::forgetScale() { props->removeValue ("scale"); }
 
-void StoredDefaults::flush() { props->saveIfNeeded(); }
+void UserSettingsFile::flush() { props->saveIfNeeded(); }
 } // namespace kiv

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "core/UserDefaults.h"
+#include "core/UserSettings.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <memory>
 
 namespace kiv
 {
-/** The per-user file every instance shares: what new instances start from, kept
-    across sessions. A project overrides the ports and clock when it loads.
+/** The per-user file every instance shares, holding the UserSettings new instances
+    start from, kept across sessions. A project overrides the ports and clock when it
+    loads.
 
     Message thread only. Each instance holds its own PropertiesFile on the one file;
     writes go through saveIfNeeded at once, so another instance opened later reads them.
@@ -18,20 +19,20 @@ namespace kiv
     built-in defaults, keeps what it is told in memory only, and the file stays as it
     was, for the user to repair or remove.
 */
-class StoredDefaults
+class UserSettingsFile
 {
 public:
     static juce::PropertiesFile::Options fileOptions();
 
-    StoredDefaults();
+    UserSettingsFile();
 
     /** False when the file exists but was refused, and so was not used. */
     bool fileWasReadable() const noexcept { return readable; }
 
-    UserDefaults load() const;
+    UserSettings load() const;
 
     /** Writes the ports, clock source and offset and remote channel. */
-    void saveAsDefaults (const UserDefaults& values);
+    void save (const UserSettings& values);
     void saveCableCheck (bool on);
 
     /** The editor's size as a fraction of the design width, shared by every instance. */
