@@ -1,9 +1,11 @@
 #pragma once
 
+#include "device/Sounds.h"
+
 // The KIV 16/3's facts as the rest of the plug-in speaks of them: what each direction
-// and sound index means for what can be followed, and the two small vocabularies the
-// threads exchange (who sends the clock, whether the device follows it). Everything
-// else names these instead of spelling the numbers.
+// index means for what can be followed (the sounds have theirs in Sounds.h), and the
+// small vocabularies the threads exchange (who sends the clock, whether the device
+// follows it). Everything else names these instead of spelling the numbers.
 //
 // Pure: callable from any thread.
 
@@ -45,13 +47,6 @@ constexpr int gapFactor (int mode) noexcept
 
 /** The tracker's view of a direction: "Keep KIV setting" is followed as Forward. */
 constexpr int trackedDirection (int mode) noexcept { return mode == KeepDirection ? Forward : mode; }
-
-/** Sound indexes 15 and 16 make a row steer row 1 (its channel, its transposition)
-    instead of playing: such a row sends nothing to follow. */
-constexpr bool soundSteersRowOne (int event) noexcept { return event == 15 || event == 16; }
-
-/** Sound indexes 17 and up are controllers (ccList()[event - 17]). */
-constexpr int firstControllerSound = 17;
 
 /** Who sends the KIV its MIDI clock. Stored as 0 / 1 in projects and defaults. */
 enum class ClockSource : int

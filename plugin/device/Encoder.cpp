@@ -1,4 +1,5 @@
 #include "device/Encoder.h"
+#include "device/Sounds.h"
 
 #include <algorithm>
 
@@ -61,10 +62,10 @@ MessageList Encoder::mode (int row, int modeIndex) const
 
 MessageList Encoder::event (int row, int eventIndex) const
 {
-    if (eventIndex >= 17 && eventIndex <= 48)
+    if (eventIndex >= FirstControllerSound && eventIndex <= LastSound)
         return rowCommand (*this, row, eventIndex + 63);
 
-    if (eventIndex >= 1 && eventIndex <= 16)
+    if (eventIndex >= FirstNoteSound && eventIndex < FirstControllerSound)
         return rowCommand (*this, row, eventIndex + 111);
 
     return {};

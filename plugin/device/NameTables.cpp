@@ -44,26 +44,6 @@ const std::array<const char*, 14>& modeHelp()
     return help;
 }
 
-const std::array<int, 32>& ccList()
-{
-    static const std::array<int, 32> list { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
-                                            16, 17, 18, 19, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 84 };
-    return list;
-}
-
-int soundSignature (int event)
-{
-    if (event >= 1 && event <= 10)
-        return 0x100;
-    if (event >= 11 && event <= 13)
-        return 0x300;
-    if (event == 14)
-        return 0x400;
-    if (event >= 17 && event <= 48)
-        return 0x200 + ccList()[(size_t) (event - 17)];
-    return 0;
-}
-
 const char* ccName (int cc)
 {
     switch (cc)

@@ -49,10 +49,10 @@ RowPanel::RowPanel (Controller& controller, int rowNumber)
     {
         switch (i)
         {
-            case 1: eventBox.addSectionHeading ("NOTES"); break;
-            case 6: eventBox.addSectionHeading ("NOTES, TRANSPOSABLE"); break;
-            case 11: eventBox.addSectionHeading ("OTHER"); break;
-            case 17: eventBox.addSectionHeading ("CONTROLLERS"); break;
+            case kiv::FirstNoteSound: eventBox.addSectionHeading ("NOTES"); break;
+            case kiv::FirstTransposableSound: eventBox.addSectionHeading ("NOTES, TRANSPOSABLE"); break;
+            case kiv::BendUpAndDown: eventBox.addSectionHeading ("OTHER"); break;
+            case kiv::FirstControllerSound: eventBox.addSectionHeading ("CONTROLLERS"); break;
             default: break;
         }
         eventBox.addItem (juce::String::fromUTF8 (events[(size_t) i].c_str()), i + 1);

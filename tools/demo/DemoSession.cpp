@@ -24,7 +24,7 @@ int soundIndexOfController (int cc)
 {
     const auto& list = kiv::ccList();
     const auto it = std::find (list.begin(), list.end(), cc);
-    return it == list.end() ? 17 : 17 + (int) (it - list.begin());
+    return FirstControllerSound + (it == list.end() ? 0 : (int) (it - list.begin()));
 }
 } // namespace
 
