@@ -1,5 +1,6 @@
 #include "device/Chain.h"
 #include "device/DeviceFacts.h"
+#include "device/StepWindow.h"
 
 #include <algorithm>
 
@@ -25,13 +26,14 @@ bool inChain (int chain, int row)
     return std::find (rows.begin(), rows.end(), row) != rows.end();
 }
 
+int slotOf (int chain, int row) { return inChain (chain, row) ? chainSlot : row - 1; }
+
 EuclidPattern euclidPattern (int hits, int rot, int first, int last)
 {
     EuclidPattern p;
-    first = std::clamp (first, 1, 16);
-    last = std::clamp (last, 1, 16);
-    p.lo = std::min (first, last);
-    p.hi = std::max (first, last);
+    const auto window = clampedStepWindow (first, last);
+    p.lo = window.lo;
+    p.hi = window.hi;
 
     if (hits <= 0)
         return p;

@@ -12,6 +12,13 @@ const std::vector<int>& chainRows (int chain);
 /** True when row (1..3) is in the chain's list. */
 bool inChain (int chain, int row);
 
+/** The slot the input analysis follows the chain in; slots 0..2 are rows 1..3 on their own. */
+constexpr int chainSlot = 3;
+
+/** The slot that follows row (1..3) under the chain: the chain's for a member, the row's
+    own (row - 1) for any other. */
+int slotOf (int chain, int row);
+
 /** The Euclidean pattern over a row's step window: on[i] is step lo + i.
     Only lo..hi are meaningful; hits <= 0 means no pattern (active false). */
 struct EuclidPattern

@@ -2,6 +2,7 @@
 
 #include "device/Chain.h"
 #include "device/DeviceFacts.h"
+#include "device/StepWindow.h"
 #include "device/Tracker.h"
 
 #include <algorithm>
@@ -25,10 +26,10 @@ struct Gaps
         return r.on && r.steps[(size_t) (step - 1)] && ! soundSteersRowOne (r.event);
     }
 
-    std::pair<int, int> window (int row) const
+    StepWindow window (int row) const
     {
         const auto& r = rows[(size_t) (row - 1)];
-        return { std::min (r.first, r.last), std::max (r.first, r.last) };
+        return stepWindow (r.first, r.last);
     }
 
     /** The longest gap between set bits, timed by the step length `row` plays with;
@@ -39,8 +40,7 @@ struct Gaps
         if (maxGap <= 0)
             return -1.0;
 
-        const size_t slot = inChain (chainForPeriods, row) ? 3 : (size_t) (row - 1);
-        int64_t ticks = periods[slot];
+        int64_t ticks = periods[(size_t) slotOf (chainForPeriods, row)];
         if (ticks <= 0)
             ticks = 24;
 

@@ -4,6 +4,7 @@
 #include "device/Chain.h"
 #include "device/DeviceFacts.h"
 #include "device/NameTables.h"
+#include "device/StepWindow.h"
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ bool sends (const RemoteChannelCheck::Input& in, int i)
 bool rowOneSteered (const RemoteChannelCheck::Input& in)
 {
     for (size_t i = 1; i < 3; ++i)
-        if (in.rows[i].row.on && in.rows[i].row.event == 15)
+        if (in.rows[i].row.on && in.rows[i].row.event == PicksRowOneChannel)
             return true;
     return false;
 }
@@ -44,8 +45,7 @@ bool soundsSteps (const RemoteChannelCheck::Input& in, int i)
     if (! chained && r.mode == ChainDirection)
         return false; // Chain outside a chain: what the device then does is not ours to know
 
-    const int lo = std::clamp (std::min (r.first, r.last), 1, 16);
-    const int hi = std::clamp (std::max (r.first, r.last), 1, 16);
+    const auto [lo, hi] = clampedStepWindow (r.first, r.last);
     if (! chained && r.mode == HoldStep)
         return r.steps[(size_t) (lo - 1)];
 

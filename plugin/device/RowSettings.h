@@ -18,6 +18,18 @@ struct TrackerConfig
     bool on[3] { true, true, true };
     uint16_t steps[3] { 0xFFFF, 0xFFFF, 0xFFFF }; ///< bit s - 1: step s is on
 
+    /** Row r (0-based) plays messages of its own: it has a channel, and its sound does
+        not steer row 1. */
+    bool rowSends (int r) const noexcept;
+
+    /** The slot that follows row r (0-based): the chain's for a member, else r. */
+    int slotOf (int r) const;
+
+    /** What row r (0-based) plays can be placed on its steps: it plays messages of its
+        own, and its steps follow from the clock. A chain member's always do (the chain
+        walks forward); a row on its own's do unless it is random or note-driven. */
+    bool rowFollowable (int r) const;
+
     bool operator== (const TrackerConfig& other) const;
     bool operator!= (const TrackerConfig& other) const { return ! (*this == other); }
 };

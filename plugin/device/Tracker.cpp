@@ -96,17 +96,12 @@ int Tracker::playheadStep (int a) const
     // Under the settings lock: the grid the input thread publishes under it belongs to
     // these settings.
     return rows.read ([&] (const TrackerConfig& config) -> int {
-        // Events 15 and 16 steer row 1 rather than sound, so the row sends nothing to follow.
-        if (config.chan[a] < 1 || soundSteersRowOne (config.event[a]))
+        // A row that steers row 1 sends nothing to follow; random and note-driven rows
+        // can't be predicted from the clock.
+        if (! config.rowFollowable (a))
             return 0;
 
-        const auto& list = chainRows (config.chain);
-        const bool chained = std::find (list.begin(), list.end(), a + 1) != list.end();
-
-        if (! chained && ! playheadFollowsClock (config.mode[a]))
-            return 0; // random and note-driven rows can't be predicted from the clock
-
-        const int slot = chained ? 3 : a;
+        const int slot = config.slotOf (a);
         if (rows.forgetting (slot))
             return 0;
         const int64_t p = heard.period (slot);

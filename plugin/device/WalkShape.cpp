@@ -2,6 +2,7 @@
 
 #include "device/Chain.h"
 #include "device/DeviceFacts.h"
+#include "device/StepWindow.h"
 #include "device/Tracker.h"
 
 #include <algorithm>
@@ -14,17 +15,17 @@ WalkShape WalkShape::of (const TrackerConfig& c, int slot)
     WalkShape w;
     const auto& list = chainRows (c.chain);
     auto addRow = [&] (int r) {
+        const auto window = stepWindow (c.first[r], c.last[r]);
         w.rows[w.count] = r;
-        w.lo[w.count] = std::min (c.first[r], c.last[r]);
-        w.len[w.count] = std::abs (c.first[r] - c.last[r]) + 1;
+        w.lo[w.count] = window.lo;
+        w.len[w.count] = window.length();
         ++w.count;
     };
-    auto sendsSomething = [&c] (int r) { return c.chan[r] >= 1 && ! soundSteersRowOne (c.event[r]); };
 
     for (int r = 0; r < 3; ++r)
-        w.sounding[r] = c.on[r] && sendsSomething (r) ? c.steps[r] : 0;
+        w.sounding[r] = c.on[r] && c.rowSends (r) ? c.steps[r] : 0;
 
-    if (slot == 3)
+    if (slot == chainSlot)
     {
         if (list.empty())
             return w;
@@ -35,11 +36,11 @@ WalkShape WalkShape::of (const TrackerConfig& c, int slot)
         return w;
     }
 
-    if (slot < 0 || slot > 2 || std::find (list.begin(), list.end(), slot + 1) != list.end())
+    if (slot < 0 || slot > 2 || inChain (c.chain, slot + 1))
         return w;
     addRow (slot);
     w.mode = c.mode[slot];
-    w.followable = playheadFollowsClock (w.mode) && sendsSomething (slot);
+    w.followable = c.rowFollowable (slot);
     return w;
 }
 

@@ -61,8 +61,6 @@ Incoming unpacked (uint32_t word)
 //==============================================================================
 // Which row played it, on which step, with which knob value.
 
-bool inList (const std::vector<int>& rows, int row) { return std::find (rows.begin(), rows.end(), row) != rows.end(); }
-
 /** Whether a message can be the sound of a row with this event; a row that keeps the
     device's own sound accepts whatever it has been found to send (keep 0: anything).
     15 and 16 steer row 1 and sound nothing themselves: no signature, nothing fits. */
@@ -74,17 +72,10 @@ bool fitsEvent (int event, int keep, const Incoming& m)
     return signature != 0 && signature == m.signature;
 }
 
-bool isCandidate (const TrackerConfig& cfg, const std::vector<int>& chain, int keep, int r, const Incoming& m)
+/** Random and note-step rows can't be followed on their own, nor rows that sound nothing. */
+bool isCandidate (const TrackerConfig& cfg, int keep, int r, const Incoming& m)
 {
-    const int chan = cfg.chan[r];
-    const int event = cfg.event[r];
-    const int mode = cfg.mode[r];
-
-    if (chan < 1 || soundSteersRowOne (event))
-        return false;
-    if (! inList (chain, r + 1) && ! playheadFollowsClock (mode))
-        return false; // random and note-step rows can't be followed on their own
-    return chan == m.channel + 1 && fitsEvent (event, keep, m);
+    return cfg.rowFollowable (r) && cfg.chan[r] == m.channel + 1 && fitsEvent (cfg.event[r], keep, m);
 }
 
 /** The value of a step's knob as the device played it, 0..1. */
@@ -107,7 +98,7 @@ float knobValue (int event, const Incoming& m)
 /** Everything recorded on the steps of a slot: one row, or every row of the chain. */
 void forgetSlotSteps (HeardRows& heard, int slot, const std::vector<int>& chain)
 {
-    if (slot < 3)
+    if (slot != chainSlot)
         heard.forgetSteps (slot);
     else
         for (int row : chain)
@@ -450,10 +441,10 @@ void attributeToRow (const Tracker& tr, Judging& j, const Incoming& m, int32_t r
 
     for (int r = 0; r < 3; ++r)
     {
-        if (! isCandidate (cfg, chain, ln.keepKind[r], r, m))
+        if (! isCandidate (cfg, ln.keepKind[r], r, m))
             continue;
 
-        const int s = inList (chain, r + 1) ? 3 : r;
+        const int s = cfg.slotOf (r);
         if (slots == 0 || s != slot)
             ++slots;
         slot = s;

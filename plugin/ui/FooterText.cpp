@@ -1,6 +1,7 @@
 #include "ui/FooterText.h"
 #include "device/DeviceFacts.h"
 #include "device/HostTexts.h"
+#include "device/StepWindow.h"
 
 #include "device/Chain.h"
 
@@ -18,7 +19,7 @@ juce::String portOrDashes (const juce::String& name)
     return name.isEmpty() ? juce::String ("--") : name.toUpperCase();
 }
 
-int steps (const FooterFacts& f, int row) { return std::abs (f.last[row - 1] - f.first[row - 1]) + 1; }
+int steps (const FooterFacts& f, int row) { return kiv::stepWindow (f.first[row - 1], f.last[row - 1]).length(); }
 
 juce::String unplugged (const juce::String& name)
 {

@@ -6,6 +6,7 @@
 #include "device/NameTables.h"
 #include "core/Controller.h"
 #include "device/Chain.h"
+#include "device/StepWindow.h"
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
 #include "ui/Painters.h"
@@ -55,16 +56,15 @@ int RowPanel::dimMask() const
     if (! isOn())
         return 0xFFFF;
 
-    const int a = plain (params.first), b = plain (params.last);
-    const int lo = juce::jmin (a, b), hi = juce::jmax (a, b);
+    const auto window = kiv::stepWindow (plain (params.first), plain (params.last));
     int mask = 0;
     for (int k = 1; k <= 16; ++k)
-        if (plain (params.steps[k - 1]) == 0 || k < lo || k > hi)
+        if (plain (params.steps[k - 1]) == 0 || ! window.contains (k))
             mask |= 1 << (k - 1);
     return mask;
 }
 
-int RowPanel::length() const { return std::abs (plain (params.first) - plain (params.last)) + 1; }
+int RowPanel::length() const { return kiv::stepWindow (plain (params.first), plain (params.last)).length(); }
 
 juce::String RowPanel::overlayText() const
 {

@@ -77,7 +77,6 @@ juce::String valueLabelFor (float v, int kind, int d1, int d2)
 namespace
 {
 bool steersRowOne (int e) { return kiv::soundSteersRowOne (e); }
-bool unfollowable (int mode) { return ! kiv::playheadFollowsClock (mode); }
 
 bool sameSound (int a, int b)
 {
@@ -94,33 +93,18 @@ std::vector<int> sharedChannelClashes (const kiv::TrackerConfig& p, int row)
         return clashes;
 
     const int r = row - 1;
-    const bool rowChained = kiv::inChain (p.chain, row);
-
-    if (p.chan[r] < 1 || steersRowOne (p.event[r]) || (! rowChained && unfollowable (p.mode[r])))
+    if (! p.rowFollowable (r))
         return clashes;
 
-    const int slot = rowChained ? 3 : r;
-
-    for (int i = 1; i <= 3; ++i)
+    for (int o = 0; o < 3; ++o)
     {
-        if (i == row)
-            continue;
-
-        const bool otherChained = kiv::inChain (p.chain, i);
-        // Rows of one chain share a slot: the analysis places their messages itself.
-        if ((otherChained ? 3 : i - 1) == slot)
-            continue;
-
-        const int o = i - 1;
-        if (p.chan[o] < 1 || steersRowOne (p.event[o]))
-            continue;
-        if (! otherChained && unfollowable (p.mode[o]))
-            continue;
-        if (p.chan[o] != p.chan[r])
+        // Rows of one chain share a slot (a row shares its own): the analysis places
+        // their messages itself.
+        if (p.slotOf (o) == p.slotOf (r) || ! p.rowFollowable (o) || p.chan[o] != p.chan[r])
             continue;
 
         if (sameSound (p.event[o], p.event[r]))
-            clashes.push_back (i);
+            clashes.push_back (o + 1);
     }
 
     return clashes;

@@ -26,6 +26,22 @@ TEST (ChainRows, ListsLeaderFirstAndNothingOutsideTheTable)
     EXPECT_FALSE (kiv::inChain (7, 1));
 }
 
+// The analysis, the playhead, the gap rule and the editor's clash check must agree on
+// which slot follows a row, or one learns a step length the other never reads.
+TEST (ChainRows, AMemberIsFollowedInTheChainSlotAnyOtherRowInItsOwn)
+{
+    const int slots[5][3] = {
+        { 0, 1, 2 }, // separate
+        { 3, 3, 2 }, // 1 > 2
+        { 0, 3, 3 }, // 2 > 3
+        { 3, 3, 3 }, // all
+        { 0, 1, 2 }, // an index outside the table chains nothing
+    };
+    for (int chain = 0; chain < 5; ++chain)
+        for (int row = 1; row <= 3; ++row)
+            EXPECT_EQ (kiv::slotOf (chain, row), slots[chain][row - 1]) << "chain " << chain << " row " << row;
+}
+
 struct EuclidCase
 {
     int hits, rot, first, last;

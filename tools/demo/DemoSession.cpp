@@ -1,6 +1,7 @@
 #include "DemoSession.h"
 
 #include "device/NameTables.h"
+#include "device/StepWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -407,14 +408,14 @@ View DemoSession::view()
         row.tolerance = knobTolerance (settings.sound);
         row.learnedPulses = (int) proc->tracker().heard.period (r - 1);
 
-        const int lo = std::min (settings.first, settings.last), hi = std::max (settings.first, settings.last);
+        const auto window = kiv::stepWindow (settings.first, settings.last);
         const auto readout = remote.rowReadout (r);
 
         for (int s = 1; s <= 16; ++s)
         {
             const auto k = (size_t) s - 1;
             row.kivKnob[k] = device->kiv.knob (r, s);
-            row.sounds[k] = settings.on && settings.steps[k] && s >= lo && s <= hi;
+            row.sounds[k] = settings.on && settings.steps[k] && window.contains (s);
 
             const float value = readout.value[k];
             row.pluginValue[k] = value < 0.0f ? -1 : (int) std::lround (value * 127.0f);
