@@ -1,5 +1,5 @@
 #include "device/Encoder.h"
-#include "device/Sounds.h"
+#include "device/DeviceFacts.h"
 
 #include <algorithm>
 
@@ -49,12 +49,12 @@ MessageList Encoder::step (int row, int stepNumber, bool on) const
 
 MessageList Encoder::mode (int row, int modeIndex) const
 {
-    if (modeIndex >= 1 && modeIndex <= 4)
+    if (modeIndex >= Forward && modeIndex <= RandomStep)
         return rowCommand (*this, row, modeIndex + 7);
 
     // The other directions share one controller per row; each takes the middle of
     // its 8-wide value band so the device reads it unambiguously.
-    if (modeIndex >= 5 && modeIndex <= 13)
+    if (modeIndex >= BounceNoRepeat && modeIndex <= NoteStepLast)
         return controlChange (*this, row, 18, modeIndex * 8 - 4);
 
     return {};

@@ -52,27 +52,25 @@ int stepOffset (int mode, int64_t n, int len)
 
     switch (mode)
     {
-        case 2: // Backward
-            return static_cast<int> (span - n % len);
+        case Backward: return static_cast<int> (span - n % len);
 
-        case 3: // Bounce: both end steps play twice, so a round trip is 2·len steps
+        case Bounce: // both end steps play twice, so a round trip is 2·len steps
         {
             const int64_t m = n % (2 * len);
             return static_cast<int> (m < len ? m : 2 * len - 1 - m);
         }
 
-        case 5: // Bounce without repeating the ends: a round trip is 2·len - 2 steps
+        case BounceNoRepeat: // a round trip is 2·len - 2 steps
         {
             const int64_t w = len == 1 ? 1 : 2 * len - 2;
             const int64_t m = n % w;
             return static_cast<int> (m < len ? m : w - m);
         }
 
-        case 6: // Play once: stays on the last step until the next Start
+        case PlayOnce: // stays on the last step until the next Start
             return static_cast<int> (std::min (n, span));
 
-        case 8: // Hold one step
-            return 0;
+        case HoldStep: return 0;
 
         default: // Forward, and Chain on a row that no longer is in a chain
             return static_cast<int> (n % len);

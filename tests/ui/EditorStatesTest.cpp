@@ -553,7 +553,7 @@ INSTANTIATE_TEST_SUITE_P (
     SettingsCase { "locked",
                    [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
     EngineProbe::heard (p.engine()) = true;
-    kiv::HeardProbe::verdict (p.tracker().heard).store (1);
+    kiv::HeardProbe::verdict (p.tracker().heard).store ((int) kiv::FollowVerdict::Follows);
                   },
                    { goodFill, goodFill, goodFill, goodFill },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
@@ -580,7 +580,7 @@ INSTANTIATE_TEST_SUITE_P (
                    [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
     p.controller().setHost ("Unknown");
     EngineProbe::heard (p.engine()) = true;
-    kiv::HeardProbe::verdict (p.tracker().heard).store (1);
+    kiv::HeardProbe::verdict (p.tracker().heard).store ((int) kiv::FollowVerdict::Follows);
                   },
                    { goodFill, goodFill, goodFill, goodFill },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",

@@ -96,7 +96,7 @@ TEST (HostTextsInUse, TheSetupCheckAndTheFooterNameTheSameHost)
         in.host = c.host;
         EXPECT_EQ (kiv::checkSetup (in).answers.text, texts.pressPlay);
         in.answered = true;
-        in.followVerdict = 1;
+        in.followVerdict = kiv::FollowVerdict::Follows;
         EXPECT_EQ (kiv::checkSetup (in).followsClock.text, texts.lockedToTempo);
         in.pluginClock = false;
         EXPECT_EQ (kiv::checkSetup (in).followsClock.text, texts.notChecked);

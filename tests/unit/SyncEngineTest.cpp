@@ -179,11 +179,11 @@ TEST_F (CableCheck, AnswerAfterSilenceAnnouncesAndSchedulesAFullSend)
 
 TEST_F (CableCheck, OwnClockRaisedWhileExpectingAndClearedWithAnnouncement)
 {
-    kiv::HeardProbe::verdict (tracker.heard).store (2);
+    kiv::HeardProbe::verdict (tracker.heard).store ((int) kiv::FollowVerdict::OwnClock);
     tick();
     EXPECT_TRUE (engine.cable().onOwnClock());
 
-    kiv::HeardProbe::verdict (tracker.heard).store (1);
+    kiv::HeardProbe::verdict (tracker.heard).store ((int) kiv::FollowVerdict::Follows);
     tick();
     EXPECT_FALSE (engine.cable().onOwnClock());
     EXPECT_EQ (engine.banner (now), "THE KIV IS ANSWERING AGAIN");
@@ -192,7 +192,7 @@ TEST_F (CableCheck, OwnClockRaisedWhileExpectingAndClearedWithAnnouncement)
 TEST_F (CableCheck, HostSendingClockHidesTheFollowVerdict)
 {
     clock.source = 1;
-    kiv::HeardProbe::verdict (tracker.heard).store (2);
+    kiv::HeardProbe::verdict (tracker.heard).store ((int) kiv::FollowVerdict::OwnClock);
     tick();
     EXPECT_FALSE (engine.cable().onOwnClock());
 }
