@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! block)
         return 0;
 
-    KIV_FUZZ_CHECK (block->clockSource == 0 || block->clockSource == 1);
+    KIV_FUZZ_CHECK (block->clockSource == kiv::ClockSource::Plugin || block->clockSource == kiv::ClockSource::Host);
     KIV_FUZZ_CHECK (std::isfinite (block->clockOffset));
     KIV_FUZZ_CHECK (block->clockOffset >= -30.0f && block->clockOffset <= 100.0f);
     for (const auto& row : block->beforeChain)

@@ -20,7 +20,7 @@ bool same (const kiv::UserDefaults& a, const kiv::UserDefaults& b)
 
 void checkInRange (const kiv::UserDefaults& d)
 {
-    KIV_FUZZ_CHECK (d.clockSource == 0 || d.clockSource == 1);
+    KIV_FUZZ_CHECK (d.clockSource == kiv::ClockSource::Plugin || d.clockSource == kiv::ClockSource::Host);
     KIV_FUZZ_CHECK (d.clockOffset >= -30 && d.clockOffset <= 100);
     KIV_FUZZ_CHECK (d.remoteChannel >= 1 && d.remoteChannel <= 16);
 }

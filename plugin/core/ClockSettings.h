@@ -11,11 +11,13 @@ namespace kiv
     every block; each value is an atomic of its own and may be a block out of date. */
 struct ClockSettings
 {
-    std::atomic<int> source { (int) ClockSource::Plugin }; ///< a ClockSource
-    std::atomic<float> offsetMs { 0.0f };                  ///< negative makes the device earlier
+    std::atomic<ClockSource> source { ClockSource::Plugin };
+    std::atomic<float> offsetMs { 0.0f }; ///< negative makes the device earlier
 
-    bool pluginSendsClock() const noexcept { return source.load() == (int) ClockSource::Plugin; }
+    bool pluginSendsClock() const noexcept { return source.load() == ClockSource::Plugin; }
 };
+
+static_assert (std::atomic<ClockSource>::is_always_lock_free, "the audio thread reads the source every block");
 
 /** The clock offset's range in whole milliseconds, wherever it is set or read back: the
     settings page, the project, the per-user file. The limits also keep a damaged file or

@@ -42,7 +42,7 @@ void Controller::chooseInput (const juce::String& name)
 
 void Controller::setClockSource (ClockSource source)
 {
-    clock.source.store ((int) source);
+    clock.source.store (source);
     saveAsDefaults();
 }
 

@@ -104,9 +104,11 @@ std::optional<ProjectBlock> readProjectBlock (const void* data, int sizeInBytes)
 
     // A damaged or foreign project must not stall the clock: the offset gets the same
     // limits as the stored defaults, and only an exact 1 hands the clock to the host.
-    block.clockSource = intAttribute (*xml, "clockSource", 0) == 1 ? 1 : 0;
+    block.clockSource = clockSourceFromStored (intAttribute (*xml, "clockSource", 0));
     const double offset = xml->getDoubleAttribute ("clockOffset", 0.0);
-    block.clockOffset = std::isfinite (offset) ? static_cast<float> (juce::jlimit ((double) minClockOffsetMs, (double) maxClockOffsetMs, offset)) : 0.0f;
+    block.clockOffset = std::isfinite (offset)
+        ? static_cast<float> (juce::jlimit ((double) minClockOffsetMs, (double) maxClockOffsetMs, offset))
+        : 0.0f;
     if (xml->hasAttribute ("editorWidth"))
         block.editorWidth = intAttribute (*xml, "editorWidth", 0);
     block.widthBeforeFit = intAttribute (*xml, "widthBeforeFit", 0);
@@ -122,7 +124,7 @@ void writeProjectBlock (const ProjectBlock& block, juce::MemoryBlock& dest)
     root.setAttribute ("version", "1");
     root.setAttribute ("outPort", block.outPort);
     root.setAttribute ("inPort", block.inPort);
-    root.setAttribute ("clockSource", block.clockSource);
+    root.setAttribute ("clockSource", storedClockSource (block.clockSource));
     root.setAttribute ("clockOffset", static_cast<double> (block.clockOffset));
     // Absent stays absent, so that loading the block keeps the editor's current width.
     if (block.editorWidth.has_value())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/Chain.h"
+#include "device/DeviceFacts.h"
 
 #include <juce_core/juce_core.h>
 
@@ -16,7 +17,7 @@ namespace kiv
 struct ProjectBlock
 {
     juce::String outPort, inPort;
-    int clockSource = 0;            ///< 0 the plug-in sends clock, 1 the host; only an exact 1 is read as 1
+    ClockSource clockSource = ClockSource::Plugin; ///< stored 0 / 1; only an exact 1 is read as Host
     float clockOffset = 0.0f;       ///< ms, limited to -30..100 when read; a non-finite number reads as 0
     std::optional<int> editorWidth; ///< absent when the document has no "editorWidth"; not written then
     int widthBeforeFit = 0;

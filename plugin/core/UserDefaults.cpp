@@ -48,7 +48,7 @@ UserDefaults readUserDefaults (const juce::PropertiesFile& file)
     d.cableCheck = file.getBoolValue ("cableCheck", true);
     d.outPort = file.getValue ("outPort");
     d.inPort = file.getValue ("inPort");
-    d.clockSource = storedInt (file, "clockSource", 0) == 1 ? 1 : 0;
+    d.clockSource = clockSourceFromStored (storedInt (file, "clockSource", 0));
     d.clockOffset = juce::jlimit (minClockOffsetMs, maxClockOffsetMs, storedInt (file, "clockOffset", 0));
     d.remoteChannel = juce::jlimit (1, 16, storedInt (file, "remoteChannel", 16));
     return d;
@@ -58,7 +58,7 @@ void writeUserDefaults (juce::PropertiesFile& file, const UserDefaults& defaults
 {
     setName (file, "outPort", defaults.outPort);
     setName (file, "inPort", defaults.inPort);
-    file.setValue ("clockSource", defaults.clockSource);
+    file.setValue ("clockSource", storedClockSource (defaults.clockSource));
     file.setValue ("clockOffset", defaults.clockOffset);
     file.setValue ("remoteChannel", defaults.remoteChannel);
     file.saveIfNeeded();

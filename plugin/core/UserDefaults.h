@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/DeviceFacts.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace kiv
@@ -12,9 +14,9 @@ struct UserDefaults
 {
     bool cableCheck = true;
     juce::String outPort, inPort;
-    int clockSource = 0;    ///< 0 the plug-in sends clock, 1 the host
-    int clockOffset = 0;    ///< whole ms, -30..100 when read
-    int remoteChannel = 16; ///< 1..16 when read
+    ClockSource clockSource = ClockSource::Plugin; ///< stored 0 / 1
+    int clockOffset = 0;                           ///< whole ms, -30..100 when read
+    int remoteChannel = 16;                        ///< 1..16 when read
 };
 
 /** Where the file lives and how it is written: "KIV Remote/KIV Remote.settings" in the
@@ -22,7 +24,7 @@ struct UserDefaults
 juce::PropertiesFile::Options userDefaultsFileOptions();
 
 /** The file's settings, missing keys taking the defaults above. Numbers are read like
-    atoi; "clockSource" other than exactly 1 counts as 0 and the offset and channel are
+    atoi; "clockSource" other than exactly 1 counts as 0 (clockSourceFromStored) and the offset and channel are
     limited to their ranges, so a damaged file cannot stall the clock or mute the device. */
 UserDefaults readUserDefaults (const juce::PropertiesFile& file);
 

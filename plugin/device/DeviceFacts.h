@@ -61,6 +61,9 @@ constexpr ClockSource clockSourceFromStored (int stored) noexcept
     return stored == 1 ? ClockSource::Host : ClockSource::Plugin;
 }
 
+/** The number a project or the defaults file stores for the source. */
+constexpr int storedClockSource (ClockSource source) noexcept { return static_cast<int> (source); }
+
 /** What the phase of the device's messages against our clock says. */
 enum class FollowVerdict : int
 {

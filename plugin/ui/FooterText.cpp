@@ -72,9 +72,8 @@ juce::String withNamesThatFit (const std::function<juce::String (const juce::Str
 juce::String statusWith (const FooterFacts& f, const juce::String& out, const juce::String& in)
 {
     juce::String line = "OUT  " + portOrDashes (out) + separator + "IN  " + portOrDashes (in) + separator + "CLOCK  "
-        + (f.clockSource == (int) kiv::ClockSource::Plugin
-               ? juce::String ("PLUGIN")
-               : juce::String (kiv::hostTexts (f.host.toStdString()).caption));
+        + (f.clockSource == kiv::ClockSource::Plugin ? juce::String ("PLUGIN")
+                                                     : juce::String (kiv::hostTexts (f.host.toStdString()).caption));
 
     const auto& joined = kiv::chainRows (f.chain);
     juce::StringArray entries;

@@ -78,7 +78,7 @@ public:
 
 private:
     void portPicked (juce::ComboBox& box, const juce::StringArray& choices, bool output);
-    void setClockSource (int source);
+    void setClockSource (kiv::ClockSource source);
     void showClockSource();
     void cableCheckClicked();
     void showCableCheck();

@@ -560,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P (
                      "Locked to Live's tempo." } },
     SettingsCase { "live-sends-clock",
                    [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
-    p.clockSettings().source.store (1);
+    p.clockSettings().source.store (kiv::ClockSource::Host);
     EngineProbe::heard (p.engine()) = true;
                   },
                    { goodFill, goodFill, goodFill, idle },
@@ -570,7 +570,7 @@ INSTANTIATE_TEST_SUITE_P (
     SettingsCase { "ardour-sends-clock",
                    [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
     p.controller().setHost ("Ardour");
-    p.clockSettings().source.store (1);
+    p.clockSettings().source.store (kiv::ClockSource::Host);
     EngineProbe::heard (p.engine()) = true;
                   },
                    { goodFill, goodFill, goodFill, idle },
@@ -591,7 +591,7 @@ TEST_F (EditorStates, AnotherHostIsNamedOnTheClockButtonAndInTheTips)
 {
     connect();
     proc.controller().setHost ("Ardour");
-    proc.clockSettings().source.store (1);
+    proc.clockSettings().source.store (kiv::ClockSource::Host);
     auto& e = open();
     e.face.toggleSettings();
     ASSERT_TRUE (e.face.settings.isVisible());
@@ -611,7 +611,7 @@ TEST_F (EditorStates, SettingsControlsInTheirOtherStates)
     connect();
     proc.engine().portWatch().chooseOutput ("Desk Interface");
     proc.link().closeOutput();
-    proc.clockSettings().source.store (1);
+    proc.clockSettings().source.store (kiv::ClockSource::Host);
     proc.clockSettings().offsetMs.store (-5.0f);
     proc.engine().setCableCheck (false);
     auto& e = open();

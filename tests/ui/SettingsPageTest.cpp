@@ -159,7 +159,7 @@ TEST_F (SettingsPageTest, ClockButtonsAlwaysShowExactlyOneSource)
     {
         click (*s.button);
         SCOPED_TRACE (s.button->getButtonText());
-        EXPECT_EQ (proc.clockSettings().source.load(), s.source);
+        EXPECT_EQ (kiv::storedClockSource (proc.clockSettings().source.load()), s.source);
         EXPECT_EQ (page.pluginClockButton.getToggleState(), s.source == 0);
         EXPECT_EQ (page.hostClockButton.getToggleState(), s.source == 1);
         EXPECT_EQ (stored ("clockSource"), juce::String (s.source));
@@ -276,7 +276,7 @@ TEST (SettingsPageStart, OffsetRoundsAndClampsAndTheSourceShows)
         kiv::emulation::ScopedVirtualMidi midi;
         KIVRemoteProcessor proc;
         proc.clockSettings().offsetMs.store (c.offset);
-        proc.clockSettings().source.store (c.source);
+        proc.clockSettings().source.store (kiv::clockSourceFromStored (c.source));
         ui::SettingsPage page { proc.controller() };
         SCOPED_TRACE (c.offset);
         EXPECT_EQ (page.offsetCell.value, c.shown);

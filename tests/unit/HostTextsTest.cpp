@@ -102,7 +102,7 @@ TEST (HostTextsInUse, TheSetupCheckAndTheFooterNameTheSameHost)
         EXPECT_EQ (kiv::checkSetup (in).followsClock.text, texts.notChecked);
 
         kiv::FooterFacts f;
-        f.clockSource = 1;
+        f.clockSource = kiv::ClockSource::Host;
         f.host = c.host;
         EXPECT_TRUE (kiv::ui::statusLine (f).contains (juce::String ("   /   ") + c.footerClock + "   /   "))
             << kiv::ui::statusLine (f);

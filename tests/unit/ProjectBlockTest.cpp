@@ -146,7 +146,7 @@ TEST (ProjectBlock, DamagedValuesAreLimited)
         const auto got =
             readText (juce::String ("<KIVRemote clockSource=\"") + c.source + "\" clockOffset=\"" + c.offset + "\"/>");
         ASSERT_TRUE (got.has_value()) << c.source;
-        EXPECT_EQ (got->clockSource, c.wantSource) << c.source;
+        EXPECT_EQ (kiv::storedClockSource (got->clockSource), c.wantSource) << c.source;
         EXPECT_EQ (got->clockOffset, c.wantOffset) << c.offset;
     }
 }
@@ -313,7 +313,7 @@ TEST (ProjectBlock, UnterminatedRootIsRefused)
     {
         const auto got = readText (text);
         ASSERT_TRUE (got.has_value()) << text;
-        EXPECT_EQ (got->clockSource, 1) << text;
+        EXPECT_EQ (got->clockSource, kiv::ClockSource::Host) << text;
         EXPECT_EQ (got->clockOffset, 9.0f) << text;
     }
     EXPECT_EQ (readText (loaded[5])->outPort, juce::String::fromUTF8 ("&\"<>'\xc3\xa9\xc3\xa9"));
@@ -379,7 +379,7 @@ TEST (ProjectBlock, ThousandsOfDamagedBlocksStayInRange)
             continue;
         ++accepted;
         ASSERT_TRUE (i % 4 < 2) << "a cut-off block was read, case " << i;
-        ASSERT_TRUE (got->clockSource == 0 || got->clockSource == 1);
+        ASSERT_TRUE (got->clockSource == kiv::ClockSource::Plugin || got->clockSource == kiv::ClockSource::Host);
         ASSERT_TRUE (std::isfinite (got->clockOffset));
         ASSERT_GE (got->clockOffset, -30.0f);
         ASSERT_LE (got->clockOffset, 100.0f);

@@ -71,7 +71,7 @@ TEST (ProjectState, RoundTripRestoresEverything)
         kiv::setPlainNotifying (ref.param, v);
     }
     a.engine().beforeChain()[1] = { true, 7, 33 };
-    a.clockSettings().source = 1;
+    a.clockSettings().source = kiv::ClockSource::Host;
     a.clockSettings().offsetMs = -12.5f;
     a.controller().window().width = 1500;
     a.controller().window().widthBeforeFit = 1200;
@@ -87,7 +87,7 @@ TEST (ProjectState, RoundTripRestoresEverything)
     EXPECT_EQ (b.engine().beforeChain()[1].chan, 7);
     EXPECT_EQ (b.engine().beforeChain()[1].event, 33);
     EXPECT_FALSE (b.engine().beforeChain()[0].saved || b.engine().beforeChain()[2].saved);
-    EXPECT_EQ (b.clockSettings().source.load(), 1);
+    EXPECT_EQ (b.clockSettings().source.load(), kiv::ClockSource::Host);
     EXPECT_EQ (b.clockSettings().offsetMs.load(), -12.5f);
     EXPECT_EQ (b.controller().window().width.load(), 1500);
     EXPECT_EQ (b.controller().window().widthBeforeFit.load(), 1200);
@@ -120,14 +120,14 @@ TEST (ProjectState, DocumentedEdgeCases)
 {
     KIVRemoteProcessor p;
     p.engine().beforeChain()[0] = { true, 4, 4 };
-    p.clockSettings().source = 1;
+    p.clockSettings().source = kiv::ClockSource::Host;
     p.clockSettings().offsetMs = 20.0f;
     const auto defaults = values (p);
 
     load (p, "<KIVRemote/>");
     EXPECT_EQ (values (p), defaults);
     EXPECT_FALSE (p.engine().beforeChain()[0].saved);
-    EXPECT_EQ (p.clockSettings().source.load(), 0);
+    EXPECT_EQ (p.clockSettings().source.load(), kiv::ClockSource::Plugin);
     EXPECT_EQ (p.clockSettings().offsetMs.load(), 0.0f);
 
     load (p,
@@ -162,7 +162,7 @@ TEST (ProjectState, DamagedClockSettingsAreLimited)
     {
         KIVRemoteProcessor p;
         load (p, juce::String ("<KIVRemote clockSource=\"") + c.source + "\" clockOffset=\"" + c.offset + "\"/>");
-        EXPECT_EQ (p.clockSettings().source.load(), c.wantSource) << c.source;
+        EXPECT_EQ (kiv::storedClockSource (p.clockSettings().source.load()), c.wantSource) << c.source;
         EXPECT_EQ (p.clockSettings().offsetMs.load(), c.wantOffset) << c.offset;
     }
 }

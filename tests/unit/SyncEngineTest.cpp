@@ -191,7 +191,7 @@ TEST_F (CableCheck, OwnClockRaisedWhileExpectingAndClearedWithAnnouncement)
 
 TEST_F (CableCheck, HostSendingClockHidesTheFollowVerdict)
 {
-    clock.source = 1;
+    clock.source = kiv::ClockSource::Host;
     kiv::HeardProbe::verdict (tracker.heard).store ((int) kiv::FollowVerdict::OwnClock);
     tick();
     EXPECT_FALSE (engine.cable().onOwnClock());
