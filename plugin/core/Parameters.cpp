@@ -93,10 +93,10 @@ Parameters::Parameters (juce::AudioProcessor& processor)
                                                                    name + "step " + juce::String (k), true),
                        n, Step, k);
 
-        row.mode = b.add (std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "mode", 1 },
-                                                                        name + "direction", directions, 1),
-                          n, Mode);
-        row.event = b.add (
+        row.direction = b.add (std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "mode", 1 },
+                                                                             name + "direction", directions, 1),
+                               n, Mode);
+        row.sound = b.add (
             std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "event", 1 }, name + "sound", events, 1),
             n, Event);
         row.first = b.add (makeInt ("first", "start step", 1, 16, 1), n, First);

@@ -93,13 +93,13 @@ std::optional<ProjectBlock> readProjectBlock (const void* data, int sizeInBytes)
         if (before.saved)
         {
             before.chan = juce::jlimit (0, 16, intAttribute (*e, "chan", 0));
-            before.event = juce::jlimit (0, 48, intAttribute (*e, "event", 0));
+            before.sound = juce::jlimit (0, 48, intAttribute (*e, "event", 0));
         }
         // A direction that is no row direction of a row outside a chain is dropped: the
         // row then comes back Forward, as before directions were kept.
         const int mode = hasMode ? parseLeadingInt (e->getStringAttribute ("mode")) : BeforeChain::noDirection;
         if (mode >= KeepDirection && mode <= NoteStepLast && mode != ChainDirection)
-            before.mode = mode;
+            before.direction = mode;
     }
 
     // A damaged or foreign project must not stall the clock: the offset gets the same
@@ -141,10 +141,10 @@ void writeProjectBlock (const ProjectBlock& block, juce::MemoryBlock& dest)
         if (before.saved)
         {
             e->setAttribute ("chan", before.chan);
-            e->setAttribute ("event", before.event);
+            e->setAttribute ("event", before.sound);
         }
         if (before.keepsDirection())
-            e->setAttribute ("mode", before.mode);
+            e->setAttribute ("mode", before.direction);
     }
 
     for (const auto& [id, value] : block.values)

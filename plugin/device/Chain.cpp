@@ -76,15 +76,15 @@ std::array<ChainRowSettings, 3> chainReaction (int chain, const std::array<Chain
         // that leaves gets it back, unless the user gave it another direction meanwhile.
         if (position >= 0)
         {
-            if (row.mode != ChainDirection && ! saved.keepsDirection())
-                saved.mode = row.mode;
-            row.mode = ChainDirection;
+            if (row.direction != ChainDirection && ! saved.keepsDirection())
+                saved.direction = row.direction;
+            row.direction = ChainDirection;
         }
         else
         {
-            if (row.mode == ChainDirection)
-                row.mode = saved.keepsDirection() ? saved.mode : static_cast<int> (Forward);
-            saved.mode = BeforeChain::noDirection;
+            if (row.direction == ChainDirection)
+                row.direction = saved.keepsDirection() ? saved.direction : static_cast<int> (Forward);
+            saved.direction = BeforeChain::noDirection;
         }
 
         // A follower keeps its own channel and sound aside the first time it follows;
@@ -95,15 +95,15 @@ std::array<ChainRowSettings, 3> chainReaction (int chain, const std::array<Chain
             {
                 saved.saved = true;
                 saved.chan = row.chan;
-                saved.event = row.event;
+                saved.sound = row.sound;
             }
         }
         else if (saved.saved)
         {
             row.chan = saved.chan;
-            row.event = saved.event;
+            row.sound = saved.sound;
             saved.saved = false;
-            saved.chan = saved.event = 0;
+            saved.chan = saved.sound = 0;
         }
     }
 
@@ -119,8 +119,8 @@ std::array<ChainRowSettings, 3> chainReaction (int chain, const std::array<Chain
             if (leader.chan > 0)
                 follower.chan = leader.chan;
 
-            if (leader.event > 0)
-                follower.event = leader.event;
+            if (leader.sound > 0)
+                follower.sound = leader.sound;
         }
     }
 

@@ -39,21 +39,21 @@ struct BeforeChain
 
     bool saved = false; ///< chan and event hold the follower's own channel and sound
     int chan = 0;
-    int event = 0;
-    int mode = noDirection; ///< the row's own direction, or noDirection when none is kept
+    int sound = 0;
+    int direction = noDirection; ///< the row's own, or noDirection when none is kept
 
-    bool keepsDirection() const noexcept { return mode != noDirection; }
+    bool keepsDirection() const noexcept { return direction != noDirection; }
     bool empty() const noexcept { return ! saved && ! keepsDirection(); }
     bool operator== (const BeforeChain& o) const noexcept
     {
-        return saved == o.saved && chan == o.chan && event == o.event && mode == o.mode;
+        return saved == o.saved && chan == o.chan && sound == o.sound && direction == o.direction;
     }
 };
 
 /** What the chain reaction decides for the three rows (index 0 = row 1). */
 struct ChainRowSettings
 {
-    int mode = 1, chan = 0, event = 0;
+    int direction = 1, chan = 0, sound = 0;
 };
 
 /** The chain reaction to a new "chain" index: forces Chain on every member and keeps

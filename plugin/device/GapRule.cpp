@@ -23,7 +23,7 @@ struct Gaps
     bool sounds (int row, int step) const
     {
         const auto& r = rows[(size_t) (row - 1)];
-        return r.on && r.steps[(size_t) (step - 1)] && ! soundSteersRowOne (r.event);
+        return r.on && r.steps[(size_t) (step - 1)] && ! soundSteersRowOne (r.sound);
     }
 
     StepWindow window (int row) const
@@ -63,7 +63,7 @@ struct Gaps
     /** An unchained row's longest gap; negative when its silence has no bound. */
     double unchainedGapMs (int row) const
     {
-        const int mode = rows[(size_t) (row - 1)].mode;
+        const int mode = rows[(size_t) (row - 1)].direction;
         if (! silenceIsBounded (mode))
             return -1.0;
 
@@ -128,7 +128,7 @@ double rowSilenceMs (const std::array<GapRow, 3>& rows, int chain, const std::ar
     }
 
     // The device's own direction may be one that plays once or waits for notes.
-    if (rows[(size_t) (row - 1)].mode == KeepDirection)
+    if (rows[(size_t) (row - 1)].direction == KeepDirection)
         return -1.0;
 
     return gaps.unchainedGapMs (row);

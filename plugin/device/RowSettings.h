@@ -11,10 +11,10 @@ struct TrackerConfig
 {
     int first[3] { 1, 1, 1 };
     int last[3] { 16, 16, 16 };
-    int mode[3] { 1, 1, 1 };
+    int direction[3] { 1, 1, 1 };
     int chain = 0;
     int chan[3] { 1, 2, 3 };
-    int event[3] { 1, 1, 1 };
+    int sound[3] { 1, 1, 1 };
     bool on[3] { true, true, true };
     uint16_t steps[3] { 0xFFFF, 0xFFFF, 0xFFFF }; ///< bit s - 1: step s is on
 

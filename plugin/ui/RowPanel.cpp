@@ -60,8 +60,8 @@ RowPanel::RowPanel (Controller& controller, int rowNumber)
 
     addAndMakeVisible (modeBox);
     addAndMakeVisible (eventBox);
-    modeAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*params.mode, modeBox);
-    eventAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*params.event, eventBox);
+    modeAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*params.direction, modeBox);
+    eventAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*params.sound, eventBox);
 
     startCell.attach (*params.first);
     endCell.attach (*params.last);

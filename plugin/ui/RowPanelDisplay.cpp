@@ -72,8 +72,8 @@ juce::String RowPanel::overlayText() const
 
     OverlayFacts f;
     f.row = row;
-    f.mode = plain (params.mode);
-    f.event = plain (params.event);
+    f.direction = plain (params.direction);
+    f.sound = plain (params.sound);
     f.chan = plain (params.chan);
     f.chain = plain (chain);
     f.pushed = t.pushed;
@@ -120,8 +120,8 @@ void RowPanel::refresh()
         }
     }
 
-    const int mode = plain (params.mode);
-    const int event = plain (params.event);
+    const int mode = plain (params.direction);
+    const int event = plain (params.sound);
     const int chainIndex = plain (chain);
     const int chan = plain (params.chan);
     const int len = length();

@@ -103,7 +103,7 @@ std::vector<int> sharedChannelClashes (const kiv::TrackerConfig& p, int row)
         if (p.slotOf (o) == p.slotOf (r) || ! p.rowFollowable (o) || p.chan[o] != p.chan[r])
             continue;
 
-        if (sameSound (p.event[o], p.event[r]))
+        if (sameSound (p.sound[o], p.sound[r]))
             clashes.push_back (o + 1);
     }
 
@@ -117,13 +117,13 @@ juce::String overlayFor (const OverlayFacts& f)
     // An off row plays nothing, whatever else is set.
     if (! f.rowOn)
         return "THIS ROW IS OFF / PRESS ON TO PLAY IT";
-    if (! chained && f.mode == kiv::ChainDirection)
+    if (! chained && f.direction == kiv::ChainDirection)
         return "DIRECTION CHAIN PLAYS ONLY IN A CHAIN / PICK 1 > 2, 2 > 3 OR ALL ABOVE";
-    if (! chained && f.mode == kiv::RandomStep)
+    if (! chained && f.direction == kiv::RandomStep)
         return "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW";
-    if (! chained && kiv::isNoteStep (f.mode))
+    if (! chained && kiv::isNoteStep (f.direction))
         return "NOTE-STEP / THE KNOBS CAN'T FOLLOW THIS ROW";
-    if (steersRowOne (f.event))
+    if (steersRowOne (f.sound))
         return "THIS ROW SENDS NO VALUES OF ITS OWN";
     if (f.chan == 0)
         return "SET MIDI CH TO SEE THIS ROW'S KNOBS";
@@ -164,10 +164,10 @@ juce::String overlayFor (const OverlayFacts& f)
     const int k = f.channelKind;
     if (k == 0)
         return "NOTHING ARRIVING ON CH " + juce::String (f.chan);
-    if (f.event == 0)
+    if (f.sound == 0)
         return "LEARNING THE ROW'S SPEED...";
 
-    if (k != kiv::soundSignature (f.event))
+    if (k != kiv::soundSignature (f.sound))
     {
         juce::String what;
         switch (kiv::signatureKind (k))
