@@ -9,7 +9,7 @@ namespace
 juce::StringArray directionChoices()
 {
     juce::StringArray list;
-    for (auto* text : modeNames())
+    for (auto* text : directionNames())
         list.add (text);
     return list;
 }
@@ -17,7 +17,7 @@ juce::StringArray directionChoices()
 juce::StringArray eventChoices()
 {
     juce::StringArray list;
-    for (auto& text : eventNames())
+    for (auto& text : soundNames())
         list.add (juce::String::fromUTF8 (text.c_str()));
     return list;
 }
@@ -95,10 +95,10 @@ Parameters::Parameters (juce::AudioProcessor& processor)
 
         row.direction = b.add (std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "mode", 1 },
                                                                              name + "direction", directions, 1),
-                               n, Mode);
+                               n, Direction);
         row.sound = b.add (
             std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "event", 1 }, name + "sound", events, 1),
-            n, Event);
+            n, Sound);
         row.first = b.add (makeInt ("first", "start step", 1, 16, 1), n, First);
         row.last = b.add (makeInt ("last", "end step", 1, 16, 16), n, Last);
         row.chan = b.add (makeInt ("chan", "MIDI channel", 0, 16, n), n, Chan);

@@ -21,7 +21,7 @@ struct ProjectBlock
     float clockOffset = 0.0f;       ///< ms, limited to -30..100 when read; a non-finite number reads as 0
     std::optional<int> editorWidth; ///< absent when the document has no "editorWidth"; not written then
     int widthBeforeFit = 0;
-    std::array<BeforeChain, 3> beforeChain {};        ///< index r - 1 for row r; chan 0..16 and event 0..48 when read
+    std::array<BeforeChain, 3> beforeChain {};        ///< index r - 1 for row r; chan 0..16 and sound 0..48 when read
     std::vector<std::pair<juce::String, int>> values; ///< "P" elements: parameter ID -> plain value, document order
 };
 

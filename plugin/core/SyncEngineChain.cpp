@@ -29,12 +29,12 @@ void SyncEngine::chainChanged()
 void SyncEngine::copyFromLeader (Parameters::Key what)
 {
     const auto& list = chainRows (params.chain->getIndex());
-    if (list.empty() || (what != Parameters::Event && what != Parameters::Chan))
+    if (list.empty() || (what != Parameters::Sound && what != Parameters::Chan))
         return;
 
     auto paramOf = [this, what] (int row) -> juce::RangedAudioParameter* {
         auto& r = params.rows[row - 1];
-        return what == Parameters::Event ? static_cast<juce::RangedAudioParameter*> (r.sound)
+        return what == Parameters::Sound ? static_cast<juce::RangedAudioParameter*> (r.sound)
                                          : static_cast<juce::RangedAudioParameter*> (r.chan);
     };
 

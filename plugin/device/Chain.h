@@ -37,7 +37,7 @@ struct BeforeChain
 {
     static constexpr int noDirection = -1;
 
-    bool saved = false; ///< chan and event hold the follower's own channel and sound
+    bool saved = false; ///< chan and sound hold the follower's own channel and sound
     int chan = 0;
     int sound = 0;
     int direction = noDirection; ///< the row's own, or noDirection when none is kept

@@ -63,14 +63,14 @@ struct Gaps
     /** An unchained row's longest gap; negative when its silence has no bound. */
     double unchainedGapMs (int row) const
     {
-        const int mode = rows[(size_t) (row - 1)].direction;
-        if (! silenceIsBounded (mode))
+        const int direction = rows[(size_t) (row - 1)].direction;
+        if (! silenceIsBounded (direction))
             return -1.0;
 
         const auto [lo, hi] = window (row);
         bool bits[16] {};
 
-        if (mode == HoldStep)
+        if (direction == HoldStep)
         {
             bits[0] = sounds (row, lo);
             return gapMs (bits, 1, row, 1);
@@ -79,7 +79,7 @@ struct Gaps
         int n = 0;
         for (int s = lo; s <= hi; ++s)
             bits[n++] = sounds (row, s);
-        return gapMs (bits, n, row, gapFactor (mode));
+        return gapMs (bits, n, row, gapFactor (direction));
     }
 };
 

@@ -6,7 +6,8 @@
 
 namespace kiv
 {
-/** The tracker's view of the row settings. Mode 0 ("Keep KIV setting") is stored as 1. */
+/** The tracker's view of the row settings. Direction 0 ("Keep KIV setting") is stored as
+    Forward (trackedDirection). */
 struct TrackerConfig
 {
     int first[3] { 1, 1, 1 };
@@ -55,7 +56,7 @@ public:
     //==============================================================================
     // Message thread
     /** Takes new settings, and asks to forget every row whose sound they change (its
-        channel or its event) or that joins or leaves a chain. A new direction, window or mutes
+        channel or its sound) or that joins or leaves a chain. A new direction, window or mutes
         forget nothing: the row's step length and its knobs stay what they were, and they
         are the evidence of where the device goes on from. `afterTick` is the newest clock
         pulse of run `run` that had gone out when the settings were pushed (-1: none). */

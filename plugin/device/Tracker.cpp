@@ -44,13 +44,13 @@ void Tracker::noteHostAudio (bool stoppedNow) noexcept
     }
 }
 
-int stepOffset (int mode, int64_t n, int len)
+int stepOffset (int direction, int64_t n, int len)
 {
     len = std::max (len, 1);
     n = std::max<int64_t> (n, 0);
     const int64_t span = len - 1;
 
-    switch (mode)
+    switch (direction)
     {
         case Backward: return static_cast<int> (span - n % len);
 

@@ -61,31 +61,31 @@ Incoming unpacked (uint32_t word)
 //==============================================================================
 // Which row played it, on which step, with which knob value.
 
-/** Whether a message can be the sound of a row with this event; a row that keeps the
+/** Whether a message can be what a row with this sound plays; a row that keeps the
     device's own sound accepts whatever it has been found to send (keep 0: anything).
     15 and 16 steer row 1 and sound nothing themselves: no signature, nothing fits. */
-bool fitsEvent (int event, int keep, const Incoming& m)
+bool fitsSound (int sound, int keep, const Incoming& m)
 {
-    if (event == KeepSound)
+    if (sound == KeepSound)
         return keep == 0 || keep == m.signature;
-    const int signature = soundSignature (event);
+    const int signature = soundSignature (sound);
     return signature != 0 && signature == m.signature;
 }
 
 /** Random and note-step rows can't be followed on their own, nor rows that sound nothing. */
 bool isCandidate (const TrackerConfig& cfg, int keep, int r, const Incoming& m)
 {
-    return cfg.rowFollowable (r) && cfg.chan[r] == m.channel + 1 && fitsEvent (cfg.sound[r], keep, m);
+    return cfg.rowFollowable (r) && cfg.chan[r] == m.channel + 1 && fitsSound (cfg.sound[r], keep, m);
 }
 
 /** The value of a step's knob as the device played it, 0..1. */
-float knobValue (int event, const Incoming& m)
+float knobValue (int sound, const Incoming& m)
 {
     double v = 0.0;
 
     switch (m.kind)
     {
-        case MessageKind::Note: v = (m.data1 - 36) / (12.0 * noteOctaves (event)); break;
+        case MessageKind::Note: v = (m.data1 - 36) / (12.0 * noteOctaves (sound)); break;
         case MessageKind::Control: v = m.data2 / 127.0; break;
         case MessageKind::PitchBend: v = (m.data2 * 128 + m.data1) / 16383.0; break;
         case MessageKind::Program: v = m.data1 / 127.0; break;
@@ -135,7 +135,7 @@ Placed stepOf (const Judging& j, int slot, int64_t tick, const Incoming& m)
         || ! w.shape.place ((tick - w.anchor) / w.period + w.shift, placed.row, placed.step))
         return {};
     // In a chain the step may lie on another row than the one that fitted.
-    if (placed.step < 1 || placed.step > 16 || ! fitsEvent (j.cfg.sound[placed.row], j.ln.keepKind[placed.row], m))
+    if (placed.step < 1 || placed.step > 16 || ! fitsSound (j.cfg.sound[placed.row], j.ln.keepKind[placed.row], m))
         return {};
     return placed;
 }

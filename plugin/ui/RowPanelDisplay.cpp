@@ -120,26 +120,26 @@ void RowPanel::refresh()
         }
     }
 
-    const int mode = plain (params.direction);
-    const int event = plain (params.sound);
+    const int direction = plain (params.direction);
+    const int sound = plain (params.sound);
     const int chainIndex = plain (chain);
     const int chan = plain (params.chan);
     const int len = length();
 
-    if (mode != lastMode)
+    if (direction != lastDirection)
     {
-        const auto& help = kiv::modeHelp();
-        modeBox.setTooltip (mode >= 0 && mode < (int) help.size() ? help[(size_t) mode] : "");
+        const auto& help = kiv::directionHelp();
+        directionBox.setTooltip (direction >= 0 && direction < (int) help.size() ? help[(size_t) direction] : "");
     }
 
-    if (event != lastEvent)
-        eventBox.setTooltip (eventHelp (event));
+    if (sound != lastSound)
+        soundBox.setTooltip (soundHelp (sound));
 
     // A chained row's direction is fixed to "Chain"; the menu still follows the value.
-    modeBox.setEnabled (! kiv::inChain (chainIndex, row));
+    directionBox.setEnabled (! kiv::inChain (chainIndex, row));
     // "Chain" does nothing for a row outside a chain: it is picked with the CHAIN buttons.
     if (chainIndex != lastChain)
-        modeBox.setItemEnabled (kiv::ChainDirection + 1, kiv::inChain (chainIndex, row));
+        directionBox.setItemEnabled (kiv::ChainDirection + 1, kiv::inChain (chainIndex, row));
 
     const int mask = dimMask();
     const auto text = overlayText();
@@ -176,8 +176,8 @@ void RowPanel::refresh()
             const bool fades = ! on || (plays && ((mask >> (k - 1)) & 1) != 0);
             pads[k - 1]->setAlpha (fades ? 0.4f : 1.0f);
         }
-        modeBox.setAlpha (on ? 1.0f : 0.5f);
-        eventBox.setAlpha (on ? 1.0f : 0.5f);
+        directionBox.setAlpha (on ? 1.0f : 0.5f);
+        soundBox.setAlpha (on ? 1.0f : 0.5f);
     }
 
     if (chainIndex != lastChain || chan != lastChan || len != lastLength)
@@ -187,8 +187,8 @@ void RowPanel::refresh()
     lastDimMask = mask;
     lastOn = on;
     lastOverlay = text;
-    lastMode = mode;
-    lastEvent = event;
+    lastDirection = direction;
+    lastSound = sound;
     lastChain = chainIndex;
     lastChan = chan;
     lastLength = len;

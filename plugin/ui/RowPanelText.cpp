@@ -6,7 +6,7 @@
 
 namespace kiv::ui
 {
-juce::String eventHelp (int e)
+juce::String soundHelp (int e)
 {
     if (e == kiv::KeepSound)
         return "Leaves the row's sound as set on the KIV.";

@@ -11,8 +11,8 @@
     can be checked without components, a processor or threads. */
 namespace kiv::ui
 {
-/** The tooltip of the sound menu for an event index. */
-juce::String eventHelp (int event);
+/** The tooltip of the sound menu for an sound index. */
+juce::String soundHelp (int sound);
 
 /** MIDI CH cell: 0 is "KEEP", else "01".."16". */
 juce::String channelText (int v);

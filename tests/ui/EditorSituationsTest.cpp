@@ -161,7 +161,7 @@ TEST_F (EditorSituations, KeysPressedAfterAClickGoToTheHost)
     window.setVisible (true);
     auto& row = *e->face.rowPanels[0];
 
-    std::vector<juce::Component*> controls { row.pads[3].get(), &row.modeBox, &row.eventBox, &row.onButton,
+    std::vector<juce::Component*> controls { row.pads[3].get(), &row.directionBox, &row.soundBox, &row.onButton,
                                              &e->face.autoSendButton, &e->face.chainButtons[1] };
     for (auto* c : controls)
     {

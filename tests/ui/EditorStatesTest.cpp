@@ -61,7 +61,7 @@ TEST_F (EditorStates, SoundMenuWithHeadingsInColumnsAndDirectionMenu)
     auto& row = *e.face.rowPanels[0];
     set (proc.parameters().rows[0].sound, 24); // CC 7, in the last column
 
-    auto* menu = openMenu (row.eventBox, stage.layer);
+    auto* menu = openMenu (row.soundBox, stage.layer);
     ASSERT_NE (menu, nullptr);
     shoot ("menu-sound-on-screen");
     const auto sound = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
@@ -85,7 +85,7 @@ TEST_F (EditorStates, SoundMenuWithHeadingsInColumnsAndDirectionMenu)
         EXPECT_GT (n, 20) << "column " << c;
     }
 
-    menu = openMenu (row.modeBox, stage.layer);
+    menu = openMenu (row.directionBox, stage.layer);
     ASSERT_NE (menu, nullptr);
     shoot ("menu-direction-on-screen");
     const auto direction = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
@@ -112,7 +112,7 @@ TEST_F (EditorStates, RowTooltipsOpenAwayFromTheNearerEdges)
     };
 
     e.face.refresh (0.0); // the menus' tooltips follow their choices
-    const auto upper = showTipOf (e.face.rowPanels[0]->modeBox);
+    const auto upper = showTipOf (e.face.rowPanels[0]->directionBox);
     auto img = render ("tooltip-row-direction");
     auto tip = e.tooltips.getBounds();
     EXPECT_EQ (tip.getX(), upper.x + 24) << "right of the pointer";
@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P (
     { "", "", "" },
     [] (const ui::Face& f) {
     EXPECT_EQ (f.rowPanels[2]->valueLabel (1), "6") << "program 5 reads as sound 6";
-    EXPECT_EQ (f.rowPanels[2]->modeBox.getText(), "Chain");
+    EXPECT_EQ (f.rowPanels[2]->directionBox.getText(), "Chain");
     } },
     // Row 2 switched off, row 1 with a Euclidean pattern, row 3 keeping the KIV's own
     // direction and sound: all three playing and heard.
@@ -395,8 +395,8 @@ INSTANTIATE_TEST_SUITE_P (
     for (auto& pad : f.rowPanels[0]->pads)
         playing += pad->getToggleState() ? 1 : 0;
     EXPECT_EQ (playing, 5) << "the pattern set the mutes";
-    EXPECT_EQ (f.rowPanels[2]->modeBox.getText(), "Keep KIV setting");
-    EXPECT_EQ (f.rowPanels[2]->eventBox.getText(), "Keep KIV setting");
+    EXPECT_EQ (f.rowPanels[2]->directionBox.getText(), "Keep KIV setting");
+    EXPECT_EQ (f.rowPanels[2]->soundBox.getText(), "Keep KIV setting");
     } },
     // Knobs were learned, then the KIV went silent or onto its own clock: the rows say
     // what the footer says, not "press play".

@@ -272,13 +272,13 @@ TEST_F (EditorLooks, ChainedRowsShowChainInTheirDirectionMenus)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return kiv::plainValue (proc.parameters().rows[1].direction) == 7; }));
     const auto img = render (editor, "editor-chain-2-3");
 
-    EXPECT_EQ (face.rowPanels[0]->modeBox.getText(), "Forward");
+    EXPECT_EQ (face.rowPanels[0]->directionBox.getText(), "Forward");
     for (int row : { 2, 3 })
     {
         const auto& panel = *face.rowPanels[row - 1];
         SCOPED_TRACE (row);
-        EXPECT_EQ (panel.modeBox.getText(), "Chain");
-        EXPECT_FALSE (panel.modeBox.isEnabled());
+        EXPECT_EQ (panel.directionBox.getText(), "Chain");
+        EXPECT_FALSE (panel.directionBox.isEnabled());
         // The dimmed underline of the menu, at 45 % over the plate.
         const auto underline = at (img, 16 + 300, (float) panel.getY() + 32 + 28.5f);
         EXPECT_FALSE (near (underline, ui::white, 30)) << underline.toString();
@@ -288,8 +288,8 @@ TEST_F (EditorLooks, ChainedRowsShowChainInTheirDirectionMenus)
     click (face.chainButtons[0]);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return kiv::plainValue (proc.parameters().rows[1].direction) != 7; }));
     face.refresh (0.0);
-    EXPECT_EQ (face.rowPanels[1]->modeBox.getText(), "Forward");
-    EXPECT_TRUE (face.rowPanels[1]->modeBox.isEnabled());
+    EXPECT_EQ (face.rowPanels[1]->directionBox.getText(), "Forward");
+    EXPECT_TRUE (face.rowPanels[1]->directionBox.isEnabled());
 }
 
 class ResizeGrip : public EditorLooks, public ::testing::WithParamInterface<int>

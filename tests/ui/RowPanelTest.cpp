@@ -239,12 +239,12 @@ TEST_F (RowPanels, FrontPanelAtEditorScale)
     for (auto& p : panels)
         p->refresh();
     saveSnapshot (ground.createComponentSnapshot (ground.getLocalBounds(), true, 0.75f), "rowpanels-chain-2-3");
-    EXPECT_TRUE (panels[0]->modeBox.isEnabled());
-    EXPECT_FALSE (panels[1]->modeBox.isEnabled());
-    EXPECT_FALSE (panels[2]->modeBox.isEnabled());
-    EXPECT_EQ (panels[0]->modeBox.getText(), "Forward");
-    EXPECT_EQ (panels[1]->modeBox.getText(), "Chain");
-    EXPECT_EQ (panels[2]->modeBox.getText(), "Chain");
+    EXPECT_TRUE (panels[0]->directionBox.isEnabled());
+    EXPECT_FALSE (panels[1]->directionBox.isEnabled());
+    EXPECT_FALSE (panels[2]->directionBox.isEnabled());
+    EXPECT_EQ (panels[0]->directionBox.getText(), "Forward");
+    EXPECT_EQ (panels[1]->directionBox.getText(), "Chain");
+    EXPECT_EQ (panels[2]->directionBox.getText(), "Chain");
 
     for (auto& p : panels)
         ground.removeChildComponent (p.get());
@@ -339,7 +339,7 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
 
     set (proc.parameters().rows[0].direction, 2); // only the tooltip changes
     EXPECT_EQ (refreshRepaints(), Areas {});
-    EXPECT_EQ (panel.modeBox.getTooltip(), juce::String (kiv::modeHelp()[2]));
+    EXPECT_EQ (panel.directionBox.getTooltip(), juce::String (kiv::directionHelp()[2]));
 
     proc.tracker().ring.bookStop(); // the playhead goes: its pad and its dial
     EXPECT_EQ (refreshRepaints(), (Areas { panel.dialRect (6), padArea (6) }));
@@ -370,22 +370,22 @@ TEST_F (RowPanels, ControlsTextsAndMenus)
     auto& panel = *panels[0];
     panel.refresh();
 
-    EXPECT_EQ (panel.modeBox.getNumItems(), 14);
-    EXPECT_EQ (panel.eventBox.getNumItems(), 49);
+    EXPECT_EQ (panel.directionBox.getNumItems(), 14);
+    EXPECT_EQ (panel.soundBox.getNumItems(), 49);
     for (int i = 0; i < 14; ++i)
-        EXPECT_EQ (panel.modeBox.getItemText (i), juce::String (kiv::modeNames()[(size_t) i]));
+        EXPECT_EQ (panel.directionBox.getItemText (i), juce::String (kiv::directionNames()[(size_t) i]));
 
     juce::StringArray headings;
-    for (juce::PopupMenu::MenuItemIterator it (*panel.eventBox.getRootMenu()); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it (*panel.soundBox.getRootMenu()); it.next();)
         if (it.getItem().isSectionHeader)
             headings.add (it.getItem().text);
     EXPECT_EQ (headings, juce::StringArray ({ "NOTES", "NOTES, TRANSPOSABLE", "OTHER", "CONTROLLERS" }));
 
-    EXPECT_EQ (panel.eventBox.getItemText (24), "CC 7  Volume");
-    panel.eventBox.setSelectedItemIndex (24, juce::sendNotificationSync);
+    EXPECT_EQ (panel.soundBox.getItemText (24), "CC 7  Volume");
+    panel.soundBox.setSelectedItemIndex (24, juce::sendNotificationSync);
     EXPECT_EQ (kiv::plainValue (proc.parameters().rows[0].sound), 24);
     panel.refresh();
-    EXPECT_EQ (panel.eventBox.getTooltip(), ui::eventHelp (24));
+    EXPECT_EQ (panel.soundBox.getTooltip(), ui::soundHelp (24));
 
     EXPECT_EQ (panel.pads[0]->getButtonText(), "01");
     EXPECT_EQ (panel.pads[0]->getTooltip(), "Step 1: white plays, outlined is muted.");

@@ -71,7 +71,7 @@ TEST (RowPanelText, SoundMenuHelp)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (ui::eventHelp (c.event), juce::String (c.help)) << "event " << c.event;
+        EXPECT_EQ (ui::soundHelp (c.event), juce::String (c.help)) << "event " << c.event;
 }
 
 TEST (RowPanelText, CellAndHeaderTexts)

@@ -390,8 +390,8 @@ View DemoSession::view()
         v.settingsShown = page != nullptr && page->isVisible();
     }
 
-    const auto sounds = kiv::eventNames();
-    const auto& modes = kiv::modeNames();
+    const auto sounds = kiv::soundNames();
+    const auto& modes = kiv::directionNames();
 
     for (int r = 1; r <= 3; ++r)
     {
