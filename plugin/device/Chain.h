@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/DeviceFacts.h"
+
 #include <array>
 #include <vector>
 
@@ -53,7 +55,7 @@ struct BeforeChain
 /** What the chain reaction decides for the three rows (index 0 = row 1). */
 struct ChainRowSettings
 {
-    int direction = 1, chan = 0, sound = 0;
+    int direction = Forward, chan = 0, sound = KeepSound;
 };
 
 /** The chain reaction to a new "chain" index: forces Chain on every member and keeps

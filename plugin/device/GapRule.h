@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/DeviceFacts.h"
+
 #include <array>
 #include <cstdint>
 
@@ -10,7 +12,7 @@ struct GapRow
 {
     bool on = true;
     std::array<bool, 16> steps {}; ///< which steps play
-    int direction = 1, sound = 1, first = 1, last = 16;
+    int direction = Forward, sound = FirstNoteSound, first = 1, last = 16;
 
     bool operator== (const GapRow& o) const
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/DeviceFacts.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -12,10 +14,10 @@ struct TrackerConfig
 {
     int first[3] { 1, 1, 1 };
     int last[3] { 16, 16, 16 };
-    int direction[3] { 1, 1, 1 };
+    int direction[3] { Forward, Forward, Forward };
     int chain = 0;
     int chan[3] { 1, 2, 3 };
-    int sound[3] { 1, 1, 1 };
+    int sound[3] { FirstNoteSound, FirstNoteSound, FirstNoteSound };
     bool on[3] { true, true, true };
     uint16_t steps[3] { 0xFFFF, 0xFFFF, 0xFFFF }; ///< bit s - 1: step s is on
 

@@ -143,7 +143,7 @@ Placed stepOf (const Judging& j, int slot, int64_t tick, const Incoming& m)
 /** A row that keeps the device's sound takes the first one placed on it. */
 void keepSound (RowLearning& ln, const TrackerConfig& cfg, const Placed& placed, const Incoming& m)
 {
-    if (placed.row >= 0 && cfg.sound[placed.row] == 0 && ln.keepKind[placed.row] == 0)
+    if (placed.row >= 0 && cfg.sound[placed.row] == KeepSound && ln.keepKind[placed.row] == 0)
         ln.keepKind[placed.row] = m.signature;
 }
 

@@ -164,7 +164,7 @@ juce::String overlayFor (const OverlayFacts& f)
     const int k = f.channelKind;
     if (k == 0)
         return "NOTHING ARRIVING ON CH " + juce::String (f.chan);
-    if (f.sound == 0)
+    if (f.sound == kiv::KeepSound)
         return "LEARNING THE ROW'S SPEED...";
 
     if (k != kiv::soundSignature (f.sound))

@@ -32,7 +32,7 @@ juce::String valueLabelFor (float v, int kind, int data1, int data2);
 struct OverlayFacts
 {
     int row = 1; // 1..3
-    int direction = 1, sound = 1, chan = 1, chain = 0;
+    int direction = kiv::Forward, sound = kiv::FirstNoteSound, chan = 1, chain = 0;
     kiv::TrackerConfig pushed;
     bool valueSeen = false;
     bool rowOn = true;
