@@ -14,7 +14,7 @@ juce::StringArray directionChoices()
     return list;
 }
 
-juce::StringArray eventChoices()
+juce::StringArray soundChoices()
 {
     juce::StringArray list;
     for (auto& text : soundNames())
@@ -53,7 +53,7 @@ Parameters::Parameters (juce::AudioProcessor& processor)
 {
     using juce::ParameterID;
     const auto directions = directionChoices();
-    const auto events = eventChoices();
+    const auto sounds = soundChoices();
 
     auto global = std::make_unique<juce::AudioProcessorParameterGroup> ("global", "Global", " | ");
     {
@@ -97,7 +97,7 @@ Parameters::Parameters (juce::AudioProcessor& processor)
                                                                              name + "direction", directions, 1),
                                n, Direction);
         row.sound = b.add (
-            std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "event", 1 }, name + "sound", events, 1),
+            std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "event", 1 }, name + "sound", sounds, 1),
             n, Sound);
         row.first = b.add (makeInt ("first", "start step", 1, 16, 1), n, First);
         row.last = b.add (makeInt ("last", "end step", 1, 16, 16), n, Last);

@@ -76,7 +76,6 @@ juce::String valueLabelFor (float v, int kind, int d1, int d2)
 
 namespace
 {
-bool steersRowOne (int e) { return kiv::soundSteersRowOne (e); }
 
 bool sameSound (int a, int b)
 {
@@ -123,7 +122,7 @@ juce::String overlayFor (const OverlayFacts& f)
         return "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW";
     if (! chained && kiv::isNoteStep (f.direction))
         return "NOTE-STEP / THE KNOBS CAN'T FOLLOW THIS ROW";
-    if (steersRowOne (f.sound))
+    if (kiv::soundSteersRowOne (f.sound))
         return "THIS ROW SENDS NO VALUES OF ITS OWN";
     if (f.chan == 0)
         return "SET MIDI CH TO SEE THIS ROW'S KNOBS";
