@@ -74,7 +74,7 @@ bool RowSettings::forgetting (int slot) const noexcept
     auto waiting = [this] (int i) { return forgetAsked[i].load() != forgetDone[i].load(); };
     if (slot >= 0 && slot < 3)
         return waiting (slot);
-    return slot == 3 && (waiting (0) || waiting (1) || waiting (2));
+    return slot == chainSlot && (waiting (0) || waiting (1) || waiting (2));
 }
 
 int RowSettings::forgetRequests (int row) const noexcept { return row >= 0 && row < 3 ? forgetAsked[row].load() : 0; }
