@@ -231,7 +231,7 @@ Figures measure (double bpm)
     f.seconds = seconds;
     {
         KIVRemoteProcessor processor;
-        processor.clockSettings().source = 0;
+        processor.clockSettings().source = kiv::ClockSource::Plugin;
         processor.clockSettings().offsetMs = 0.0f;
         processor.prepareToPlay (sampleRate, blockSize);
         service.clockFifo = &processor.link().clockFifo();

@@ -317,7 +317,7 @@ void becomeMessageThread()
 /** The plug-in sends the clock, its output port is open, blocks are 64 samples. */
 void prepareInstance (KIVRemoteProcessor& processor)
 {
-    processor.clockSettings().source = 0;
+    processor.clockSettings().source = kiv::ClockSource::Plugin;
     processor.prepareToPlay (sampleRate, blockSize);
     processor.link().openOutput ("KIV");
 }

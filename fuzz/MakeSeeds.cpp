@@ -48,7 +48,7 @@ void settingsFiles (const juce::File& root)
     kiv::UserSettings d;
     d.outPort = juce::String::fromUTF8 ("KIV Out & \"Caf\xc3\xa9\"");
     d.inPort = "USB MIDI 2";
-    d.clockSource = 1;
+    d.clockSource = kiv::ClockSource::Host;
     d.clockOffset = -12;
     d.remoteChannel = 9;
 

@@ -32,7 +32,7 @@ void checkInRange (kiv::KIVRemoteProcessor& p)
     const auto offset = p.clockSettings().offsetMs.load();
     KIV_FUZZ_CHECK (std::isfinite (offset) && offset >= kiv::minClockOffsetMs && offset <= kiv::maxClockOffsetMs);
     const auto source = p.clockSettings().source.load();
-    KIV_FUZZ_CHECK (source == 0 || source == 1);
+    KIV_FUZZ_CHECK (source == kiv::ClockSource::Plugin || source == kiv::ClockSource::Host);
 }
 } // namespace
 

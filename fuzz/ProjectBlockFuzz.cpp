@@ -18,7 +18,7 @@ bool sameBlock (const kiv::ProjectBlock& a, const kiv::ProjectBlock& b)
         return false;
     for (size_t r = 0; r < 3; ++r)
         if (a.beforeChain[r].saved != b.beforeChain[r].saved || a.beforeChain[r].chan != b.beforeChain[r].chan
-            || a.beforeChain[r].event != b.beforeChain[r].event)
+            || a.beforeChain[r].sound != b.beforeChain[r].sound)
             return false;
     return true;
 }
@@ -32,14 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! block)
         return 0;
 
-    KIV_FUZZ_CHECK (block->clockSource == 0 || block->clockSource == 1);
+    KIV_FUZZ_CHECK (block->clockSource == kiv::ClockSource::Plugin || block->clockSource == kiv::ClockSource::Host);
     KIV_FUZZ_CHECK (std::isfinite (block->clockOffset));
     KIV_FUZZ_CHECK (block->clockOffset >= kiv::minClockOffsetMs && block->clockOffset <= kiv::maxClockOffsetMs);
     for (const auto& row : block->beforeChain)
     {
         KIV_FUZZ_CHECK (row.chan >= 0 && row.chan <= 16);
-        KIV_FUZZ_CHECK (row.event >= 0 && row.event <= 48);
-        KIV_FUZZ_CHECK (row.saved || (row.chan == 0 && row.event == 0));
+        KIV_FUZZ_CHECK (row.sound >= 0 && row.sound <= 48);
+        KIV_FUZZ_CHECK (row.saved || (row.chan == 0 && row.sound == 0));
     }
 
     juce::MemoryBlock written;

@@ -20,7 +20,7 @@ bool same (const kiv::UserSettings& a, const kiv::UserSettings& b)
 
 void checkInRange (const kiv::UserSettings& d)
 {
-    KIV_FUZZ_CHECK (d.clockSource == 0 || d.clockSource == 1);
+    KIV_FUZZ_CHECK (d.clockSource == kiv::ClockSource::Plugin || d.clockSource == kiv::ClockSource::Host);
     KIV_FUZZ_CHECK (d.clockOffset >= kiv::minClockOffsetMs && d.clockOffset <= kiv::maxClockOffsetMs);
     KIV_FUZZ_CHECK (d.remoteChannel >= kiv::minRemoteChannel && d.remoteChannel <= kiv::maxRemoteChannel);
 }

@@ -19,9 +19,11 @@ constexpr int defaultClockOffsetMs = 0;
     every block; each value is an atomic of its own and may be a block out of date. */
 struct ClockSettings
 {
-    std::atomic<int> source { (int) ClockSource::Plugin }; ///< a ClockSource
+    std::atomic<ClockSource> source { ClockSource::Plugin };
     std::atomic<float> offsetMs { (float) defaultClockOffsetMs }; ///< negative makes the device earlier
 
-    bool pluginSendsClock() const noexcept { return source.load() == (int) ClockSource::Plugin; }
+    bool pluginSendsClock() const noexcept { return source.load() == ClockSource::Plugin; }
 };
+
+static_assert (std::atomic<ClockSource>::is_always_lock_free, "the audio thread reads the source every block");
 } // namespace kiv

@@ -42,7 +42,7 @@ void Controller::chooseInput (const juce::String& name)
 
 void Controller::setClockSource (ClockSource source)
 {
-    clock.source.store ((int) source);
+    clock.source.store (source);
     saveAsDefaults();
 }
 
@@ -132,7 +132,7 @@ SetupInput Controller::setupInput (double nowMs) const
     in.arriving = in.answered && last > 0.0 && nowMs - last < arrivingWithinMs;
     in.silent = check.isSilent();
     in.ownClock = check.onOwnClock();
-    in.followVerdict = static_cast<int> (tracker.heard.verdict());
+    in.followVerdict = tracker.heard.verdict();
     in.pluginClock = clock.pluginSendsClock();
     in.host = host.description.toStdString();
     in.settingsIgnored = engine.remoteCheck().settingsIgnored();

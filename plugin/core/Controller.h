@@ -30,10 +30,10 @@ struct RowReadout
     int channelKind = 0;  ///< the signature last heard on the row's channel
     TrackerConfig pushed; ///< the row settings the tracker works with
     bool inputOpen = false;
-    bool portMissing = false; ///< a chosen port's device is not connected
-    bool silent = false;      ///< the cable check finds the KIV silent (the footer's alarm)
-    bool ownClock = false;    ///< the KIV runs on its own clock (the footer's alarm, or
-                              ///< the follow verdict while our clock runs)
+    bool portMissing = false;     ///< a chosen port's device is not connected
+    bool silent = false;          ///< the cable check finds the KIV silent (the footer's alarm)
+    bool ownClock = false;        ///< the KIV runs on its own clock (the footer's alarm, or
+                                  ///< the follow verdict while our clock runs)
     bool settingsIgnored = false; ///< the KIV plays other settings than it was sent
     int remoteChannel = defaultRemoteChannel; ///< the channel the plug-in sends the settings on
 };
@@ -82,7 +82,7 @@ public:
 
     juce::String chosenOutput() const { return engine.portWatch().outName(); }
     juce::String chosenInput() const { return engine.portWatch().inName(); }
-    ClockSource clockSource() const noexcept { return static_cast<ClockSource> (clock.source.load()); }
+    ClockSource clockSource() const noexcept { return clock.source.load(); }
     int clockOffset() const noexcept;
     bool cableCheckOn() const noexcept { return engine.cableCheckOn(); }
     /** How the system schedules the clock thread (real-time or not). */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/RemoteChannel.h"
+#include "device/DeviceFacts.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,9 +12,9 @@ namespace kiv
 struct FooterFacts
 {
     juce::String openOut, openIn; ///< names of the ports open now, empty when closed
-    int clockSource = 0;          ///< 0 the plug-in sends clock, 1 the host
-    juce::String host;            ///< the host as JUCE names it (see HostTexts)
-    int chain = 0;                ///< index of the chain parameter
+    ClockSource clockSource = ClockSource::Plugin;
+    juce::String host; ///< the host as JUCE names it (see HostTexts)
+    int chain = 0;     ///< index of the chain parameter
     int first[3] { 1, 1, 1 }, last[3] { 16, 16, 16 };
     int pending = 0; ///< messages still queued for the device
 

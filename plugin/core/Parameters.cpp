@@ -10,15 +10,15 @@ namespace
 juce::StringArray directionChoices()
 {
     juce::StringArray list;
-    for (auto* text : modeNames())
+    for (auto* text : directionNames())
         list.add (text);
     return list;
 }
 
-juce::StringArray eventChoices()
+juce::StringArray soundChoices()
 {
     juce::StringArray list;
-    for (auto& text : eventNames())
+    for (auto& text : soundNames())
         list.add (juce::String::fromUTF8 (text.c_str()));
     return list;
 }
@@ -54,7 +54,7 @@ Parameters::Parameters (juce::AudioProcessor& processor)
 {
     using juce::ParameterID;
     const auto directions = directionChoices();
-    const auto events = eventChoices();
+    const auto sounds = soundChoices();
 
     auto global = std::make_unique<juce::AudioProcessorParameterGroup> ("global", "Global", " | ");
     {
@@ -95,12 +95,12 @@ Parameters::Parameters (juce::AudioProcessor& processor)
                                                                    name + "step " + juce::String (k), true),
                        n, Step, k);
 
-        row.mode = b.add (std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "mode", 1 },
-                                                                        name + "direction", directions, 1),
-                          n, Mode);
-        row.event = b.add (
-            std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "event", 1 }, name + "sound", events, 1),
-            n, Event);
+        row.direction = b.add (std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "mode", 1 },
+                                                                             name + "direction", directions, 1),
+                               n, Direction);
+        row.sound = b.add (
+            std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "event", 1 }, name + "sound", sounds, 1),
+            n, Sound);
         row.first = b.add (makeInt ("first", "start step", 1, 16, 1), n, First);
         row.last = b.add (makeInt ("last", "end step", 1, 16, 16), n, Last);
         row.chan = b.add (makeInt ("chan", "MIDI channel", 0, 16, n), n, Chan);

@@ -26,8 +26,8 @@ struct Parameters
         AutoSend = 2,
         On = 3,
         Step = 4,
-        Mode = 5,
-        Event = 6,
+        Direction = 5,
+        Sound = 6,
         First = 7,
         Last = 8,
         Chan = 9,
@@ -51,8 +51,8 @@ struct Parameters
     {
         juce::AudioParameterBool* on = nullptr;
         juce::AudioParameterBool* steps[16] {};
-        juce::AudioParameterChoice* mode = nullptr;
-        juce::AudioParameterChoice* event = nullptr;
+        juce::AudioParameterChoice* direction = nullptr; ///< ID "rN_mode"
+        juce::AudioParameterChoice* sound = nullptr;     ///< ID "rN_event"
         juce::AudioParameterInt* first = nullptr;
         juce::AudioParameterInt* last = nullptr;
         juce::AudioParameterInt* chan = nullptr;

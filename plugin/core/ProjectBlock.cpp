@@ -92,18 +92,18 @@ std::optional<ProjectBlock> readProjectBlock (const void* data, int sizeInBytes)
         if (before.saved)
         {
             before.chan = juce::jlimit (0, 16, intAttribute (*e, "chan", 0));
-            before.event = juce::jlimit (0, 48, intAttribute (*e, "event", 0));
+            before.sound = juce::jlimit (0, 48, intAttribute (*e, "event", 0));
         }
         // A direction that is no row direction of a row outside a chain is dropped: the
         // row then comes back Forward, as before directions were kept.
         const int mode = hasMode ? parseLeadingInt (e->getStringAttribute ("mode")) : BeforeChain::noDirection;
         if (mode >= KeepDirection && mode <= NoteStepLast && mode != ChainDirection)
-            before.mode = mode;
+            before.direction = mode;
     }
 
     // A damaged or foreign project must not stall the clock: the offset gets the same
     // limits as the per-user settings file, and only an exact 1 hands the clock to the host.
-    block.clockSource = intAttribute (*xml, "clockSource", 0) == 1 ? 1 : 0;
+    block.clockSource = clockSourceFromStored (intAttribute (*xml, "clockSource", 0));
     const double offset = xml->getDoubleAttribute ("clockOffset", defaultClockOffsetMs);
     block.clockOffset = std::isfinite (offset)
         ? static_cast<float> (juce::jlimit ((double) minClockOffsetMs, (double) maxClockOffsetMs, offset))
@@ -123,7 +123,7 @@ void writeProjectBlock (const ProjectBlock& block, juce::MemoryBlock& dest)
     root.setAttribute ("version", "1");
     root.setAttribute ("outPort", block.outPort);
     root.setAttribute ("inPort", block.inPort);
-    root.setAttribute ("clockSource", block.clockSource);
+    root.setAttribute ("clockSource", storedClockSource (block.clockSource));
     root.setAttribute ("clockOffset", static_cast<double> (block.clockOffset));
     // Absent stays absent, so that loading the block keeps the editor's current width.
     if (block.editorWidth.has_value())
@@ -140,10 +140,10 @@ void writeProjectBlock (const ProjectBlock& block, juce::MemoryBlock& dest)
         if (before.saved)
         {
             e->setAttribute ("chan", before.chan);
-            e->setAttribute ("event", before.event);
+            e->setAttribute ("event", before.sound);
         }
         if (before.keepsDirection())
-            e->setAttribute ("mode", before.mode);
+            e->setAttribute ("mode", before.direction);
     }
 
     for (const auto& [id, value] : block.values)

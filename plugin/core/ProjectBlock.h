@@ -2,6 +2,7 @@
 
 #include "core/ClockSettings.h"
 #include "device/Chain.h"
+#include "device/DeviceFacts.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,11 +18,11 @@ namespace kiv
 struct ProjectBlock
 {
     juce::String outPort, inPort;
-    int clockSource = 0;            ///< 0 the plug-in sends clock, 1 the host; only an exact 1 is read as 1
+    ClockSource clockSource = ClockSource::Plugin; ///< stored 0 / 1; only an exact 1 is read as Host
     float clockOffset = defaultClockOffsetMs; ///< ms, in the offset's range when read; not a number: the default
     std::optional<int> editorWidth; ///< absent when the document has no "editorWidth"; not written then
     int widthBeforeFit = 0;
-    std::array<BeforeChain, 3> beforeChain {};        ///< index r - 1 for row r; chan 0..16 and event 0..48 when read
+    std::array<BeforeChain, 3> beforeChain {};        ///< index r - 1 for row r; chan 0..16 and sound 0..48 when read
     std::vector<std::pair<juce::String, int>> values; ///< "P" elements: parameter ID -> plain value, document order
 };
 

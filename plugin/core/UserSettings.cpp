@@ -48,7 +48,7 @@ UserSettings readUserSettings (const juce::PropertiesFile& file)
     d.cableCheck = file.getBoolValue ("cableCheck", missing.cableCheck);
     d.outPort = file.getValue ("outPort");
     d.inPort = file.getValue ("inPort");
-    d.clockSource = storedInt (file, "clockSource", 0) == 1 ? 1 : 0;
+    d.clockSource = clockSourceFromStored (storedInt (file, "clockSource", 0));
     d.clockOffset =
         juce::jlimit (minClockOffsetMs, maxClockOffsetMs, storedInt (file, "clockOffset", missing.clockOffset));
     d.remoteChannel =
@@ -60,7 +60,7 @@ void writeUserSettings (juce::PropertiesFile& file, const UserSettings& settings
 {
     setName (file, "outPort", settings.outPort);
     setName (file, "inPort", settings.inPort);
-    file.setValue ("clockSource", settings.clockSource);
+    file.setValue ("clockSource", storedClockSource (settings.clockSource));
     file.setValue ("clockOffset", settings.clockOffset);
     file.setValue ("remoteChannel", settings.remoteChannel);
     file.saveIfNeeded();

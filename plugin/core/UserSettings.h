@@ -2,6 +2,7 @@
 
 #include "core/ClockSettings.h"
 #include "device/CableCheck.h"
+#include "device/DeviceFacts.h"
 #include "device/RemoteChannel.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -16,9 +17,9 @@ struct UserSettings
 {
     bool cableCheck = CableCheck::onByDefault;
     juce::String outPort, inPort;
-    int clockSource = 0;                      ///< 0 the plug-in sends clock, 1 the host
-    int clockOffset = defaultClockOffsetMs;   ///< whole ms, minClockOffsetMs..maxClockOffsetMs when read
-    int remoteChannel = defaultRemoteChannel; ///< minRemoteChannel..maxRemoteChannel when read
+    ClockSource clockSource = ClockSource::Plugin; ///< stored 0 / 1
+    int clockOffset = defaultClockOffsetMs;        ///< whole ms, minClockOffsetMs..maxClockOffsetMs when read
+    int remoteChannel = defaultRemoteChannel;      ///< minRemoteChannel..maxRemoteChannel when read
 };
 
 /** Where the file lives and how it is written: "KIV Remote/KIV Remote.settings" in the
@@ -26,7 +27,7 @@ struct UserSettings
 juce::PropertiesFile::Options userSettingsFileOptions();
 
 /** The file's settings, missing keys taking the defaults above. Numbers are read like
-    atoi; "clockSource" other than exactly 1 counts as 0 and the offset and channel are
+    atoi; "clockSource" other than exactly 1 counts as 0 (clockSourceFromStored) and the offset and channel are
     limited to their ranges, so a damaged file cannot stall the clock or mute the device. */
 UserSettings readUserSettings (const juce::PropertiesFile& file);
 

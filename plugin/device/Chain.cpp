@@ -1,5 +1,6 @@
 #include "device/Chain.h"
 #include "device/DeviceFacts.h"
+#include "device/StepWindow.h"
 
 #include <algorithm>
 
@@ -25,13 +26,14 @@ bool inChain (int chain, int row)
     return std::find (rows.begin(), rows.end(), row) != rows.end();
 }
 
+int slotOf (int chain, int row) { return inChain (chain, row) ? chainSlot : row - 1; }
+
 EuclidPattern euclidPattern (int hits, int rot, int first, int last)
 {
     EuclidPattern p;
-    first = std::clamp (first, 1, 16);
-    last = std::clamp (last, 1, 16);
-    p.lo = std::min (first, last);
-    p.hi = std::max (first, last);
+    const auto window = clampedStepWindow (first, last);
+    p.lo = window.lo;
+    p.hi = window.hi;
 
     if (hits <= 0)
         return p;
@@ -74,15 +76,15 @@ std::array<ChainRowSettings, 3> chainReaction (int chain, const std::array<Chain
         // that leaves gets it back, unless the user gave it another direction meanwhile.
         if (position >= 0)
         {
-            if (row.mode != ChainDirection && ! saved.keepsDirection())
-                saved.mode = row.mode;
-            row.mode = ChainDirection;
+            if (row.direction != ChainDirection && ! saved.keepsDirection())
+                saved.direction = row.direction;
+            row.direction = ChainDirection;
         }
         else
         {
-            if (row.mode == ChainDirection)
-                row.mode = saved.keepsDirection() ? saved.mode : static_cast<int> (Forward);
-            saved.mode = BeforeChain::noDirection;
+            if (row.direction == ChainDirection)
+                row.direction = saved.keepsDirection() ? saved.direction : static_cast<int> (Forward);
+            saved.direction = BeforeChain::noDirection;
         }
 
         // A follower keeps its own channel and sound aside the first time it follows;
@@ -93,15 +95,15 @@ std::array<ChainRowSettings, 3> chainReaction (int chain, const std::array<Chain
             {
                 saved.saved = true;
                 saved.chan = row.chan;
-                saved.event = row.event;
+                saved.sound = row.sound;
             }
         }
         else if (saved.saved)
         {
             row.chan = saved.chan;
-            row.event = saved.event;
+            row.sound = saved.sound;
             saved.saved = false;
-            saved.chan = saved.event = 0;
+            saved.chan = saved.sound = 0;
         }
     }
 
@@ -117,8 +119,8 @@ std::array<ChainRowSettings, 3> chainReaction (int chain, const std::array<Chain
             if (leader.chan > 0)
                 follower.chan = leader.chan;
 
-            if (leader.event > 0)
-                follower.event = leader.event;
+            if (leader.sound > 0)
+                follower.sound = leader.sound;
         }
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/DeviceFacts.h"
+
 #include <array>
 #include <vector>
 
@@ -11,6 +13,13 @@ const std::vector<int>& chainRows (int chain);
 
 /** True when row (1..3) is in the chain's list. */
 bool inChain (int chain, int row);
+
+/** The slot the input analysis follows the chain in; slots 0..2 are rows 1..3 on their own. */
+constexpr int chainSlot = 3;
+
+/** The slot that follows row (1..3) under the chain: the chain's for a member, the row's
+    own (row - 1) for any other. */
+int slotOf (int chain, int row);
 
 /** The Euclidean pattern over a row's step window: on[i] is step lo + i.
     Only lo..hi are meaningful; hits <= 0 means no pattern (active false). */
@@ -30,23 +39,23 @@ struct BeforeChain
 {
     static constexpr int noDirection = -1;
 
-    bool saved = false; ///< chan and event hold the follower's own channel and sound
+    bool saved = false; ///< chan and sound hold the follower's own channel and sound
     int chan = 0;
-    int event = 0;
-    int mode = noDirection; ///< the row's own direction, or noDirection when none is kept
+    int sound = 0;
+    int direction = noDirection; ///< the row's own, or noDirection when none is kept
 
-    bool keepsDirection() const noexcept { return mode != noDirection; }
+    bool keepsDirection() const noexcept { return direction != noDirection; }
     bool empty() const noexcept { return ! saved && ! keepsDirection(); }
     bool operator== (const BeforeChain& o) const noexcept
     {
-        return saved == o.saved && chan == o.chan && event == o.event && mode == o.mode;
+        return saved == o.saved && chan == o.chan && sound == o.sound && direction == o.direction;
     }
 };
 
 /** What the chain reaction decides for the three rows (index 0 = row 1). */
 struct ChainRowSettings
 {
-    int mode = 1, chan = 0, event = 0;
+    int direction = Forward, chan = 0, sound = KeepSound;
 };
 
 /** The chain reaction to a new "chain" index: forces Chain on every member and keeps

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "device/Sounds.h"
+
 // The KIV 16/3's facts as the rest of the plug-in speaks of them: what each direction
-// and sound index means for what can be followed, and the two small vocabularies the
-// threads exchange (who sends the clock, whether the device follows it). Everything
-// else names these instead of spelling the numbers.
+// index means for what can be followed (the sounds have theirs in Sounds.h), and the
+// small vocabularies the threads exchange (who sends the clock, whether the device
+// follows it). Everything else names these instead of spelling the numbers.
 //
 // Pure: callable from any thread.
 
 namespace kiv
 {
-/** The direction choices, as indexes of modeNames() and as the device numbers them. */
+/** The direction choices, as indexes of directionNames() and as the device numbers them. */
 enum Direction : int
 {
     KeepDirection = 0,
@@ -26,32 +28,28 @@ enum Direction : int
 };
 
 /** The row moves on incoming notes rather than on the clock. */
-constexpr bool isNoteStep (int mode) noexcept { return mode >= NoteStepForward; }
+constexpr bool isNoteStep (int direction) noexcept { return direction >= NoteStepForward; }
 
 /** The row's step can be worked out from the clock alone: not random, not note-driven. */
-constexpr bool playheadFollowsClock (int mode) noexcept { return mode != RandomStep && ! isNoteStep (mode); }
+constexpr bool playheadFollowsClock (int direction) noexcept
+{
+    return direction != RandomStep && ! isNoteStep (direction);
+}
 
 /** The longest silence between two of the row's sounding steps can be bounded while the
     clock runs. A row that plays once goes quiet for good; a note-driven row waits for
     notes nobody promised. Random rows are bounded, but loosely (see gapFactor). */
-constexpr bool silenceIsBounded (int mode) noexcept { return mode != PlayOnce && ! isNoteStep (mode); }
+constexpr bool silenceIsBounded (int direction) noexcept { return direction != PlayOnce && ! isNoteStep (direction); }
 
 /** How many window lengths of silence the direction can put between two hits at most:
     a bounce plays its ends twice, a random row may land on the same gap thrice. */
-constexpr int gapFactor (int mode) noexcept
+constexpr int gapFactor (int direction) noexcept
 {
-    return (mode == Bounce || mode == BounceNoRepeat) ? 2 : (mode == RandomStep ? 3 : 1);
+    return (direction == Bounce || direction == BounceNoRepeat) ? 2 : (direction == RandomStep ? 3 : 1);
 }
 
 /** The tracker's view of a direction: "Keep KIV setting" is followed as Forward. */
-constexpr int trackedDirection (int mode) noexcept { return mode == KeepDirection ? Forward : mode; }
-
-/** Sound indexes 15 and 16 make a row steer row 1 (its channel, its transposition)
-    instead of playing: such a row sends nothing to follow. */
-constexpr bool soundSteersRowOne (int event) noexcept { return event == 15 || event == 16; }
-
-/** Sound indexes 17 and up are controllers (ccList()[event - 17]). */
-constexpr int firstControllerSound = 17;
+constexpr int trackedDirection (int direction) noexcept { return direction == KeepDirection ? Forward : direction; }
 
 /** Who sends the KIV its MIDI clock. Stored as 0 / 1 in projects and defaults. */
 enum class ClockSource : int
@@ -65,6 +63,9 @@ constexpr ClockSource clockSourceFromStored (int stored) noexcept
 {
     return stored == 1 ? ClockSource::Host : ClockSource::Plugin;
 }
+
+/** The number a project or the defaults file stores for the source. */
+constexpr int storedClockSource (ClockSource source) noexcept { return static_cast<int> (source); }
 
 /** What the phase of the device's messages against our clock says. */
 enum class FollowVerdict : int

@@ -1,4 +1,5 @@
 #include "device/Encoder.h"
+#include "device/DeviceFacts.h"
 
 #include <algorithm>
 
@@ -46,26 +47,26 @@ MessageList Encoder::step (int row, int stepNumber, bool on) const
     return rowCommand (*this, row, clampedStep (stepNumber) + 15 + (on ? 0 : 16));
 }
 
-MessageList Encoder::mode (int row, int modeIndex) const
+MessageList Encoder::direction (int row, int directionIndex) const
 {
-    if (modeIndex >= 1 && modeIndex <= 4)
-        return rowCommand (*this, row, modeIndex + 7);
+    if (directionIndex >= Forward && directionIndex <= RandomStep)
+        return rowCommand (*this, row, directionIndex + 7);
 
     // The other directions share one controller per row; each takes the middle of
     // its 8-wide value band so the device reads it unambiguously.
-    if (modeIndex >= 5 && modeIndex <= 13)
-        return controlChange (*this, row, 18, modeIndex * 8 - 4);
+    if (directionIndex >= BounceNoRepeat && directionIndex <= NoteStepLast)
+        return controlChange (*this, row, 18, directionIndex * 8 - 4);
 
     return {};
 }
 
-MessageList Encoder::event (int row, int eventIndex) const
+MessageList Encoder::sound (int row, int soundIndex) const
 {
-    if (eventIndex >= 17 && eventIndex <= 48)
-        return rowCommand (*this, row, eventIndex + 63);
+    if (soundIndex >= FirstControllerSound && soundIndex <= LastSound)
+        return rowCommand (*this, row, soundIndex + 63);
 
-    if (eventIndex >= 1 && eventIndex <= 16)
-        return rowCommand (*this, row, eventIndex + 111);
+    if (soundIndex >= FirstNoteSound && soundIndex < FirstControllerSound)
+        return rowCommand (*this, row, soundIndex + 111);
 
     return {};
 }

@@ -23,8 +23,8 @@ struct Encoder
 
     MessageList rowOn (int row, bool on) const;
     MessageList step (int row, int step, bool on) const;
-    MessageList mode (int row, int mode) const;
-    MessageList event (int row, int event) const;
+    MessageList direction (int row, int direction) const;
+    MessageList sound (int row, int sound) const;
     MessageList first (int row, int step) const;
     MessageList last (int row, int step) const;
     MessageList channel (int row, int channel) const;

@@ -16,8 +16,8 @@ constexpr double steadyPhaseMs = 2.5;
 void FollowJudge::startRun (int32_t run) noexcept
 {
     phaseRunId = run;
-    lastClass = 0;
-    classRepeat = 0;
+    lastSaid = FollowVerdict::Unknown;
+    saidRepeat = 0;
     batchesJudged = 0;
     sampleIndex = 0;
     lastTickUsed = -1;
@@ -44,21 +44,23 @@ bool FollowJudge::judgeBatch() noexcept
     }
 
     ++batchesJudged;
-    const int cls = std::abs (phase - lastBatchPhase) <= steadyPhaseMs ? 1 : 2;
+    // What this batch says on its own; three in a row that say the same decide.
+    const auto says =
+        std::abs (phase - lastBatchPhase) <= steadyPhaseMs ? FollowVerdict::Follows : FollowVerdict::OwnClock;
     lastBatchPhase = phase;
 
-    if (cls == lastClass)
+    if (says == lastSaid)
     {
-        if (classRepeat++ >= 2)
+        if (saidRepeat++ >= 2)
         {
-            judged = cls == 1 ? FollowVerdict::Follows : FollowVerdict::OwnClock;
+            judged = says;
             return true;
         }
     }
     else
     {
-        classRepeat = 1;
-        lastClass = cls;
+        saidRepeat = 1;
+        lastSaid = says;
     }
     return false;
 }

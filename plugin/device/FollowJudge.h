@@ -52,7 +52,7 @@ private:
     double lastPhase = 0.0;
     double unwrappedPhase = 0.0;
     double lastBatchPhase = 0.0;
-    int lastClass = 0;
-    int classRepeat = 0;
+    FollowVerdict lastSaid = FollowVerdict::Unknown; ///< what the newest batch said
+    int saidRepeat = 0;                              ///< batches in a row that said it
 };
 } // namespace kiv

@@ -2,6 +2,7 @@
 
 #include "device/Chain.h"
 #include "device/DeviceFacts.h"
+#include "device/StepWindow.h"
 #include "device/Tracker.h"
 
 #include <algorithm>
@@ -22,13 +23,13 @@ struct Gaps
     bool sounds (int row, int step) const
     {
         const auto& r = rows[(size_t) (row - 1)];
-        return r.on && r.steps[(size_t) (step - 1)] && ! soundSteersRowOne (r.event);
+        return r.on && r.steps[(size_t) (step - 1)] && ! soundSteersRowOne (r.sound);
     }
 
-    std::pair<int, int> window (int row) const
+    StepWindow window (int row) const
     {
         const auto& r = rows[(size_t) (row - 1)];
-        return { std::min (r.first, r.last), std::max (r.first, r.last) };
+        return stepWindow (r.first, r.last);
     }
 
     /** The longest gap between set bits, timed by the step length `row` plays with;
@@ -39,8 +40,7 @@ struct Gaps
         if (maxGap <= 0)
             return -1.0;
 
-        const size_t slot = inChain (chainForPeriods, row) ? 3 : (size_t) (row - 1);
-        int64_t ticks = periods[slot];
+        int64_t ticks = periods[(size_t) slotOf (chainForPeriods, row)];
         if (ticks <= 0)
             ticks = 24;
 
@@ -63,14 +63,14 @@ struct Gaps
     /** An unchained row's longest gap; negative when its silence has no bound. */
     double unchainedGapMs (int row) const
     {
-        const int mode = rows[(size_t) (row - 1)].mode;
-        if (! silenceIsBounded (mode))
+        const int direction = rows[(size_t) (row - 1)].direction;
+        if (! silenceIsBounded (direction))
             return -1.0;
 
         const auto [lo, hi] = window (row);
         bool bits[16] {};
 
-        if (mode == HoldStep)
+        if (direction == HoldStep)
         {
             bits[0] = sounds (row, lo);
             return gapMs (bits, 1, row, 1);
@@ -79,7 +79,7 @@ struct Gaps
         int n = 0;
         for (int s = lo; s <= hi; ++s)
             bits[n++] = sounds (row, s);
-        return gapMs (bits, n, row, gapFactor (mode));
+        return gapMs (bits, n, row, gapFactor (direction));
     }
 };
 
@@ -128,7 +128,7 @@ double rowSilenceMs (const std::array<GapRow, 3>& rows, int chain, const std::ar
     }
 
     // The device's own direction may be one that plays once or waits for notes.
-    if (rows[(size_t) (row - 1)].mode == KeepDirection)
+    if (rows[(size_t) (row - 1)].direction == KeepDirection)
         return -1.0;
 
     return gaps.unchainedGapMs (row);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/DeviceFacts.h"
+
 #include <array>
 #include <cstdint>
 
@@ -10,11 +12,11 @@ struct GapRow
 {
     bool on = true;
     std::array<bool, 16> steps {}; ///< which steps play
-    int mode = 1, event = 1, first = 1, last = 16;
+    int direction = Forward, sound = FirstNoteSound, first = 1, last = 16;
 
     bool operator== (const GapRow& o) const
     {
-        return on == o.on && steps == o.steps && mode == o.mode && event == o.event && first == o.first
+        return on == o.on && steps == o.steps && direction == o.direction && sound == o.sound && first == o.first
             && last == o.last;
     }
     bool operator!= (const GapRow& o) const { return ! (*this == o); }

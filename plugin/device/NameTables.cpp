@@ -2,7 +2,7 @@
 
 namespace kiv
 {
-const std::array<const char*, 14>& modeNames()
+const std::array<const char*, 14>& directionNames()
 {
     static const std::array<const char*, 14> names {
         "Keep KIV setting",
@@ -23,7 +23,7 @@ const std::array<const char*, 14>& modeNames()
     return names;
 }
 
-const std::array<const char*, 14>& modeHelp()
+const std::array<const char*, 14>& directionHelp()
 {
     static const std::array<const char*, 14> help {
         "Leaves the row's direction as set on the KIV.",
@@ -42,26 +42,6 @@ const std::array<const char*, 14>& modeHelp()
         "Like Bounce (no repeat), but moves one step per incoming note.",
     };
     return help;
-}
-
-const std::array<int, 32>& ccList()
-{
-    static const std::array<int, 32> list { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
-                                            16, 17, 18, 19, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 84 };
-    return list;
-}
-
-int soundSignature (int event)
-{
-    if (event >= 1 && event <= 10)
-        return 0x100;
-    if (event >= 11 && event <= 13)
-        return 0x300;
-    if (event == 14)
-        return 0x400;
-    if (event >= 17 && event <= 48)
-        return 0x200 + ccList()[(size_t) (event - 17)];
-    return 0;
 }
 
 const char* ccName (int cc)
@@ -100,7 +80,7 @@ const char* ccName (int cc)
     }
 }
 
-std::vector<std::string> eventNames()
+std::vector<std::string> soundNames()
 {
     std::vector<std::string> names;
     names.reserve (49);

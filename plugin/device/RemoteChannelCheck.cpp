@@ -4,6 +4,7 @@
 #include "device/Chain.h"
 #include "device/DeviceFacts.h"
 #include "device/NameTables.h"
+#include "device/StepWindow.h"
 
 #include <algorithm>
 
@@ -17,14 +18,14 @@ bool validChannel (int chan) { return chan >= 1 && chan <= 16; }
 bool sends (const RemoteChannelCheck::Input& in, int i)
 {
     const auto& r = in.rows[(size_t) i].row;
-    return r.on && ! soundSteersRowOne (r.event);
+    return r.on && ! soundSteersRowOne (r.sound);
 }
 
 /** Row 1 plays on channels another row picks for it step by step. */
 bool rowOneSteered (const RemoteChannelCheck::Input& in)
 {
     for (size_t i = 1; i < 3; ++i)
-        if (in.rows[i].row.on && in.rows[i].row.event == 15)
+        if (in.rows[i].row.on && in.rows[i].row.sound == PicksRowOneChannel)
             return true;
     return false;
 }
@@ -41,12 +42,11 @@ bool soundsSteps (const RemoteChannelCheck::Input& in, int i)
 {
     const auto& r = in.rows[(size_t) i].row;
     const bool chained = inChain (in.chain, i + 1);
-    if (! chained && r.mode == ChainDirection)
+    if (! chained && r.direction == ChainDirection)
         return false; // Chain outside a chain: what the device then does is not ours to know
 
-    const int lo = std::clamp (std::min (r.first, r.last), 1, 16);
-    const int hi = std::clamp (std::max (r.first, r.last), 1, 16);
-    if (! chained && r.mode == HoldStep)
+    const auto [lo, hi] = clampedStepWindow (r.first, r.last);
+    if (! chained && r.direction == HoldStep)
         return r.steps[(size_t) (lo - 1)];
 
     for (int s = lo; s <= hi; ++s)
@@ -68,7 +68,7 @@ RemoteChannelCheck::Reading RemoteChannelCheck::reading (const Input& in, int ro
         return out;
 
     const int i = row - 1;
-    const int signature = soundSignature (in.rows[(size_t) i].row.event);
+    const int signature = soundSignature (in.rows[(size_t) i].row.sound);
     if (signature == 0 || ! sends (in, i) || wanders (in, i) || ! soundsSteps (in, i))
         return out;
 
@@ -80,7 +80,7 @@ RemoteChannelCheck::Reading RemoteChannelCheck::reading (const Input& in, int ro
         if (o == i || ! sends (in, o))
             continue;
 
-        const int other = soundSignature (in.rows[(size_t) o].row.event);
+        const int other = soundSignature (in.rows[(size_t) o].row.sound);
         if (wanders (in, o))
         {
             // It may play its sound on this row's channel; the same sound spoils nothing.

@@ -1,16 +1,26 @@
 #include "device/RowSettings.h"
 
 #include "device/Chain.h"
+#include "device/DeviceFacts.h"
 
 #include <algorithm>
 
 namespace kiv
 {
+bool TrackerConfig::rowSends (int r) const noexcept { return chan[r] >= 1 && ! soundSteersRowOne (sound[r]); }
+
+int TrackerConfig::slotOf (int r) const { return kiv::slotOf (chain, r + 1); }
+
+bool TrackerConfig::rowFollowable (int r) const
+{
+    return rowSends (r) && (inChain (chain, r + 1) || playheadFollowsClock (direction[r]));
+}
+
 bool TrackerConfig::operator== (const TrackerConfig& other) const
 {
     for (int r = 0; r < 3; ++r)
-        if (first[r] != other.first[r] || last[r] != other.last[r] || mode[r] != other.mode[r]
-            || chan[r] != other.chan[r] || event[r] != other.event[r] || on[r] != other.on[r]
+        if (first[r] != other.first[r] || last[r] != other.last[r] || direction[r] != other.direction[r]
+            || chan[r] != other.chan[r] || sound[r] != other.sound[r] || on[r] != other.on[r]
             || steps[r] != other.steps[r])
             return false;
 
@@ -32,14 +42,11 @@ void RowSettings::push (const TrackerConfig& c, int32_t run, int64_t afterTick)
     const std::lock_guard<std::mutex> lock (mutex);
     // A row that joins or leaves a chain is walked by another slot from now on; a row
     // the chain leaves alone keeps what it learned.
-    const auto& chainBefore = chainRows (settings.chain);
-    const auto& chainAfter = chainRows (c.chain);
-    auto inChain = [] (const std::vector<int>& list, int r) { return std::find (list.begin(), list.end(), r) != list.end(); };
     for (int r = 1; r <= 3; ++r)
     {
         const int i = r - 1;
-        const bool soundChanged = c.chan[i] != settings.chan[i] || c.event[i] != settings.event[i];
-        const bool chainChanged = c.chain != settings.chain && (inChain (chainBefore, r) || inChain (chainAfter, r));
+        const bool soundChanged = c.chan[i] != settings.chan[i] || c.sound[i] != settings.sound[i];
+        const bool chainChanged = c.chain != settings.chain && (inChain (settings.chain, r) || inChain (c.chain, r));
         if (soundChanged || chainChanged)
             forget (r);
     }
@@ -67,11 +74,8 @@ bool RowSettings::forgetting (int slot) const noexcept
     auto waiting = [this] (int i) { return forgetAsked[i].load() != forgetDone[i].load(); };
     if (slot >= 0 && slot < 3)
         return waiting (slot);
-    return slot == 3 && (waiting (0) || waiting (1) || waiting (2));
+    return slot == chainSlot && (waiting (0) || waiting (1) || waiting (2));
 }
 
-int RowSettings::forgetRequests (int row) const noexcept
-{
-    return row >= 0 && row < 3 ? forgetAsked[row].load() : 0;
-}
+int RowSettings::forgetRequests (int row) const noexcept { return row >= 0 && row < 3 ? forgetAsked[row].load() : 0; }
 } // namespace kiv

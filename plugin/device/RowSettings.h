@@ -1,22 +1,37 @@
 #pragma once
 
+#include "device/DeviceFacts.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
 namespace kiv
 {
-/** The tracker's view of the row settings. Mode 0 ("Keep KIV setting") is stored as 1. */
+/** The tracker's view of the row settings. Direction 0 ("Keep KIV setting") is stored as
+    Forward (trackedDirection). */
 struct TrackerConfig
 {
     int first[3] { 1, 1, 1 };
     int last[3] { 16, 16, 16 };
-    int mode[3] { 1, 1, 1 };
+    int direction[3] { Forward, Forward, Forward };
     int chain = 0;
     int chan[3] { 1, 2, 3 };
-    int event[3] { 1, 1, 1 };
+    int sound[3] { FirstNoteSound, FirstNoteSound, FirstNoteSound };
     bool on[3] { true, true, true };
     uint16_t steps[3] { 0xFFFF, 0xFFFF, 0xFFFF }; ///< bit s - 1: step s is on
+
+    /** Row r (0-based) plays messages of its own: it has a channel, and its sound does
+        not steer row 1. */
+    bool rowSends (int r) const noexcept;
+
+    /** The slot that follows row r (0-based): the chain's for a member, else r. */
+    int slotOf (int r) const;
+
+    /** What row r (0-based) plays can be placed on its steps: it plays messages of its
+        own, and its steps follow from the clock. A chain member's always do (the chain
+        walks forward); a row on its own's do unless it is random or note-driven. */
+    bool rowFollowable (int r) const;
 
     bool operator== (const TrackerConfig& other) const;
     bool operator!= (const TrackerConfig& other) const { return ! (*this == other); }
@@ -43,7 +58,7 @@ public:
     //==============================================================================
     // Message thread
     /** Takes new settings, and asks to forget every row whose sound they change (its
-        channel or its event) or that joins or leaves a chain. A new direction, window or mutes
+        channel or its sound) or that joins or leaves a chain. A new direction, window or mutes
         forget nothing: the row's step length and its knobs stay what they were, and they
         are the evidence of where the device goes on from. `afterTick` is the newest clock
         pulse of run `run` that had gone out when the settings were pushed (-1: none). */

@@ -52,11 +52,11 @@ SetupLine followsClockLine (const SetupInput& in, const HostTexts& host, bool an
 
     // The tracker's verdict is stale once the transport stops, so it only counts while playing;
     // the cable check's own-clock flag is kept until it clears itself.
-    if (in.ownClock || (in.followVerdict == (int) FollowVerdict::OwnClock && in.playing))
+    if (in.ownClock || (in.followVerdict == FollowVerdict::OwnClock && in.playing))
         return { SetupLight::Bad, false,
                  "It runs on its own clock. Check the cable into its MIDI IN, and that it shows EtC." };
 
-    if (in.followVerdict == (int) FollowVerdict::Follows)
+    if (in.followVerdict == FollowVerdict::Follows)
         return { SetupLight::Good, false, host.lockedToTempo };
 
     if (in.playing)

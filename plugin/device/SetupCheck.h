@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/RemoteChannel.h"
+#include "device/DeviceFacts.h"
 
 #include <string>
 
@@ -53,16 +54,16 @@ struct SetupInput
     bool outBusy = false; // another KIV Remote in this process sends to the output
     bool inMissing = false;
     bool inOpen = false;
-    bool playing = false;    // the host plays and the audio callback is alive
-    bool answered = false;   // the KIV has been heard
-    bool arriving = false;   // ... and its last message is recent
-    bool silent = false;     // the cable check found nothing arriving
-    bool ownClock = false;   // the cable check found the KIV on its own clock
-    int followVerdict = 0;   // 0 unknown, 1 follows, 2 own clock
-    bool pluginClock = true; // the plug-in (not the host) sends the clock
+    bool playing = false;  // the host plays and the audio callback is alive
+    bool answered = false; // the KIV has been heard
+    bool arriving = false; // ... and its last message is recent
+    bool silent = false;   // the cable check found nothing arriving
+    bool ownClock = false; // the cable check found the KIV on its own clock
+    FollowVerdict followVerdict = FollowVerdict::Unknown;
+    bool pluginClock = true;      // the plug-in (not the host) sends the clock
     bool settingsIgnored = false; // the KIV plays other settings than it was sent
     int remoteChannel = defaultRemoteChannel; // the channel the plug-in sends the settings on
-    std::string host;        // the host as JUCE names it (see HostTexts), empty when unknown
+    std::string host;             // the host as JUCE names it (see HostTexts), empty when unknown
 };
 
 /** The line for one port; whenEmpty is shown while no port is chosen. */

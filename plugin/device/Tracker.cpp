@@ -44,35 +44,33 @@ void Tracker::noteHostAudio (bool stoppedNow) noexcept
     }
 }
 
-int stepOffset (int mode, int64_t n, int len)
+int stepOffset (int direction, int64_t n, int len)
 {
     len = std::max (len, 1);
     n = std::max<int64_t> (n, 0);
     const int64_t span = len - 1;
 
-    switch (mode)
+    switch (direction)
     {
-        case 2: // Backward
-            return static_cast<int> (span - n % len);
+        case Backward: return static_cast<int> (span - n % len);
 
-        case 3: // Bounce: both end steps play twice, so a round trip is 2·len steps
+        case Bounce: // both end steps play twice, so a round trip is 2·len steps
         {
             const int64_t m = n % (2 * len);
             return static_cast<int> (m < len ? m : 2 * len - 1 - m);
         }
 
-        case 5: // Bounce without repeating the ends: a round trip is 2·len - 2 steps
+        case BounceNoRepeat: // a round trip is 2·len - 2 steps
         {
             const int64_t w = len == 1 ? 1 : 2 * len - 2;
             const int64_t m = n % w;
             return static_cast<int> (m < len ? m : w - m);
         }
 
-        case 6: // Play once: stays on the last step until the next Start
+        case PlayOnce: // stays on the last step until the next Start
             return static_cast<int> (std::min (n, span));
 
-        case 8: // Hold one step
-            return 0;
+        case HoldStep: return 0;
 
         default: // Forward, and Chain on a row that no longer is in a chain
             return static_cast<int> (n % len);
@@ -96,17 +94,12 @@ int Tracker::playheadStep (int a) const
     // Under the settings lock: the grid the input thread publishes under it belongs to
     // these settings.
     return rows.read ([&] (const TrackerConfig& config) -> int {
-        // Events 15 and 16 steer row 1 rather than sound, so the row sends nothing to follow.
-        if (config.chan[a] < 1 || soundSteersRowOne (config.event[a]))
+        // A row that steers row 1 sends nothing to follow; random and note-driven rows
+        // can't be predicted from the clock.
+        if (! config.rowFollowable (a))
             return 0;
 
-        const auto& list = chainRows (config.chain);
-        const bool chained = std::find (list.begin(), list.end(), a + 1) != list.end();
-
-        if (! chained && ! playheadFollowsClock (config.mode[a]))
-            return 0; // random and note-driven rows can't be predicted from the clock
-
-        const int slot = chained ? 3 : a;
+        const int slot = config.slotOf (a);
         if (rows.forgetting (slot))
             return 0;
         const int64_t p = heard.period (slot);

@@ -14,11 +14,11 @@ struct KnownSteps
 {
     std::array<std::array<int32_t, 16>, 3> bytes;
 
-    /** A row's sound: its channel and event. */
+    /** A row's sound: its channel and sound index. */
     struct Sound
     {
-        int chan = 0, event = 0;
-        bool operator== (const Sound& o) const { return chan == o.chan && event == o.event; }
+        int chan = 0, sound = 0;
+        bool operator== (const Sound& o) const { return chan == o.chan && sound == o.sound; }
     };
 
     KnownSteps() { clear(); }
@@ -106,8 +106,8 @@ public:
 
     /** The shift that explains the answers best. Among equals, the first of `preferred`
         (n of them) wins, else the lowest. */
-    Fit best (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
-              const int64_t* preferred, int n) const;
+    Fit best (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor, const int64_t* preferred,
+              int n) const;
 
     /** The step length: `gridPeriod` (the answers' own grid) or a divisor of it, the
         longest one the answers fit once the muted steps between them are counted. */

@@ -2,6 +2,7 @@
 
 #include "device/Chain.h"
 #include "device/DeviceFacts.h"
+#include "device/StepWindow.h"
 #include "device/Tracker.h"
 
 #include <algorithm>
@@ -14,17 +15,17 @@ WalkShape WalkShape::of (const TrackerConfig& c, int slot)
     WalkShape w;
     const auto& list = chainRows (c.chain);
     auto addRow = [&] (int r) {
+        const auto window = stepWindow (c.first[r], c.last[r]);
         w.rows[w.count] = r;
-        w.lo[w.count] = std::min (c.first[r], c.last[r]);
-        w.len[w.count] = std::abs (c.first[r] - c.last[r]) + 1;
+        w.lo[w.count] = window.lo;
+        w.len[w.count] = window.length();
         ++w.count;
     };
-    auto sendsSomething = [&c] (int r) { return c.chan[r] >= 1 && ! soundSteersRowOne (c.event[r]); };
 
     for (int r = 0; r < 3; ++r)
-        w.sounding[r] = c.on[r] && sendsSomething (r) ? c.steps[r] : 0;
+        w.sounding[r] = c.on[r] && c.rowSends (r) ? c.steps[r] : 0;
 
-    if (slot == 3)
+    if (slot == chainSlot)
     {
         if (list.empty())
             return w;
@@ -35,11 +36,11 @@ WalkShape WalkShape::of (const TrackerConfig& c, int slot)
         return w;
     }
 
-    if (slot < 0 || slot > 2 || std::find (list.begin(), list.end(), slot + 1) != list.end())
+    if (slot < 0 || slot > 2 || inChain (c.chain, slot + 1))
         return w;
     addRow (slot);
-    w.mode = c.mode[slot];
-    w.followable = playheadFollowsClock (w.mode) && sendsSomething (slot);
+    w.direction = c.direction[slot];
+    w.followable = c.rowFollowable (slot);
     return w;
 }
 
@@ -55,7 +56,7 @@ int64_t WalkShape::cycle() const
         return total;
     }
     const int64_t n = len[0];
-    switch (mode)
+    switch (direction)
     {
         case Bounce: return 2 * n;
         case BounceNoRepeat: return n == 1 ? 1 : 2 * n - 2;
@@ -86,10 +87,10 @@ bool WalkShape::place (int64_t index, int& row, int& step) const
         return false;
     }
 
-    if (mode == PlayOnce && index >= len[0])
+    if (direction == PlayOnce && index >= len[0])
         return false; // the walk has ended: nothing plays until the next Start
     row = rows[0];
-    step = lo[0] + stepOffset (mode, index, len[0]);
+    step = lo[0] + stepOffset (direction, index, len[0]);
     return true;
 }
 
@@ -100,7 +101,7 @@ bool WalkShape::sounds (int row, int step) const
 
 bool WalkShape::sameWalk (const WalkShape& o) const
 {
-    if (followable != o.followable || chain != o.chain || count != o.count || (! chain && mode != o.mode))
+    if (followable != o.followable || chain != o.chain || count != o.count || (! chain && direction != o.direction))
         return false;
     for (int i = 0; i < count; ++i)
         if (rows[i] != o.rows[i] || lo[i] != o.lo[i] || len[i] != o.len[i])
@@ -150,7 +151,7 @@ Playhead nextOf (const WalkShape& shape, Playhead p)
     const bool outside = otherRow || p.step < lo || p.step > hi;
     p.row = shape.rows[0];
 
-    switch (shape.mode)
+    switch (shape.direction)
     {
         case Backward:
             p.step = outside || p.step == lo ? hi : p.step - 1;
@@ -201,7 +202,7 @@ int headingAt (const WalkShape& shape, int64_t i)
     if (shape.chain)
         return 1;
     const int64_t n = shape.len[0];
-    switch (shape.mode)
+    switch (shape.direction)
     {
         case Backward: return -1;
         case Bounce: return i % (2 * n) < n ? 1 : -1;

@@ -19,7 +19,7 @@ struct WalkShape
 {
     bool followable = false; ///< the slot's steps follow from the clock (see of())
     bool chain = false;
-    int mode = Forward;      ///< a single row's direction; a chain walks forward
+    int direction = Forward; ///< a single row's; a chain walks forward
     int count = 0;           ///< rows in the walk
     int rows[3] {};          ///< 0-based, in playing order
     int lo[3] {}, len[3] {}; ///< each row's window: its lower step and its length

@@ -1,7 +1,6 @@
 #include "midi/IncomingAnalysis.h"
 #include "device/DeviceFacts.h"
 
-#include "device/NameTables.h"
 #include "device/Chain.h"
 
 #include <algorithm>
@@ -17,20 +16,11 @@ namespace
 // the device needs a moment to react to a pulse.
 constexpr double tickGuardMs = 0.3;
 
-enum Kind
-{
-    NoKind = 0,
-    Note = 1,
-    Control = 2,
-    PitchBend = 3,
-    Program = 4
-};
-
 struct Incoming
 {
     int status = 0;
     int channel = 0; // 0..15
-    int kind = NoKind;
+    MessageKind kind = MessageKind::None;
     int signature = 0;
     int data1 = 0;
     int data2 = 0;
@@ -39,15 +29,15 @@ struct Incoming
     uint32_t packed() const { return (uint32_t) status | (uint32_t) data1 << 8 | (uint32_t) data2 << 16; }
 };
 
-int kindOf (int status, int data2)
+MessageKind kindOf (int status, int data2)
 {
     switch (status >> 4)
     {
-        case 0x9: return data2 != 0 ? Note : NoKind;
-        case 0xB: return Control;
-        case 0xE: return PitchBend;
-        case 0xC: return Program;
-        default: return NoKind;
+        case 0x9: return data2 != 0 ? MessageKind::Note : MessageKind::None;
+        case 0xB: return MessageKind::Control;
+        case 0xE: return MessageKind::PitchBend;
+        case 0xC: return MessageKind::Program;
+        default: return MessageKind::None;
     }
 }
 
@@ -59,7 +49,7 @@ Incoming incomingOf (int status, int data1, int data2)
     m.data1 = data1;
     m.data2 = data2;
     m.kind = kindOf (status, data2);
-    m.signature = m.kind * 256 + (m.kind == Control ? data1 : 0);
+    m.signature = signatureOf (m.kind, data1);
     return m;
 }
 
@@ -71,55 +61,35 @@ Incoming unpacked (uint32_t word)
 //==============================================================================
 // Which row played it, on which step, with which knob value.
 
-bool inList (const std::vector<int>& rows, int row) { return std::find (rows.begin(), rows.end(), row) != rows.end(); }
-
-/** Whether a message can be the sound of a row with this event; a row that keeps the
-    device's own sound accepts whatever it has been found to send (keep 0: anything). */
-bool fitsEvent (int event, int keep, const Incoming& m)
+/** Whether a message can be what a row with this sound plays; a row that keeps the
+    device's own sound accepts whatever it has been found to send (keep 0: anything).
+    15 and 16 steer row 1 and sound nothing themselves: no signature, nothing fits. */
+bool fitsSound (int sound, int keep, const Incoming& m)
 {
-    if (event == 0)
+    if (sound == KeepSound)
         return keep == 0 || keep == m.signature;
-    if (event >= 1 && event <= 10)
-        return m.kind == Note;
-    if (event >= 11 && event <= 13)
-        return m.kind == PitchBend;
-    if (event == 14)
-        return m.kind == Program;
-    if (event >= 17 && event <= 48)
-        return m.kind == Control && m.data1 == ccList()[(size_t) (event - 17)];
-    return false; // 15 and 16 steer row 1 and sound nothing themselves
+    const int signature = soundSignature (sound);
+    return signature != 0 && signature == m.signature;
 }
 
-bool isCandidate (const TrackerConfig& cfg, const std::vector<int>& chain, int keep, int r, const Incoming& m)
+/** Random and note-step rows can't be followed on their own, nor rows that sound nothing. */
+bool isCandidate (const TrackerConfig& cfg, int keep, int r, const Incoming& m)
 {
-    const int chan = cfg.chan[r];
-    const int event = cfg.event[r];
-    const int mode = cfg.mode[r];
-
-    if (chan < 1 || soundSteersRowOne (event))
-        return false;
-    if (! inList (chain, r + 1) && ! playheadFollowsClock (mode))
-        return false; // random and note-step rows can't be followed on their own
-    return chan == m.channel + 1 && fitsEvent (event, keep, m);
+    return cfg.rowFollowable (r) && cfg.chan[r] == m.channel + 1 && fitsSound (cfg.sound[r], keep, m);
 }
 
 /** The value of a step's knob as the device played it, 0..1. */
-float knobValue (int event, const Incoming& m)
+float knobValue (int sound, const Incoming& m)
 {
     double v = 0.0;
 
     switch (m.kind)
     {
-        case Note:
-        {
-            const int octaves = (event >= 1 && event <= 5) ? event : (event >= 6 && event <= 10) ? event - 5 : 5;
-            v = (m.data1 - 36) / (12.0 * octaves);
-            break;
-        }
-        case Control: v = m.data2 / 127.0; break;
-        case PitchBend: v = (m.data2 * 128 + m.data1) / 16383.0; break;
-        case Program: v = m.data1 / 127.0; break;
-        default: break;
+        case MessageKind::Note: v = (m.data1 - 36) / (12.0 * noteOctaves (sound)); break;
+        case MessageKind::Control: v = m.data2 / 127.0; break;
+        case MessageKind::PitchBend: v = (m.data2 * 128 + m.data1) / 16383.0; break;
+        case MessageKind::Program: v = m.data1 / 127.0; break;
+        case MessageKind::None: break;
     }
 
     return (float) std::clamp (v, 0.0, 1.0);
@@ -128,7 +98,7 @@ float knobValue (int event, const Incoming& m)
 /** Everything recorded on the steps of a slot: one row, or every row of the chain. */
 void forgetSlotSteps (HeardRows& heard, int slot, const std::vector<int>& chain)
 {
-    if (slot < 3)
+    if (slot != chainSlot)
         heard.forgetSteps (slot);
     else
         for (int row : chain)
@@ -165,7 +135,7 @@ Placed stepOf (const Judging& j, int slot, int64_t tick, const Incoming& m)
         || ! w.shape.place ((tick - w.anchor) / w.period + w.shift, placed.row, placed.step))
         return {};
     // In a chain the step may lie on another row than the one that fitted.
-    if (placed.step < 1 || placed.step > 16 || ! fitsEvent (j.cfg.event[placed.row], j.ln.keepKind[placed.row], m))
+    if (placed.step < 1 || placed.step > 16 || ! fitsSound (j.cfg.sound[placed.row], j.ln.keepKind[placed.row], m))
         return {};
     return placed;
 }
@@ -173,7 +143,7 @@ Placed stepOf (const Judging& j, int slot, int64_t tick, const Incoming& m)
 /** A row that keeps the device's sound takes the first one placed on it. */
 void keepSound (RowLearning& ln, const TrackerConfig& cfg, const Placed& placed, const Incoming& m)
 {
-    if (placed.row >= 0 && cfg.event[placed.row] == 0 && ln.keepKind[placed.row] == 0)
+    if (placed.row >= 0 && cfg.sound[placed.row] == KeepSound && ln.keepKind[placed.row] == 0)
         ln.keepKind[placed.row] = m.signature;
 }
 
@@ -185,7 +155,8 @@ void recordStep (Judging& j, int slot, int64_t tick, const Incoming& m, bool evi
     if (placed.row < 0)
         return;
     keepSound (j.ln, j.cfg, placed, m);
-    j.heard.recordStep (placed.row, placed.step, knobValue (j.cfg.event[placed.row], m), m.data1, m.data2, m.kind);
+    j.heard.recordStep (placed.row, placed.step, knobValue (j.cfg.sound[placed.row], m), m.data1, m.data2,
+                        static_cast<int> (m.kind));
     j.ln.walk[slot].recorded[placed.row] |= (uint16_t) (1u << (placed.step - 1));
     if (evidence)
         j.ln.known.bytes[(size_t) placed.row][(size_t) placed.step - 1] = WalkFinder::bytesOf (m.packed());
@@ -426,8 +397,8 @@ void noteSettings (Judging& j, const RowSettings::Pushed& pushed, int32_t run)
     }
 
     for (int r = 0; r < 3; ++r)
-        if (j.cfg.chan[r] != ln.seen.chan[r] || j.cfg.event[r] != ln.seen.event[r])
-            ln.known.changeSound (r, { ln.seen.chan[r], ln.seen.event[r] }, { j.cfg.chan[r], j.cfg.event[r] });
+        if (j.cfg.chan[r] != ln.seen.chan[r] || j.cfg.sound[r] != ln.seen.sound[r])
+            ln.known.changeSound (r, { ln.seen.chan[r], ln.seen.sound[r] }, { j.cfg.chan[r], j.cfg.sound[r] });
 
     for (int slot = 0; slot < 4; ++slot)
     {
@@ -524,10 +495,10 @@ void attributeToRow (const Tracker& tr, Judging& j, const Incoming& m, int32_t r
 
     for (int r = 0; r < 3; ++r)
     {
-        if (! isCandidate (cfg, chain, ln.keepKind[r], r, m))
+        if (! isCandidate (cfg, ln.keepKind[r], r, m))
             continue;
 
-        const int s = inList (chain, r + 1) ? 3 : r;
+        const int s = cfg.slotOf (r);
         if (slots == 0 || s != slot)
             ++slots;
         slot = s;
@@ -628,7 +599,7 @@ void IncomingAnalysis::analyse (const uint8_t* data, int size, double nowMs)
         return;
 
     const Incoming m = incomingOf (data[0], data[1], size >= 3 ? data[2] : 0);
-    if (m.kind == NoKind)
+    if (m.kind == MessageKind::None)
         return;
 
     tr.heard.noteChannel (m.channel, m.signature);

@@ -1,6 +1,7 @@
 #include "ui/FooterText.h"
 #include "device/DeviceFacts.h"
 #include "device/HostTexts.h"
+#include "device/StepWindow.h"
 
 #include "device/Chain.h"
 
@@ -18,7 +19,7 @@ juce::String portOrDashes (const juce::String& name)
     return name.isEmpty() ? juce::String ("--") : name.toUpperCase();
 }
 
-int steps (const FooterFacts& f, int row) { return std::abs (f.last[row - 1] - f.first[row - 1]) + 1; }
+int steps (const FooterFacts& f, int row) { return kiv::stepWindow (f.first[row - 1], f.last[row - 1]).length(); }
 
 juce::String unplugged (const juce::String& name)
 {
@@ -71,9 +72,8 @@ juce::String withNamesThatFit (const std::function<juce::String (const juce::Str
 juce::String statusWith (const FooterFacts& f, const juce::String& out, const juce::String& in)
 {
     juce::String line = "OUT  " + portOrDashes (out) + separator + "IN  " + portOrDashes (in) + separator + "CLOCK  "
-        + (f.clockSource == (int) kiv::ClockSource::Plugin
-               ? juce::String ("PLUGIN")
-               : juce::String (kiv::hostTexts (f.host.toStdString()).caption));
+        + (f.clockSource == kiv::ClockSource::Plugin ? juce::String ("PLUGIN")
+                                                     : juce::String (kiv::hostTexts (f.host.toStdString()).caption));
 
     const auto& joined = kiv::chainRows (f.chain);
     juce::StringArray entries;

@@ -6,6 +6,7 @@
 #include "device/NameTables.h"
 #include "core/Controller.h"
 #include "device/Chain.h"
+#include "device/StepWindow.h"
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
 #include "ui/Painters.h"
@@ -53,16 +54,15 @@ int RowPanel::dimMask() const
     if (! isOn())
         return 0xFFFF;
 
-    const int a = plain (params.first), b = plain (params.last);
-    const int lo = juce::jmin (a, b), hi = juce::jmax (a, b);
+    const auto window = kiv::stepWindow (plain (params.first), plain (params.last));
     int mask = 0;
     for (int k = 1; k <= 16; ++k)
-        if (plain (params.steps[k - 1]) == 0 || k < lo || k > hi)
+        if (plain (params.steps[k - 1]) == 0 || ! window.contains (k))
             mask |= 1 << (k - 1);
     return mask;
 }
 
-int RowPanel::length() const { return std::abs (plain (params.first) - plain (params.last)) + 1; }
+int RowPanel::length() const { return kiv::stepWindow (plain (params.first), plain (params.last)).length(); }
 
 namespace
 {
@@ -73,8 +73,8 @@ OverlayFacts overlayFacts (int row, const Parameters::Row& params, const juce::A
 {
     OverlayFacts f;
     f.row = row;
-    f.mode = plain (params.mode);
-    f.event = plain (params.event);
+    f.direction = plain (params.direction);
+    f.sound = plain (params.sound);
     f.chan = plain (params.chan);
     f.chain = plain (chain);
     f.pushed = t.pushed;
@@ -121,26 +121,26 @@ void RowPanel::refresh()
         }
     }
 
-    const int mode = plain (params.mode);
-    const int event = plain (params.event);
+    const int direction = plain (params.direction);
+    const int sound = plain (params.sound);
     const int chainIndex = plain (chain);
     const int chan = plain (params.chan);
     const int len = length();
 
-    if (mode != lastMode)
+    if (direction != lastDirection)
     {
-        const auto& help = kiv::modeHelp();
-        modeBox.setTooltip (mode >= 0 && mode < (int) help.size() ? help[(size_t) mode] : "");
+        const auto& help = kiv::directionHelp();
+        directionBox.setTooltip (direction >= 0 && direction < (int) help.size() ? help[(size_t) direction] : "");
     }
 
-    if (event != lastEvent)
-        eventBox.setTooltip (eventHelp (event));
+    if (sound != lastSound)
+        soundBox.setTooltip (soundHelp (sound));
 
     // A chained row's direction is fixed to "Chain"; the menu still follows the value.
-    modeBox.setEnabled (! kiv::inChain (chainIndex, row));
+    directionBox.setEnabled (! kiv::inChain (chainIndex, row));
     // "Chain" does nothing for a row outside a chain: it is picked with the CHAIN buttons.
     if (chainIndex != lastChain)
-        modeBox.setItemEnabled (kiv::ChainDirection + 1, kiv::inChain (chainIndex, row));
+        directionBox.setItemEnabled (kiv::ChainDirection + 1, kiv::inChain (chainIndex, row));
 
     const int mask = dimMask();
     const auto text = overlayFor (overlayFacts (row, params, chain, readout));
@@ -177,8 +177,8 @@ void RowPanel::refresh()
             const bool fades = ! on || (plays && ((mask >> (k - 1)) & 1) != 0);
             pads[k - 1]->setAlpha (fades ? 0.4f : 1.0f);
         }
-        modeBox.setAlpha (on ? 1.0f : 0.5f);
-        eventBox.setAlpha (on ? 1.0f : 0.5f);
+        directionBox.setAlpha (on ? 1.0f : 0.5f);
+        soundBox.setAlpha (on ? 1.0f : 0.5f);
     }
 
     if (chainIndex != lastChain || chan != lastChan || len != lastLength)
@@ -188,8 +188,8 @@ void RowPanel::refresh()
     lastDimMask = mask;
     lastOn = on;
     lastOverlay = text;
-    lastMode = mode;
-    lastEvent = event;
+    lastDirection = direction;
+    lastSound = sound;
     lastChain = chainIndex;
     lastChan = chan;
     lastLength = len;

@@ -1,55 +1,35 @@
 #include "ui/RowPanelText.h"
 #include "device/DeviceFacts.h"
 
-#include "device/NameTables.h"
 #include "device/Chain.h"
+#include "device/NameTables.h"
 
 namespace kiv::ui
 {
-EventClass eventClass (int e)
+juce::String soundHelp (int e)
 {
-    if (e == 0)
-        return EventClass::keep;
-    if (e <= 10)
-        return EventClass::notes;
-    if (e <= 13)
-        return EventClass::bend;
-    if (e == 14)
-        return EventClass::program;
-    if (e <= 16)
-        return EventClass::none;
-    if (e <= 48)
-        return EventClass::control;
-    return EventClass::none;
-}
-
-int eventController (int e) { return eventClass (e) == EventClass::control ? kiv::ccList()[(size_t) (e - 17)] : -1; }
-
-int expectedSignature (int e) { return kiv::soundSignature (e); }
-
-juce::String eventHelp (int e)
-{
-    if (e == 0)
+    if (e == kiv::KeepSound)
         return "Leaves the row's sound as set on the KIV.";
-    if (e >= 1 && e <= 5)
+    if (e >= kiv::FirstNoteSound && e < kiv::FirstTransposableSound)
         return "Knobs pick notes over " + juce::String (e) + " octave" + (e == 1 ? "" : "s")
             + ", from low C (MIDI 36). CV follows 1V/oct.";
-    if (e >= 6 && e <= 10)
-        return "Like Notes, " + juce::String (e - 5)
+    if (e >= kiv::FirstTransposableSound && e <= kiv::LastNoteSound)
+        return "Like Notes, " + juce::String (kiv::noteOctaves (e))
             + " oct, but notes sent to the KIV on this row's channel transpose the row.";
 
     switch (e)
     {
-        case 11: return "Each step bends the synth's pitch. Knob centre = no bend.";
-        case 12: return "Each step bends the pitch upward.";
-        case 13: return "Each step bends the pitch downward.";
-        case 14: return "Each step switches the synth to a different sound.";
-        case 15: return "Rows 2 or 3 only. Knobs choose which channel row 1 plays on, step by step.";
-        case 16: return "Rows 2 or 3 only. Knob values are added to row 1's notes.";
+        case kiv::BendUpAndDown: return "Each step bends the synth's pitch. Knob centre = no bend.";
+        case kiv::BendUp: return "Each step bends the pitch upward.";
+        case kiv::BendDown: return "Each step bends the pitch downward.";
+        case kiv::ProgramSound: return "Each step switches the synth to a different sound.";
+        case kiv::PicksRowOneChannel:
+            return "Rows 2 or 3 only. Knobs choose which channel row 1 plays on, step by step.";
+        case kiv::TransposesRowOne: return "Rows 2 or 3 only. Knob values are added to row 1's notes.";
         default: break;
     }
 
-    const int c = eventController (e);
+    const int c = kiv::soundController (e);
     if (c < 0)
         return {};
 
@@ -82,27 +62,26 @@ juce::String valueLabelFor (float v, int kind, int d1, int d2)
     if (v < 0.0f)
         return juce::String::charToString ((juce::juce_wchar) 0x2013);
 
-    switch (kind)
+    switch (static_cast<kiv::MessageKind> (kind))
     {
-        case 1: return noteName (d1);
-        case 2: return juce::String (d2);
-        case 3: return juce::String (juce::roundToInt ((double) (d2 * 128 + d1 - 8192) / 81.92));
-        case 4: return juce::String (d1 + 1);
-        default: break;
+        case kiv::MessageKind::Note: return noteName (d1);
+        case kiv::MessageKind::Control: return juce::String (d2);
+        case kiv::MessageKind::PitchBend:
+            return juce::String (juce::roundToInt ((double) (d2 * 128 + d1 - 8192) / 81.92));
+        case kiv::MessageKind::Program: return juce::String (d1 + 1);
+        case kiv::MessageKind::None: break;
     }
     return {};
 }
 
 namespace
 {
-bool steersRowOne (int e) { return kiv::soundSteersRowOne (e); }
-bool unfollowable (int mode) { return ! kiv::playheadFollowsClock (mode); }
 
 bool sameSound (int a, int b)
 {
-    if (a == 0 || b == 0)
+    if (a == kiv::KeepSound || b == kiv::KeepSound)
         return true; // the device's own setting could be anything
-    return eventClass (a) == eventClass (b) && eventController (a) == eventController (b);
+    return kiv::soundSignature (a) == kiv::soundSignature (b);
 }
 } // namespace
 
@@ -113,33 +92,18 @@ std::vector<int> sharedChannelClashes (const kiv::TrackerConfig& p, int row)
         return clashes;
 
     const int r = row - 1;
-    const bool rowChained = kiv::inChain (p.chain, row);
-
-    if (p.chan[r] < 1 || steersRowOne (p.event[r]) || (! rowChained && unfollowable (p.mode[r])))
+    if (! p.rowFollowable (r))
         return clashes;
 
-    const int slot = rowChained ? 3 : r;
-
-    for (int i = 1; i <= 3; ++i)
+    for (int o = 0; o < 3; ++o)
     {
-        if (i == row)
+        // Rows of one chain share a slot (a row shares its own): the analysis places
+        // their messages itself.
+        if (p.slotOf (o) == p.slotOf (r) || ! p.rowFollowable (o) || p.chan[o] != p.chan[r])
             continue;
 
-        const bool otherChained = kiv::inChain (p.chain, i);
-        // Rows of one chain share a slot: the analysis places their messages itself.
-        if ((otherChained ? 3 : i - 1) == slot)
-            continue;
-
-        const int o = i - 1;
-        if (p.chan[o] < 1 || steersRowOne (p.event[o]))
-            continue;
-        if (! otherChained && unfollowable (p.mode[o]))
-            continue;
-        if (p.chan[o] != p.chan[r])
-            continue;
-
-        if (sameSound (p.event[o], p.event[r]))
-            clashes.push_back (i);
+        if (sameSound (p.sound[o], p.sound[r]))
+            clashes.push_back (o + 1);
     }
 
     return clashes;
@@ -152,13 +116,13 @@ juce::String overlayFor (const OverlayFacts& f)
     // An off row plays nothing, whatever else is set.
     if (! f.rowOn)
         return "THIS ROW IS OFF / PRESS ON TO PLAY IT";
-    if (! chained && f.mode == kiv::ChainDirection)
+    if (! chained && f.direction == kiv::ChainDirection)
         return "DIRECTION CHAIN PLAYS ONLY IN A CHAIN / PICK 1 > 2, 2 > 3 OR ALL ABOVE";
-    if (! chained && f.mode == kiv::RandomStep)
+    if (! chained && f.direction == kiv::RandomStep)
         return "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW";
-    if (! chained && kiv::isNoteStep (f.mode))
+    if (! chained && kiv::isNoteStep (f.direction))
         return "NOTE-STEP / THE KNOBS CAN'T FOLLOW THIS ROW";
-    if (steersRowOne (f.event))
+    if (kiv::soundSteersRowOne (f.sound))
         return "THIS ROW SENDS NO VALUES OF ITS OWN";
     if (f.chan == 0)
         return "SET MIDI CH TO SEE THIS ROW'S KNOBS";
@@ -199,20 +163,20 @@ juce::String overlayFor (const OverlayFacts& f)
     const int k = f.channelKind;
     if (k == 0)
         return "NOTHING ARRIVING ON CH " + juce::String (f.chan);
-    if (f.event == 0)
+    if (f.sound == kiv::KeepSound)
         return "LEARNING THE ROW'S SPEED...";
 
-    if (k != expectedSignature (f.event))
+    if (k != kiv::soundSignature (f.sound))
     {
         juce::String what;
-        if (k >= 0x200 && k <= 0x2FF)
-            what = "CC " + juce::String (k % 256);
-        else if (k >= 0x100 && k <= 0x1FF)
-            what = "NOTES";
-        else if (k >= 0x300 && k <= 0x3FF)
-            what = "PITCH BEND";
-        else
-            what = "PROGRAM CHANGES";
+        switch (kiv::signatureKind (k))
+        {
+            case kiv::MessageKind::Control: what = "CC " + juce::String (kiv::signatureController (k)); break;
+            case kiv::MessageKind::Note: what = "NOTES"; break;
+            case kiv::MessageKind::PitchBend: what = "PITCH BEND"; break;
+            case kiv::MessageKind::Program:
+            case kiv::MessageKind::None: what = "PROGRAM CHANGES"; break;
+        }
         return "RECEIVING " + what + " ON CH " + juce::String (f.chan) + " / SET SOUND TO MATCH";
     }
 

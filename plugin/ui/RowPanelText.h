@@ -12,28 +12,8 @@
     can be checked without components, a processor or threads. */
 namespace kiv::ui
 {
-/** What a row's sound (event index) sends, as far as matching incoming messages goes. */
-enum class EventClass
-{
-    keep,    // 0: the device's own setting, matches anything
-    notes,   // 1..10
-    bend,    // 11..13
-    program, // 14
-    none,    // 15, 16: the row steers row 1 and sends no values of its own
-    control  // 17..48
-};
-
-EventClass eventClass (int event);
-
-/** The controller number of a controller event (17..48), else -1. */
-int eventController (int event);
-
-/** The channel signature (kind * 256 + controller) a row with this event expects to
-    hear, or 0 when it has none (keep, none). */
-int expectedSignature (int event);
-
-/** The tooltip of the sound menu for an event index. */
-juce::String eventHelp (int event);
+/** The tooltip of the sound menu for an sound index. */
+juce::String soundHelp (int sound);
 
 /** MIDI CH cell: 0 is "KEEP", else "01".."16". */
 juce::String channelText (int v);
@@ -53,13 +33,13 @@ juce::String valueLabelFor (float v, int kind, int data1, int data2);
 struct OverlayFacts
 {
     int row = 1; // 1..3
-    int mode = 1, event = 1, chan = 1, chain = 0;
+    int direction = kiv::Forward, sound = kiv::FirstNoteSound, chan = 1, chain = 0;
     kiv::TrackerConfig pushed;
     bool valueSeen = false;
     bool rowOn = true;
-    bool portMissing = false; // a chosen port's device is unplugged (the footer's alarm)
-    bool silent = false;      // the KIV stopped answering (the footer's alarm)
-    bool ownClock = false;    // the KIV runs on its own clock (the footer's alarm)
+    bool portMissing = false;     // a chosen port's device is unplugged (the footer's alarm)
+    bool silent = false;          // the KIV stopped answering (the footer's alarm)
+    bool ownClock = false;        // the KIV runs on its own clock (the footer's alarm)
     bool settingsIgnored = false; // the KIV plays other settings than it was sent (the footer's alarm)
     int remoteChannel = defaultRemoteChannel; // the channel the plug-in sends the settings on
     bool inputOpen = false;

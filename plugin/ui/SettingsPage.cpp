@@ -115,8 +115,8 @@ SettingsPage::SettingsPage (Controller& controller) : remote (controller)
         if (onClose)
             onClose();
     };
-    pluginClockButton.onClick = [this] { setClockSource (0); };
-    hostClockButton.onClick = [this] { setClockSource (1); };
+    pluginClockButton.onClick = [this] { setClockSource (kiv::ClockSource::Plugin); };
+    hostClockButton.onClick = [this] { setClockSource (kiv::ClockSource::Host); };
     cableButton.onClick = [this] { cableCheckClicked(); };
 
     offsetCell.value = juce::jlimit (offsetCell.lo, offsetCell.hi, remote.clockOffset());
@@ -175,9 +175,9 @@ void SettingsPage::showClockSource()
     repaint (hintsArea());
 }
 
-void SettingsPage::setClockSource (int source)
+void SettingsPage::setClockSource (kiv::ClockSource source)
 {
-    remote.setClockSource (kiv::clockSourceFromStored (source));
+    remote.setClockSource (source);
     showClockSource();
 }
 

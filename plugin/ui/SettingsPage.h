@@ -69,7 +69,7 @@ private:
     friend struct kiv::EditorProbe; // tests: the controls a user clicks and reads
 
     void portPicked (juce::ComboBox& box, const juce::StringArray& choices, bool output);
-    void setClockSource (int source);
+    void setClockSource (kiv::ClockSource source);
     void showClockSource();
     void cableCheckClicked();
     void showCableCheck();

@@ -21,7 +21,7 @@ inline void changeEverything (KIVRemoteProcessor& p)
     p.engine().beforeChain()[0] = { false, 0, 0, Bounce }; // a leader keeps only its direction
     p.engine().beforeChain()[1] = { true, 16, 0 };         // a record from before directions were kept
     p.engine().beforeChain()[2] = { true, 3, 48, KeepDirection };
-    p.clockSettings().source = 1;
+    p.clockSettings().source = kiv::ClockSource::Host;
     p.clockSettings().offsetMs = 33.3f;
     p.controller().window().width = 1500;
     p.controller().window().widthBeforeFit = 1200;

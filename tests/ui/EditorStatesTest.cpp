@@ -59,7 +59,7 @@ TEST_F (EditorStates, SoundMenuWithHeadingsInColumnsAndDirectionMenu)
     const auto shoot = [&] (const char* name) { saveSnapshot (stage.picture(), name); };
 
     auto& row = rowPanel (1);
-    set (proc.parameters().rows[0].event, 24); // CC 7, in the last column
+    set (proc.parameters().rows[0].sound, 24); // CC 7, in the last column
 
     auto* menu = openMenu (EditorProbe::soundBox (row), stage.layer);
     ASSERT_NE (menu, nullptr);
@@ -313,9 +313,9 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         RowsCase { "random-notestep-novalues",
                    [] (KIVRemoteProcessor& p) {
-    set (p.parameters().rows[0].mode, 4);
-    set (p.parameters().rows[1].mode, 13);
-    set (p.parameters().rows[2].event, 16);
+    set (p.parameters().rows[0].direction, 4);
+    set (p.parameters().rows[1].direction, 13);
+    set (p.parameters().rows[2].sound, 16);
                   },
                    {},
                    { random, noteStep, noValues } },
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P (
     set (p.parameters().rows[0].prog, 128);
     set (p.parameters().rows[1].chan, 5);
     set (p.parameters().rows[2].chan, 5);
-    set (p.parameters().rows[2].event, 4);
+    set (p.parameters().rows[2].sound, 4);
             },
             {},
             { setChannel, "SAME MIDI CH AND KIND OF MESSAGE AS ROW 3 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS",
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P (
     // Playing: row 1 hears its notes but has no value yet, row 2's channel is quiet,
     // row 3 has heard program changes.
     RowsCase { "playing-learning",
-               [] (KIVRemoteProcessor& p) { set (p.parameters().rows[2].event, 14); },
+               [] (KIVRemoteProcessor& p) { set (p.parameters().rows[2].sound, 14); },
                [] (kiv::Tracker& tracker) {
     kiv::test::clockAt (tracker, 40);
     kiv::HeardProbe::channelKind (tracker.heard, 0).store (0x100);
@@ -379,8 +379,8 @@ INSTANTIATE_TEST_SUITE_P (
     set (r[1].on, 0);
     set (r[0].hits, 5);
     p.engine().applyEuclid (1);
-    set (r[2].mode, 0);
-    set (r[2].event, 0);
+    set (r[2].direction, 0);
+    set (r[2].sound, 0);
               },
                [] (kiv::Tracker& tracker) {
     kiv::test::clockAt (tracker, 40);
@@ -423,8 +423,8 @@ INSTANTIATE_TEST_SUITE_P (
     // six pulses a step: the backward one is the forward one mirrored.
     RowsCase { "backward-bounce-forward",
                [] (KIVRemoteProcessor& p) {
-    set (p.parameters().rows[0].mode, 2);
-    set (p.parameters().rows[1].mode, 3);
+    set (p.parameters().rows[0].direction, 2);
+    set (p.parameters().rows[1].direction, 3);
               },
                [] (kiv::Tracker& tracker) {
     kiv::test::clockAt (tracker, 40);
@@ -474,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P (
     } },
     // "Chain" picked as a row's direction while the rows are separate.
     RowsCase { "chain-direction-alone",
-               [] (KIVRemoteProcessor& p) { set (p.parameters().rows[0].mode, 7); },
+               [] (KIVRemoteProcessor& p) { set (p.parameters().rows[0].direction, 7); },
                [] (kiv::Tracker& tracker) { heard (tracker, 1, 1); },
                { "DIRECTION CHAIN PLAYS ONLY IN A CHAIN / PICK 1 > 2, 2 > 3 OR ALL ABOVE",
                  "PRESS PLAY TO READ THE KNOBS", "PRESS PLAY TO READ THE KNOBS" } }),
@@ -564,14 +564,14 @@ INSTANTIATE_TEST_SUITE_P (
     SettingsCase { "locked",
                    [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
     EngineProbe::heard (p.engine()) = true;
-    kiv::HeardProbe::verdict (p.tracker().heard).store (1);
+    kiv::HeardProbe::verdict (p.tracker().heard).store ((int) kiv::FollowVerdict::Follows);
                   },
                    { goodFill, goodFill, goodFill, goodFill },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
                      "Locked to Live's tempo." } },
     SettingsCase { "live-sends-clock",
                    [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
-    p.clockSettings().source.store (1);
+    p.clockSettings().source.store (kiv::ClockSource::Host);
     EngineProbe::heard (p.engine()) = true;
                   },
                    { goodFill, goodFill, goodFill, idle },
@@ -581,7 +581,7 @@ INSTANTIATE_TEST_SUITE_P (
     SettingsCase { "ardour-sends-clock",
                    [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
     p.controller().setHost ("Ardour");
-    p.clockSettings().source.store (1);
+    p.clockSettings().source.store (kiv::ClockSource::Host);
     EngineProbe::heard (p.engine()) = true;
                   },
                    { goodFill, goodFill, goodFill, idle },
@@ -591,7 +591,7 @@ INSTANTIATE_TEST_SUITE_P (
                    [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
     p.controller().setHost ("Unknown");
     EngineProbe::heard (p.engine()) = true;
-    kiv::HeardProbe::verdict (p.tracker().heard).store (1);
+    kiv::HeardProbe::verdict (p.tracker().heard).store ((int) kiv::FollowVerdict::Follows);
                   },
                    { goodFill, goodFill, goodFill, goodFill },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
@@ -602,7 +602,7 @@ TEST_F (EditorStates, AnotherHostIsNamedOnTheClockButtonAndInTheTips)
 {
     connect();
     proc.controller().setHost ("Ardour");
-    proc.clockSettings().source.store (1);
+    proc.clockSettings().source.store (kiv::ClockSource::Host);
     open();
     face().toggleSettings();
     ASSERT_TRUE (face().settingsShown());
@@ -622,7 +622,7 @@ TEST_F (EditorStates, SettingsControlsInTheirOtherStates)
     connect();
     proc.engine().portWatch().chooseOutput ("Desk Interface");
     proc.link().closeOutput();
-    proc.clockSettings().source.store (1);
+    proc.clockSettings().source.store (kiv::ClockSource::Host);
     proc.clockSettings().offsetMs.store (-5.0f);
     proc.engine().setCableCheck (false);
     open();

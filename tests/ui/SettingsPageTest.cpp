@@ -153,7 +153,7 @@ TEST_F (SettingsPageTest, ClockButtonsAlwaysShowExactlyOneSource)
     {
         click (*s.button);
         SCOPED_TRACE (s.button->getButtonText());
-        EXPECT_EQ (proc.clockSettings().source.load(), s.source);
+        EXPECT_EQ (kiv::storedClockSource (proc.clockSettings().source.load()), s.source);
         EXPECT_EQ (EditorProbe::pluginClockButton (page).getToggleState(), s.source == 0);
         EXPECT_EQ (EditorProbe::hostClockButton (page).getToggleState(), s.source == 1);
         EXPECT_EQ (stored ("clockSource"), juce::String (s.source));
@@ -270,7 +270,7 @@ TEST (SettingsPageStart, OffsetRoundsAndClampsAndTheSourceShows)
         kiv::emulation::ScopedVirtualMidi midi;
         KIVRemoteProcessor proc;
         proc.clockSettings().offsetMs.store (c.offset);
-        proc.clockSettings().source.store (c.source);
+        proc.clockSettings().source.store (kiv::clockSourceFromStored (c.source));
         ui::SettingsPage page { proc.controller() };
         SCOPED_TRACE (c.offset);
         EXPECT_EQ (EditorProbe::offsetCell (page).value, c.shown);

@@ -26,6 +26,22 @@ TEST (ChainRows, ListsLeaderFirstAndNothingOutsideTheTable)
     EXPECT_FALSE (kiv::inChain (7, 1));
 }
 
+// The analysis, the playhead, the gap rule and the editor's clash check must agree on
+// which slot follows a row, or one learns a step length the other never reads.
+TEST (ChainRows, AMemberIsFollowedInTheChainSlotAnyOtherRowInItsOwn)
+{
+    const int slots[5][3] = {
+        { 0, 1, 2 }, // separate
+        { 3, 3, 2 }, // 1 > 2
+        { 0, 3, 3 }, // 2 > 3
+        { 3, 3, 3 }, // all
+        { 0, 1, 2 }, // an index outside the table chains nothing
+    };
+    for (int chain = 0; chain < 5; ++chain)
+        for (int row = 1; row <= 3; ++row)
+            EXPECT_EQ (kiv::slotOf (chain, row), slots[chain][row - 1]) << "chain " << chain << " row " << row;
+}
+
 struct EuclidCase
 {
     int hits, rot, first, last;
@@ -94,9 +110,9 @@ protected:
     void expectRow (int r, int mode, int chan, int event)
     {
         const auto& row = rows[static_cast<size_t> (r - 1)];
-        EXPECT_EQ (row.mode, mode) << "row " << r;
+        EXPECT_EQ (row.direction, mode) << "row " << r;
         EXPECT_EQ (row.chan, chan) << "row " << r;
-        EXPECT_EQ (row.event, event) << "row " << r;
+        EXPECT_EQ (row.sound, event) << "row " << r;
     }
 };
 
@@ -131,7 +147,7 @@ TEST_F (ChainReaction, FollowerBecomingLeaderGetsItsOwnBack)
     EXPECT_FALSE (before[1].saved);
     ASSERT_TRUE (before[2].saved);
     EXPECT_EQ (before[2].chan, 3);
-    EXPECT_EQ (before[2].event, 20);
+    EXPECT_EQ (before[2].sound, 20);
 }
 
 TEST_F (ChainReaction, SavedValuesSurviveRepeatedChaining)
@@ -158,7 +174,7 @@ TEST_F (ChainReaction, LeaderKeepingDeviceSettingPassesNothingOn)
 
 TEST_F (ChainReaction, OtherModesOfUnchainedRowsStay)
 {
-    rows[2].mode = 5;
+    rows[2].direction = 5;
     chainTo (1);
     chainTo (0);
     expectRow (1, 1, 1, 1);
@@ -167,18 +183,18 @@ TEST_F (ChainReaction, OtherModesOfUnchainedRowsStay)
 
 TEST_F (ChainReaction, EveryMemberGetsItsOwnDirectionBack)
 {
-    rows[0].mode = kiv::Backward;
-    rows[1].mode = kiv::Bounce;
-    rows[2].mode = kiv::KeepDirection;
+    rows[0].direction = kiv::Backward;
+    rows[1].direction = kiv::Bounce;
+    rows[2].direction = kiv::KeepDirection;
 
     chainTo (1);
     chainTo (3); // row 3 joins later; rows 1 and 2 keep what they had before the first chain
     for (int r = 1; r <= 3; ++r)
-        EXPECT_EQ (rows[(size_t) (r - 1)].mode, kiv::ChainDirection) << "row " << r;
+        EXPECT_EQ (rows[(size_t) (r - 1)].direction, kiv::ChainDirection) << "row " << r;
 
     chainTo (2); // row 1 leaves, rows 2 and 3 stay in
     expectRow (1, kiv::Backward, 1, 1);
-    EXPECT_EQ (rows[1].mode, kiv::ChainDirection);
+    EXPECT_EQ (rows[1].direction, kiv::ChainDirection);
 
     chainTo (0);
     expectRow (2, kiv::Bounce, 2, 17);
@@ -189,14 +205,14 @@ TEST_F (ChainReaction, EveryMemberGetsItsOwnDirectionBack)
 
 TEST_F (ChainReaction, ADirectionChosenWhileChainedIsKept)
 {
-    rows[1].mode = kiv::Bounce;
+    rows[1].direction = kiv::Bounce;
     chainTo (1);
-    rows[1].mode = kiv::PlayOnce; // the user picked another direction for the member
+    rows[1].direction = kiv::PlayOnce; // the user picked another direction for the member
     chainTo (0);
     expectRow (2, kiv::PlayOnce, 2, 17);
     EXPECT_TRUE (before[1].empty());
 
-    rows[0].mode = kiv::ChainDirection; // Chain picked by hand outside any chain
+    rows[0].direction = kiv::ChainDirection; // Chain picked by hand outside any chain
     chainTo (2);
     chainTo (0);
     expectRow (1, kiv::Forward, 1, 1);

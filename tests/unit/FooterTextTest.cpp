@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P (
                        StatusCase { "no_port_open",
                                     [] (FooterFacts& f) {
     f.openOut = f.openIn = {};
-    f.clockSource = 1;
+    f.clockSource = kiv::ClockSource::Host;
     f.host = "Ableton Live";
                                    },
                                     "OUT  --   /   IN  --   /   CLOCK  LIVE   /   ROW 1  16   ROW 2  16   ROW 3  16" },

@@ -168,7 +168,7 @@ TEST_F (HostClock, NegativeOffsetNeverSchedulesInThePast)
 
 TEST_F (HostClock, HostSendsClockStillQueuesRecordsMarkedNotToSend)
 {
-    p.clockSettings().source = 1;
+    p.clockSettings().source = kiv::ClockSource::Host;
     auto events = play (0.0, 0.0);
     auto stop = play (beatsPerBlock, blockMs, block, bpm, false);
     events.insert (events.end(), stop.begin(), stop.end());

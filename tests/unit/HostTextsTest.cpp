@@ -96,13 +96,13 @@ TEST (HostTextsInUse, TheSetupCheckAndTheFooterNameTheSameHost)
         in.host = c.host;
         EXPECT_EQ (kiv::checkSetup (in).answers.text, texts.pressPlay);
         in.answered = true;
-        in.followVerdict = 1;
+        in.followVerdict = kiv::FollowVerdict::Follows;
         EXPECT_EQ (kiv::checkSetup (in).followsClock.text, texts.lockedToTempo);
         in.pluginClock = false;
         EXPECT_EQ (kiv::checkSetup (in).followsClock.text, texts.notChecked);
 
         kiv::FooterFacts f;
-        f.clockSource = 1;
+        f.clockSource = kiv::ClockSource::Host;
         f.host = c.host;
         EXPECT_TRUE (kiv::ui::statusLine (f).contains (juce::String ("   /   ") + c.footerClock + "   /   "))
             << kiv::ui::statusLine (f);

@@ -12,7 +12,7 @@ namespace
 {
 TEST (NameTables, EventListHasEveryEntryInOrder)
 {
-    const auto names = kiv::eventNames();
+    const auto names = kiv::soundNames();
     ASSERT_EQ (names.size(), 49u);
 
     const struct
@@ -47,7 +47,7 @@ TEST (NameTables, EventListHasEveryEntryInOrder)
 
 TEST (NameTables, ControllerEventsFollowTheControllerTable)
 {
-    const auto names = kiv::eventNames();
+    const auto names = kiv::soundNames();
     const auto& ccs = kiv::ccList();
 
     for (size_t i = 0; i < ccs.size(); ++i)
@@ -76,8 +76,8 @@ TEST (NameTables, UnnamedControllersGiveEmptyText)
 
 TEST (NameTables, DirectionsAndHelpLineUp)
 {
-    const auto& names = kiv::modeNames();
-    const auto& help = kiv::modeHelp();
+    const auto& names = kiv::directionNames();
+    const auto& help = kiv::directionHelp();
 
     EXPECT_STREQ (names[0], "Keep KIV setting");
     EXPECT_STREQ (names[4], "Random");

@@ -75,8 +75,8 @@ void expectSame (const kiv::ProjectBlock& got, const kiv::ProjectBlock& want)
     {
         EXPECT_EQ (got.beforeChain[r].saved, want.beforeChain[r].saved) << "row " << r + 1;
         EXPECT_EQ (got.beforeChain[r].chan, want.beforeChain[r].chan) << "row " << r + 1;
-        EXPECT_EQ (got.beforeChain[r].event, want.beforeChain[r].event) << "row " << r + 1;
-        EXPECT_EQ (got.beforeChain[r].mode, want.beforeChain[r].mode) << "row " << r + 1;
+        EXPECT_EQ (got.beforeChain[r].sound, want.beforeChain[r].sound) << "row " << r + 1;
+        EXPECT_EQ (got.beforeChain[r].direction, want.beforeChain[r].direction) << "row " << r + 1;
     }
     EXPECT_EQ (got.values, want.values);
 }
@@ -135,7 +135,7 @@ TEST (ProjectBlock, DamagedValuesAreLimited)
         const auto got =
             readText (juce::String ("<KIVRemote clockSource=\"") + c.source + "\" clockOffset=\"" + c.offset + "\"/>");
         ASSERT_TRUE (got.has_value()) << c.source;
-        EXPECT_EQ (got->clockSource, c.wantSource) << c.source;
+        EXPECT_EQ (kiv::storedClockSource (got->clockSource), c.wantSource) << c.source;
         EXPECT_EQ (got->clockOffset, c.wantOffset) << c.offset;
     }
 }
@@ -172,7 +172,7 @@ TEST (ProjectBlock, MissingAttributesAndChildren)
     {
         EXPECT_EQ (got->beforeChain[r].saved, wantRows[r].saved) << "row " << r + 1;
         EXPECT_EQ (got->beforeChain[r].chan, wantRows[r].chan) << "row " << r + 1;
-        EXPECT_EQ (got->beforeChain[r].event, wantRows[r].event) << "row " << r + 1;
+        EXPECT_EQ (got->beforeChain[r].sound, wantRows[r].event) << "row " << r + 1;
     }
 }
 
@@ -302,7 +302,7 @@ TEST (ProjectBlock, UnterminatedRootIsRefused)
     {
         const auto got = readText (text);
         ASSERT_TRUE (got.has_value()) << text;
-        EXPECT_EQ (got->clockSource, 1) << text;
+        EXPECT_EQ (got->clockSource, kiv::ClockSource::Host) << text;
         EXPECT_EQ (got->clockOffset, 9.0f) << text;
     }
     EXPECT_EQ (readText (loaded[5])->outPort, juce::String::fromUTF8 ("&\"<>'\xc3\xa9\xc3\xa9"));
@@ -368,7 +368,7 @@ TEST (ProjectBlock, ThousandsOfDamagedBlocksStayInRange)
             continue;
         ++accepted;
         ASSERT_TRUE (i % 4 < 2) << "a cut-off block was read, case " << i;
-        ASSERT_TRUE (got->clockSource == 0 || got->clockSource == 1);
+        ASSERT_TRUE (got->clockSource == kiv::ClockSource::Plugin || got->clockSource == kiv::ClockSource::Host);
         ASSERT_TRUE (std::isfinite (got->clockOffset));
         ASSERT_GE (got->clockOffset, -30.0f);
         ASSERT_LE (got->clockOffset, 100.0f);
@@ -376,11 +376,11 @@ TEST (ProjectBlock, ThousandsOfDamagedBlocksStayInRange)
         {
             ASSERT_GE (before.chan, 0);
             ASSERT_LE (before.chan, 16);
-            ASSERT_GE (before.event, 0);
-            ASSERT_LE (before.event, 48);
+            ASSERT_GE (before.sound, 0);
+            ASSERT_LE (before.sound, 48);
             if (! before.saved)
             {
-                ASSERT_TRUE (before.chan == 0 && before.event == 0);
+                ASSERT_TRUE (before.chan == 0 && before.sound == 0);
             }
         }
     }

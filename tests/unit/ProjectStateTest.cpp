@@ -72,7 +72,7 @@ TEST (ProjectState, RoundTripRestoresEverything)
         kiv::setPlainNotifying (ref.param, v);
     }
     a.engine().beforeChain()[1] = { true, 7, 33 };
-    a.clockSettings().source = 1;
+    a.clockSettings().source = kiv::ClockSource::Host;
     a.clockSettings().offsetMs = -12.5f;
     a.controller().window().width = 1500;
     a.controller().window().widthBeforeFit = 1200;
@@ -86,9 +86,9 @@ TEST (ProjectState, RoundTripRestoresEverything)
     EXPECT_EQ (values (b), values (a));
     EXPECT_TRUE (b.engine().beforeChain()[1].saved);
     EXPECT_EQ (b.engine().beforeChain()[1].chan, 7);
-    EXPECT_EQ (b.engine().beforeChain()[1].event, 33);
+    EXPECT_EQ (b.engine().beforeChain()[1].sound, 33);
     EXPECT_FALSE (b.engine().beforeChain()[0].saved || b.engine().beforeChain()[2].saved);
-    EXPECT_EQ (b.clockSettings().source.load(), 1);
+    EXPECT_EQ (b.clockSettings().source.load(), kiv::ClockSource::Host);
     EXPECT_EQ (b.clockSettings().offsetMs.load(), -12.5f);
     EXPECT_EQ (b.controller().window().width.load(), 1500);
     EXPECT_EQ (b.controller().window().widthBeforeFit.load(), 1200);
@@ -103,7 +103,7 @@ TEST (ProjectState, LoadSchedulesOneFullSendAndNoSingleSends)
 {
     KIVRemoteProcessor a;
     kiv::setPlainNotifying (a.parameters().rows[0].steps[3], 0);
-    kiv::setPlainNotifying (a.parameters().rows[2].mode, 3);
+    kiv::setPlainNotifying (a.parameters().rows[2].direction, 3);
     const auto block = stateOf (a);
 
     KIVRemoteProcessor b;
@@ -121,14 +121,14 @@ TEST (ProjectState, DocumentedEdgeCases)
 {
     KIVRemoteProcessor p;
     p.engine().beforeChain()[0] = { true, 4, 4 };
-    p.clockSettings().source = 1;
+    p.clockSettings().source = kiv::ClockSource::Host;
     p.clockSettings().offsetMs = 20.0f;
     const auto defaults = values (p);
 
     load (p, "<KIVRemote/>");
     EXPECT_EQ (values (p), defaults);
     EXPECT_FALSE (p.engine().beforeChain()[0].saved);
-    EXPECT_EQ (p.clockSettings().source.load(), 0);
+    EXPECT_EQ (p.clockSettings().source.load(), kiv::ClockSource::Plugin);
     EXPECT_EQ (p.clockSettings().offsetMs.load(), 0.0f);
 
     load (p,
@@ -142,7 +142,7 @@ TEST (ProjectState, DocumentedEdgeCases)
     EXPECT_EQ (p.parameters().rows[1].chan->get(), 9);  // tags ignore case
     EXPECT_TRUE (p.engine().beforeChain()[1].saved);
     EXPECT_EQ (p.engine().beforeChain()[1].chan, 16);
-    EXPECT_EQ (p.engine().beforeChain()[1].event, 0);
+    EXPECT_EQ (p.engine().beforeChain()[1].sound, 0);
     EXPECT_FALSE (p.engine().beforeChain()[0].saved || p.engine().beforeChain()[2].saved);
 }
 
@@ -151,10 +151,10 @@ TEST (ProjectState, DamagedClockSettingsAreLimited)
     for (auto& c : kiv::test::damagedProjectCases)
     {
         KIVRemoteProcessor p;
-        p.clockSettings().source = 1; // so that a value read as the default shows
+        p.clockSettings().source = kiv::ClockSource::Host; // so that a value read as the default shows
         p.clockSettings().offsetMs = 20.0f;
         load (p, juce::String ("<KIVRemote clockSource=\"") + c.source + "\" clockOffset=\"" + c.offset + "\"/>");
-        EXPECT_EQ (p.clockSettings().source.load(), c.wantSource) << c.source;
+        EXPECT_EQ (kiv::storedClockSource (p.clockSettings().source.load()), c.wantSource) << c.source;
         EXPECT_EQ (p.clockSettings().offsetMs.load(), c.wantOffset) << c.offset;
     }
 }
@@ -162,7 +162,7 @@ TEST (ProjectState, DamagedClockSettingsAreLimited)
 TEST (ProjectState, InvalidBlocksChangeNothing)
 {
     KIVRemoteProcessor p;
-    kiv::setPlainNotifying (p.parameters().rows[0].mode, 4);
+    kiv::setPlainNotifying (p.parameters().rows[0].direction, 4);
     p.clockSettings().offsetMs = 5.0f;
     const auto reference = stateOf (p);
     const auto good = wrap ("<KIVRemote clockOffset=\"9\"><P id=\"r1_mode\" v=\"2\"/></KIVRemote>");

@@ -25,7 +25,7 @@ Check::SentRow sent (int chan, int event, double silenceMs = 500.0)
 {
     Check::SentRow r;
     r.row.steps.fill (true);
-    r.row.event = event;
+    r.row.sound = event;
     r.chan = chan;
     r.silenceMs = silenceMs;
     return r;
@@ -58,7 +58,7 @@ struct Bench
         plays.fill (0);
         for (const auto& r : in.rows)
             if (r.chan >= 1 && r.row.on)
-                play (r.chan, soundSignature (r.row.event));
+                play (r.chan, soundSignature (r.row.sound));
     }
 
     void runFor (double ms)
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P (
     KivCase { "EveryRowKeepsItsSound",
               [] (Bench& b) {
     for (auto& r : b.in.rows)
-        r.row.event = keep;
+        r.row.sound = keep;
     b.play (1, cc7Sig);
              },
               false },
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P (
     KivCase { "HoldsAMutedStep",
               [] (Bench& b) {
     b.in.rows[1].row.on = b.in.rows[2].row.on = false;
-    b.in.rows[0].row.mode = HoldStep;
+    b.in.rows[0].row.direction = HoldStep;
     b.in.rows[0].row.steps[0] = false;
     b.play (9, noteSig);
              },
@@ -254,7 +254,7 @@ TEST (RemoteChannelReading, WhichRowsCanTell)
     in.rows[0].chan = keep;
     EXPECT_FALSE (Check::reading (in, 1).tells);
     EXPECT_FALSE (Check::reading (in, 2).soundCounts);
-    in.rows[0].row.event = cc74;
+    in.rows[0].row.sound = cc74;
     EXPECT_TRUE (Check::reading (in, 2).soundCounts);
     EXPECT_FALSE (Check::reading (in, 3).soundCounts);
 
@@ -266,7 +266,7 @@ TEST (RemoteChannelReading, WhichRowsCanTell)
 
     // Chain outside a chain plays what the KIV decides; inside one it walks the window.
     in = demoRows();
-    in.rows[1].row.mode = ChainDirection;
+    in.rows[1].row.direction = ChainDirection;
     EXPECT_FALSE (Check::reading (in, 2).tells);
     in.chain = 2;
     EXPECT_TRUE (Check::reading (in, 2).tells);

@@ -71,7 +71,7 @@ TEST (RowPanelText, SoundMenuHelp)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (ui::eventHelp (c.event), juce::String (c.help)) << "event " << c.event;
+        EXPECT_EQ (ui::soundHelp (c.event), juce::String (c.help)) << "event " << c.event;
 }
 
 TEST (RowPanelText, CellAndHeaderTexts)
@@ -139,8 +139,8 @@ ui::OverlayFacts healthyRow2()
 {
     ui::OverlayFacts f;
     f.row = 2;
-    f.mode = 1;
-    f.event = 1;
+    f.direction = 1;
+    f.sound = 1;
     f.chan = 2;
     f.chain = 0;
     f.inputOpen = true;
@@ -174,11 +174,11 @@ TEST (RowPanelOverlay, FirstMatchingRuleWins)
     const OverlayCase cases[] = {
         { "healthy, nothing recorded yet", [] (ui::OverlayFacts&) {}, learning },
         // An off row says so before anything else: it plays nothing at all.
-        { "row off, even random with values", [] (ui::OverlayFacts& f) { f.rowOn = false; f.mode = 4; f.valueSeen = true; },
+        { "row off, even random with values", [] (ui::OverlayFacts& f) { f.rowOn = false; f.direction = 4; f.valueSeen = true; },
           "THIS ROW IS OFF / PRESS ON TO PLAY IT" },
-        { "chain direction outside a chain", [] (ui::OverlayFacts& f) { f.mode = 7; f.valueSeen = true; },
+        { "chain direction outside a chain", [] (ui::OverlayFacts& f) { f.direction = 7; f.valueSeen = true; },
           "DIRECTION CHAIN PLAYS ONLY IN A CHAIN / PICK 1 > 2, 2 > 3 OR ALL ABOVE" },
-        { "chain direction in a chain", [] (ui::OverlayFacts& f) { f.mode = 7; f.chain = 1; f.valueSeen = true; }, "" },
+        { "chain direction in a chain", [] (ui::OverlayFacts& f) { f.direction = 7; f.chain = 1; f.valueSeen = true; }, "" },
         // The footer's alarms are named by the rows too, not "press play".
         { "silent, host stopped", [] (ui::OverlayFacts& f) { f.silent = true; f.running = false; },
           "THE KIV IS SILENT / NO KNOB VALUES ARRIVE" },
@@ -200,19 +200,19 @@ TEST (RowPanelOverlay, FirstMatchingRuleWins)
         { "value recorded", [] (ui::OverlayFacts& f) { f.valueSeen = true; }, "" },
         { "value recorded, host stopped", [] (ui::OverlayFacts& f) { f.valueSeen = true; f.running = false; }, "" },
 
-        { "random, even with values", [] (ui::OverlayFacts& f) { f.mode = 4; f.valueSeen = true; },
+        { "random, even with values", [] (ui::OverlayFacts& f) { f.direction = 4; f.valueSeen = true; },
           "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW" },
-        { "random but chained", [] (ui::OverlayFacts& f) { f.mode = 4; f.chain = 2; f.valueSeen = true; }, "" },
-        { "note-step", [] (ui::OverlayFacts& f) { f.mode = 9; }, "NOTE-STEP / THE KNOBS CAN'T FOLLOW THIS ROW" },
-        { "note-step, last of the list", [] (ui::OverlayFacts& f) { f.mode = 13; },
+        { "random but chained", [] (ui::OverlayFacts& f) { f.direction = 4; f.chain = 2; f.valueSeen = true; }, "" },
+        { "note-step", [] (ui::OverlayFacts& f) { f.direction = 9; }, "NOTE-STEP / THE KNOBS CAN'T FOLLOW THIS ROW" },
+        { "note-step, last of the list", [] (ui::OverlayFacts& f) { f.direction = 13; },
           "NOTE-STEP / THE KNOBS CAN'T FOLLOW THIS ROW" },
-        { "note-step but chained", [] (ui::OverlayFacts& f) { f.mode = 12; f.chain = 3; }, learning },
+        { "note-step but chained", [] (ui::OverlayFacts& f) { f.direction = 12; f.chain = 3; }, learning },
 
-        { "transposes row 1, channel at keep", [] (ui::OverlayFacts& f) { f.event = 16; f.chan = 0; },
+        { "transposes row 1, channel at keep", [] (ui::OverlayFacts& f) { f.sound = 16; f.chan = 0; },
           "THIS ROW SENDS NO VALUES OF ITS OWN" },
-        { "picks row 1's channel", [] (ui::OverlayFacts& f) { f.event = 15; f.valueSeen = true; },
+        { "picks row 1's channel", [] (ui::OverlayFacts& f) { f.sound = 15; f.valueSeen = true; },
           "THIS ROW SENDS NO VALUES OF ITS OWN" },
-        { "transposes row 1 but random", [] (ui::OverlayFacts& f) { f.event = 16; f.mode = 4; },
+        { "transposes row 1 but random", [] (ui::OverlayFacts& f) { f.sound = 16; f.direction = 4; },
           "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW" },
 
         { "channel at keep", [] (ui::OverlayFacts& f) { f.chan = 0; f.valueSeen = true; },
@@ -234,20 +234,20 @@ TEST (RowPanelOverlay, FirstMatchingRuleWins)
         { "interface unplugged, channel at keep", [] (ui::OverlayFacts& f) { f.portMissing = true; f.chan = 0; },
           "SET MIDI CH TO SEE THIS ROW'S KNOBS" },
         { "silent channel", [] (ui::OverlayFacts& f) { f.channelKind = 0; }, "NOTHING ARRIVING ON CH 2" },
-        { "keep sound, anything arriving", [] (ui::OverlayFacts& f) { f.event = 0; f.channelKind = 0x24A; }, learning },
+        { "keep sound, anything arriving", [] (ui::OverlayFacts& f) { f.sound = 0; f.channelKind = 0x24A; }, learning },
 
         { "notes expected, CC 74 arriving", [] (ui::OverlayFacts& f) { f.channelKind = 0x24A; },
           "RECEIVING CC 74 ON CH 2 / SET SOUND TO MATCH" },
-        { "CC 7 expected, CC 74 arriving", [] (ui::OverlayFacts& f) { f.event = 24; f.channelKind = 0x24A; },
+        { "CC 7 expected, CC 74 arriving", [] (ui::OverlayFacts& f) { f.sound = 24; f.channelKind = 0x24A; },
           "RECEIVING CC 74 ON CH 2 / SET SOUND TO MATCH" },
-        { "CC 74 expected, notes arriving", [] (ui::OverlayFacts& f) { f.event = 47; },
+        { "CC 74 expected, notes arriving", [] (ui::OverlayFacts& f) { f.sound = 47; },
           "RECEIVING NOTES ON CH 2 / SET SOUND TO MATCH" },
-        { "program expected, bend arriving", [] (ui::OverlayFacts& f) { f.event = 14; f.channelKind = 0x300; },
+        { "program expected, bend arriving", [] (ui::OverlayFacts& f) { f.sound = 14; f.channelKind = 0x300; },
           "RECEIVING PITCH BEND ON CH 2 / SET SOUND TO MATCH" },
-        { "bend expected, programs arriving", [] (ui::OverlayFacts& f) { f.event = 12; f.channelKind = 0x400; },
+        { "bend expected, programs arriving", [] (ui::OverlayFacts& f) { f.sound = 12; f.channelKind = 0x400; },
           "RECEIVING PROGRAM CHANGES ON CH 2 / SET SOUND TO MATCH" },
-        { "CC 74 expected and arriving", [] (ui::OverlayFacts& f) { f.event = 47; f.channelKind = 0x24A; }, learning },
-        { "transposable notes expected and arriving", [] (ui::OverlayFacts& f) { f.event = 8; }, learning },
+        { "CC 74 expected and arriving", [] (ui::OverlayFacts& f) { f.sound = 47; f.channelKind = 0x24A; }, learning },
+        { "transposable notes expected and arriving", [] (ui::OverlayFacts& f) { f.sound = 8; }, learning },
     };
 
     for (const auto& c : cases)
@@ -267,27 +267,27 @@ TEST (RowPanelOverlay, SharedChannel)
         { "but not over a channel at keep",
           [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.chan = 0; }, "SET MIDI CH TO SEE THIS ROW'S KNOBS" },
         { "row 2 plays CC 74",
-          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.event = 47; f.pushed.event[1] = 47; f.channelKind = 0x24A; }, learning },
+          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.sound = 47; f.pushed.sound[1] = 47; f.channelKind = 0x24A; }, learning },
         { "row 2 plays program changes",
-          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.event = 14; f.pushed.event[1] = 14; f.channelKind = 0x400; }, learning },
+          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.sound = 14; f.pushed.sound[1] = 14; f.channelKind = 0x400; }, learning },
         { "two different controllers",
-          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.event = 47; f.pushed.event[1] = 47; f.pushed.event[0] = 24; f.channelKind = 0x24A; }, learning },
+          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.sound = 47; f.pushed.sound[1] = 47; f.pushed.sound[0] = 24; f.channelKind = 0x24A; }, learning },
         { "the same controller",
-          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.event = 47; f.pushed.event[1] = 47; f.pushed.event[0] = 47; }, sameAs1 },
+          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.sound = 47; f.pushed.sound[1] = 47; f.pushed.sound[0] = 47; }, sameAs1 },
         { "transposable and plain notes are one class",
-          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.event = 7; f.pushed.event[1] = 7; }, sameAs1 },
+          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.sound = 7; f.pushed.sound[1] = 7; }, sameAs1 },
         { "row 2 keeps the device's sound",
-          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.event = 0; f.pushed.event[1] = 0; }, sameAs1 },
+          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.sound = 0; f.pushed.sound[1] = 0; }, sameAs1 },
         { "row 1 keeps the device's sound",
-          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.event = 47; f.pushed.event[1] = 47; f.pushed.event[0] = 0; }, sameAs1 },
+          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.sound = 47; f.pushed.sound[1] = 47; f.pushed.sound[0] = 0; }, sameAs1 },
         { "chain 1>2 never clashes within itself",
           [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.chain = 1; f.pushed.chain = 1; }, learning },
         { "row 1 random, so its messages are not read",
-          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.pushed.mode[0] = 4; }, learning },
+          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.pushed.direction[0] = 4; }, learning },
         { "row 1 random but in chain 1>2 with row 2: one slot",
-          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.pushed.mode[0] = 4; f.pushed.chain = 1; f.chain = 1; }, learning },
+          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.pushed.direction[0] = 4; f.pushed.chain = 1; f.chain = 1; }, learning },
         { "row 1 steers row 1 itself",
-          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.pushed.event[0] = 15; }, learning },
+          [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.pushed.sound[0] = 15; }, learning },
         { "all three on channel 1",
           [] (ui::OverlayFacts& f) { shareChannelWithRow1 (f); f.pushed.chan[2] = 1; },
           "SAME MIDI CH AND KIND OF MESSAGE AS ROW 1 AND 3 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS" },

@@ -52,25 +52,25 @@ INSTANTIATE_TEST_SUITE_P (
     r[1].steps[4] = true;
                      },
                       2, 8000.0 },
-        SilenceCase { "BouncePlaysItsEndsTwice", [] (Rows& r, int&, Periods&) { r[1].mode = Bounce; }, 2, 1000.0 },
-        SilenceCase { "RandomMayRepeatAGap", [] (Rows& r, int&, Periods&) { r[1].mode = RandomStep; }, 2, 1500.0 },
+        SilenceCase { "BouncePlaysItsEndsTwice", [] (Rows& r, int&, Periods&) { r[1].direction = Bounce; }, 2, 1000.0 },
+        SilenceCase { "RandomMayRepeatAGap", [] (Rows& r, int&, Periods&) { r[1].direction = RandomStep; }, 2, 1500.0 },
         SilenceCase { "HoldsASoundingStep",
                       [] (Rows& r, int&, Periods&) {
-    r[1].mode = HoldStep;
+    r[1].direction = HoldStep;
     r[1].first = 9;
                      },
                       2, 500.0 },
     SilenceCase { "HoldsAMutedStep",
                   [] (Rows& r, int&, Periods&) {
-    r[1].mode = HoldStep;
+    r[1].direction = HoldStep;
     r[1].steps[0] = false;
                  },
                   2, -1.0 },
-    SilenceCase { "PlaysOnce", [] (Rows& r, int&, Periods&) { r[1].mode = PlayOnce; }, 2, -1.0 },
-    SilenceCase { "MovesOnNotes", [] (Rows& r, int&, Periods&) { r[1].mode = NoteStepForward; }, 2, -1.0 },
-    SilenceCase { "KeepsTheKivsDirection", [] (Rows& r, int&, Periods&) { r[1].mode = KeepDirection; }, 2, -1.0 },
+    SilenceCase { "PlaysOnce", [] (Rows& r, int&, Periods&) { r[1].direction = PlayOnce; }, 2, -1.0 },
+    SilenceCase { "MovesOnNotes", [] (Rows& r, int&, Periods&) { r[1].direction = NoteStepForward; }, 2, -1.0 },
+    SilenceCase { "KeepsTheKivsDirection", [] (Rows& r, int&, Periods&) { r[1].direction = KeepDirection; }, 2, -1.0 },
     SilenceCase { "Off", [] (Rows& r, int&, Periods&) { r[1].on = false; }, 2, -1.0 },
-    SilenceCase { "SteersRowOne", [] (Rows& r, int&, Periods&) { r[1].event = 16; }, 2, -1.0 },
+    SilenceCase { "SteersRowOne", [] (Rows& r, int&, Periods&) { r[1].sound = 16; }, 2, -1.0 },
     // In a chain the row waits for the others' windows: from its step 16 round
     // rows 3 and 1 (32 steps) to its step 1 again, on the chain's step length.
     SilenceCase { "ChainedWaitsForTheOthers", [] (Rows&, int& chain, Periods&) { chain = 3; }, 2, 33 * 500.0 },
@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P (
     SilenceCase { "ChainedWalksForwardWhateverItsDirection",
                   [] (Rows& r, int& chain, Periods&) {
     chain = 1;
-    r[0].mode = PlayOnce;
-    r[1].mode = KeepDirection;
+    r[0].direction = PlayOnce;
+    r[1].direction = KeepDirection;
                  },
                   1, 17 * 500.0 },
     SilenceCase { "NoSuchRow", [] (Rows&, int&, Periods&) {}, 4, -1.0 }));

@@ -264,14 +264,14 @@ INSTANTIATE_TEST_SUITE_P (Cases, CheckSetup,
     CheckCase { "VerdictOwnClockIgnoredWhileStopped",
                 [] {
     auto in = heard();
-    in.followVerdict = 2;
+    in.followVerdict = kiv::FollowVerdict::OwnClock;
     return in;
                },
                 outOpen, inOpen, arriving, pressPlay },
     CheckCase { "VerdictOwnClockWhilePlaying",
                 [] {
     auto in = heard();
-    in.followVerdict = 2;
+    in.followVerdict = kiv::FollowVerdict::OwnClock;
     in.playing = true;
     return in;
                },
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, CheckSetup,
                 [] {
     auto in = heard();
     in.ownClock = true;
-    in.followVerdict = 1;
+    in.followVerdict = kiv::FollowVerdict::Follows;
     in.playing = true;
     return in;
                },
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, CheckSetup,
     CheckCase { "Follows",
                 [] {
     auto in = heard();
-    in.followVerdict = 1;
+    in.followVerdict = kiv::FollowVerdict::Follows;
     return in;
                },
                 outOpen,
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, CheckSetup,
     CheckCase { "SettingsIgnored",
                 [] {
     auto in = heard();
-    in.followVerdict = 1;
+    in.followVerdict = kiv::FollowVerdict::Follows;
     in.playing = true;
     in.settingsIgnored = true;
     in.remoteChannel = 15;

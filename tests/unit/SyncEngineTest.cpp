@@ -67,14 +67,14 @@ TEST_F (SyncEngine, SettingsSendTheirMessages)
         kiv::MessageList want;
     };
     const Case cases[] = {
-        { 1, kiv::Parameters::Mode, 5, { { 0xBF, 19, 36 } } },
-        { 2, kiv::Parameters::Event, 17, { { 0xCF, 1 }, { 0xCF, 80 } } },
+        { 1, kiv::Parameters::Direction, 5, { { 0xBF, 19, 36 } } },
+        { 2, kiv::Parameters::Sound, 17, { { 0xCF, 1 }, { 0xCF, 80 } } },
         { 3, kiv::Parameters::First, 4, { { 0xCF, 2 }, { 0xCF, 51 } } },
         { 3, kiv::Parameters::Last, 9, { { 0xCF, 2 }, { 0xCF, 72 } } },
         { 2, kiv::Parameters::Chan, 16, { { 0xBF, 23, 124 } } },
         { 1, kiv::Parameters::Prog, 1, { { 0xBF, 28, 0 } } },
         { 1, kiv::Parameters::Prog, 0, {} },
-        { 3, kiv::Parameters::Mode, 0, {} },
+        { 3, kiv::Parameters::Direction, 0, {} },
     };
     for (auto& c : cases)
     {
@@ -179,11 +179,11 @@ TEST_F (CableCheck, AnswerAfterSilenceAnnouncesAndSchedulesAFullSend)
 
 TEST_F (CableCheck, OwnClockRaisedWhileExpectingAndClearedWithAnnouncement)
 {
-    kiv::HeardProbe::verdict (tracker.heard).store (2);
+    kiv::HeardProbe::verdict (tracker.heard).store ((int) kiv::FollowVerdict::OwnClock);
     tick();
     EXPECT_TRUE (engine.cable().onOwnClock());
 
-    kiv::HeardProbe::verdict (tracker.heard).store (1);
+    kiv::HeardProbe::verdict (tracker.heard).store ((int) kiv::FollowVerdict::Follows);
     tick();
     EXPECT_FALSE (engine.cable().onOwnClock());
     EXPECT_EQ (engine.banner (now), "THE KIV IS ANSWERING AGAIN");
@@ -191,8 +191,8 @@ TEST_F (CableCheck, OwnClockRaisedWhileExpectingAndClearedWithAnnouncement)
 
 TEST_F (CableCheck, HostSendingClockHidesTheFollowVerdict)
 {
-    clock.source = 1;
-    kiv::HeardProbe::verdict (tracker.heard).store (2);
+    clock.source = kiv::ClockSource::Host;
+    kiv::HeardProbe::verdict (tracker.heard).store ((int) kiv::FollowVerdict::OwnClock);
     tick();
     EXPECT_FALSE (engine.cable().onOwnClock());
 }

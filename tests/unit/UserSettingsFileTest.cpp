@@ -18,7 +18,7 @@ TEST_F (UserSettingsFile, NoFileGivesTheBuiltInDefaults)
     KIVRemoteProcessor p;
     EXPECT_TRUE (p.controller().chosenOutput().isEmpty());
     EXPECT_TRUE (p.controller().chosenInput().isEmpty());
-    EXPECT_EQ (p.clockSettings().source.load(), 0);
+    EXPECT_EQ (p.clockSettings().source.load(), kiv::ClockSource::Plugin);
     EXPECT_EQ (p.clockSettings().offsetMs.load(), 0.0f);
     EXPECT_TRUE (p.engine().cableCheckOn());
     EXPECT_EQ (p.parameters().remoteCh->get(), 16);
@@ -31,7 +31,7 @@ TEST_F (UserSettingsFile, StoredValuesAreLoadedAndClamped)
     {
         store (c);
         KIVRemoteProcessor p;
-        EXPECT_EQ (p.clockSettings().source.load(), c.wantSource) << c.source;
+        EXPECT_EQ (kiv::storedClockSource (p.clockSettings().source.load()), c.wantSource) << c.source;
         EXPECT_EQ (p.clockSettings().offsetMs.load(), (float) c.wantOffset) << c.offset;
         EXPECT_EQ (p.parameters().remoteCh->get(), c.wantChannel) << c.channel;
         EXPECT_EQ (p.controller().chosenOutput(), "KIV OUT");
@@ -48,7 +48,7 @@ TEST_F (UserSettingsFile, SaveWritesTheStudioSettingsForTheNextInstance)
         KIVRemoteProcessor p;
         p.engine().portWatch().chooseOutput ("USB MIDI 1");
         p.engine().portWatch().chooseInput ("USB MIDI 2");
-        p.clockSettings().source = 1;
+        p.clockSettings().source = kiv::ClockSource::Host;
         p.clockSettings().offsetMs = -12.6f;
         kiv::setPlainNotifying (p.parameters().remoteCh, 9);
         p.controller().saveAsDefaults();
@@ -61,7 +61,7 @@ TEST_F (UserSettingsFile, SaveWritesTheStudioSettingsForTheNextInstance)
     KIVRemoteProcessor next;
     EXPECT_EQ (next.controller().chosenOutput(), "USB MIDI 1");
     EXPECT_EQ (next.controller().chosenInput(), "USB MIDI 2");
-    EXPECT_EQ (next.clockSettings().source.load(), 1);
+    EXPECT_EQ (next.clockSettings().source.load(), kiv::ClockSource::Host);
     EXPECT_EQ (next.clockSettings().offsetMs.load(), -13.0f);
     EXPECT_EQ (next.parameters().remoteCh->get(), 9);
 }
@@ -71,6 +71,6 @@ TEST_F (UserSettingsFile, UnreadableFileCountsAsMissing)
     file().getParentDirectory().createDirectory();
     file().replaceWithText ("<PROPERTIES><VALUE name=\"clockSource\" val=\"1\"");
     KIVRemoteProcessor p;
-    EXPECT_EQ (p.clockSettings().source.load(), 0);
+    EXPECT_EQ (p.clockSettings().source.load(), kiv::ClockSource::Plugin);
     EXPECT_EQ (p.parameters().remoteCh->get(), 16);
 }

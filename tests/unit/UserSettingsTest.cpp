@@ -50,7 +50,7 @@ TEST_F (UserSettings, NoFileGivesTheBuiltInDefaults)
     EXPECT_TRUE (d.cableCheck);
     EXPECT_TRUE (d.outPort.isEmpty());
     EXPECT_TRUE (d.inPort.isEmpty());
-    EXPECT_EQ (d.clockSource, 0);
+    EXPECT_EQ (d.clockSource, kiv::ClockSource::Plugin);
     EXPECT_EQ (d.clockOffset, 0);
     EXPECT_EQ (d.remoteChannel, 16);
     EXPECT_FALSE (file().exists());
@@ -62,7 +62,7 @@ TEST_F (UserSettings, StoredValuesAreReadAndLimited)
     {
         store (c);
         const auto d = load();
-        EXPECT_EQ (d.clockSource, c.wantSource) << c.source;
+        EXPECT_EQ (kiv::storedClockSource (d.clockSource), c.wantSource) << c.source;
         EXPECT_EQ (d.clockOffset, c.wantOffset) << c.offset;
         EXPECT_EQ (d.remoteChannel, c.wantChannel) << c.channel;
         EXPECT_EQ (d.cableCheck, c.wantCable) << c.cable;
@@ -97,7 +97,7 @@ TEST_F (UserSettings, WriteSavesAtOnceAndLeavesTheEditorsScale)
     d.cableCheck = false; // not written: the file keeps its own "1"
     d.outPort = juce::String::fromUTF8 ("USB MIDI \"1\" <\xc3\xa9>");
     d.inPort = "USB MIDI 2";
-    d.clockSource = 1;
+    d.clockSource = kiv::ClockSource::Host;
     d.clockOffset = -13;
     d.remoteChannel = 9;
     {
@@ -114,7 +114,7 @@ TEST_F (UserSettings, WriteSavesAtOnceAndLeavesTheEditorsScale)
     EXPECT_EQ (back.cableCheck, true);
     EXPECT_EQ (back.outPort, d.outPort);
     EXPECT_EQ (back.inPort, d.inPort);
-    EXPECT_EQ (back.clockSource, 1);
+    EXPECT_EQ (back.clockSource, kiv::ClockSource::Host);
     EXPECT_EQ (back.clockOffset, -13);
     EXPECT_EQ (back.remoteChannel, 9);
 }
@@ -124,7 +124,7 @@ TEST_F (UserSettings, WritesOnlyTheStudioKeys)
     kiv::UserSettings d;
     d.cableCheck = false; // the settings page's own key: never written here
     d.outPort = "USB MIDI 1";
-    d.clockSource = 1;
+    d.clockSource = kiv::ClockSource::Host;
     d.clockOffset = juce::roundToInt (-12.6f);
     d.remoteChannel = 9;
     {
@@ -146,7 +146,7 @@ TEST_F (UserSettings, UnreadableFileCountsAsMissing)
     file().getParentDirectory().createDirectory();
     file().replaceWithText ("<PROPERTIES><VALUE name=\"clockSource\" val=\"1\"");
     const auto d = load();
-    EXPECT_EQ (d.clockSource, 0);
+    EXPECT_EQ (d.clockSource, kiv::ClockSource::Plugin);
     EXPECT_EQ (d.remoteChannel, 16);
     EXPECT_TRUE (d.cableCheck);
 }

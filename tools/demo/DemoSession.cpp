@@ -1,6 +1,7 @@
 #include "DemoSession.h"
 
 #include "device/NameTables.h"
+#include "device/StepWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ int soundIndexOfController (int cc)
 {
     const auto& list = kiv::ccList();
     const auto it = std::find (list.begin(), list.end(), cc);
-    return it == list.end() ? 17 : 17 + (int) (it - list.begin());
+    return FirstControllerSound + (it == list.end() ? 0 : (int) (it - list.begin()));
 }
 } // namespace
 
@@ -64,12 +65,12 @@ void DemoSession::start()
     // The rows as a user would set them up in the editor; the full send that follows
     // the opening of the send port carries them to the KIV.
     auto& r = proc->parameters().rows;
-    kiv::setPlain (r[0].event, 2); // notes over two octaves
+    kiv::setPlain (r[0].sound, 2); // notes over two octaves
     kiv::setPlain (r[0].steps[11], 0);
-    kiv::setPlain (r[1].event, soundIndexOfController (74)); // filter cutoff
-    kiv::setPlain (r[1].mode, 3);                            // bounce
-    kiv::setPlain (r[2].event, 11);                          // pitch bend, up and down
-    kiv::setPlain (r[2].mode, 2);                            // backward
+    kiv::setPlain (r[1].sound, soundIndexOfController (74)); // filter cutoff
+    kiv::setPlain (r[1].direction, 3);                       // bounce
+    kiv::setPlain (r[2].sound, 11);                          // pitch bend, up and down
+    kiv::setPlain (r[2].direction, 2);                       // backward
     kiv::setPlain (r[2].first, 5);
     kiv::setPlain (r[2].last, 12);
     kiv::setPlain (r[2].steps[7], 0);
@@ -268,7 +269,7 @@ void DemoSession::togglePlugged()
 // The musician's edits while the KIV plays, as the panel's controls would make them.
 void DemoSession::nextDirection()
 {
-    auto* mode = proc->parameters().rows[0].mode;
+    auto* mode = proc->parameters().rows[0].direction;
     const int order[] { kiv::Forward, kiv::Backward, kiv::Bounce, kiv::BounceNoRepeat };
     int next = kiv::Forward;
     for (int i = 0; i < 4; ++i)
@@ -381,8 +382,8 @@ View DemoSession::view()
         v.settingsShown = face->settingsShown();
     }
 
-    const auto sounds = kiv::eventNames();
-    const auto& modes = kiv::modeNames();
+    const auto sounds = kiv::soundNames();
+    const auto& modes = kiv::directionNames();
 
     for (int r = 1; r <= 3; ++r)
     {
@@ -399,14 +400,14 @@ View DemoSession::view()
         row.tolerance = knobTolerance (settings.sound);
         row.learnedPulses = (int) proc->tracker().heard.period (r - 1);
 
-        const int lo = std::min (settings.first, settings.last), hi = std::max (settings.first, settings.last);
+        const auto window = kiv::stepWindow (settings.first, settings.last);
         const auto readout = remote.rowReadout (r);
 
         for (int s = 1; s <= 16; ++s)
         {
             const auto k = (size_t) s - 1;
             row.kivKnob[k] = device->kiv.knob (r, s);
-            row.sounds[k] = settings.on && settings.steps[k] && s >= lo && s <= hi;
+            row.sounds[k] = settings.on && settings.steps[k] && window.contains (s);
 
             const float value = readout.value[k];
             row.pluginValue[k] = value < 0.0f ? -1 : (int) std::lround (value * 127.0f);

@@ -1,5 +1,7 @@
 #include "DemoView.h"
 
+#include "device/Sounds.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -22,9 +24,9 @@ juce::String lightName (kiv::SetupLight light)
 
 int knobTolerance (int sound)
 {
-    const int octaves = sound >= 1 && sound <= 5 ? sound : sound >= 6 && sound <= 10 ? sound - 5 : 0;
-    if (octaves == 0)
+    if (soundKind (sound) != MessageKind::Note)
         return 0;
+    const int octaves = noteOctaves (sound);
     // The note is the knob rounded to one of 12 * octaves steps; reading it back costs up to
     // half such a step, and the dial's own rounding half a knob position more.
     return (int) std::ceil (127.0 / (24.0 * octaves) + 0.5);
