@@ -126,6 +126,17 @@ int64_t busiestPlace (const int64_t* tickList, int n, int64_t period, int64_t* s
     }
     return best;
 }
+
+/** Whether an answer lies before the first step of the run on a grid of `period`, off it.
+    A stray is an answer taken for a later pulse than its own, so it comes after a step of
+    the grid; one before the first step is a step of its own, and the grid is too coarse
+    (Euclid's five hits over sixteen steps play 24, 18, 18, 18 and 18 pulses apart from the
+    Start: a grid of 18 would take the first answer for a stray). */
+bool offBeforeFirstStep (const int64_t* tickList, int n, int64_t period, int64_t anchor)
+{
+    const int64_t firstStep = anchor % period;
+    return std::any_of (tickList, tickList + n, [&] (int64_t tick) { return tick < firstStep; });
+}
 } // namespace
 
 StepLearner::Grid StepLearner::explain (const int64_t* kept, int n)
@@ -165,7 +176,7 @@ StepLearner::Grid StepLearner::explain (const int64_t* kept, int n)
             continue;
         const int64_t anchor = busiestPlace (kept, n, period, scratch.data());
         const Fit f = fitOf (kept, n, period, anchor, scratch.data());
-        if (f.on >= agreeing && straysTolerable (f, n))
+        if (f.on >= agreeing && straysTolerable (f, n) && ! offBeforeFirstStep (kept, n, period, anchor))
             return { period, anchor };
     }
     return {};

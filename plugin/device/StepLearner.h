@@ -15,7 +15,8 @@ namespace kiv
     the turn of a bounce) puts answers off a coarser grid again and again. So:
 
     - the grid is the coarsest one that explains the recent answers: all of them but a few
-      strays, none of which shares its place on the grid with more than a couple of others;
+      strays, none of which shares its place on the grid with more than a couple of others,
+      and none before the grid's first step of the run (a stray came late, after a step);
     - a grid is taken only once it has explained two answers in a row, each with at least
       four answers on it (three distances that agree);
     - once learned, an answer off the grid whose step on the grid just before it went

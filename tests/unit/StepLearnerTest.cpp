@@ -74,6 +74,11 @@ INSTANTIATE_TEST_SUITE_P (
         LearnerCase { "OddStepsAndTheLast", rowAnswers (6, 0, 64, 16, { 1, 3, 5, 7, 9, 11, 13 }), 6, 0 },
         // Only every fourth step sounds: the coarser grid is all there is to learn.
         LearnerCase { "EveryFourthStep", rowAnswers (3, 0, 40, 4, { 1, 2, 3 }), 12, 0 },
+        // Euclid's five hits over sixteen steps, steps 2, 6, 9, 12 and 15, from the Start:
+        // answers 24, 18, 18, 18 and 18 pulses apart. A grid of 18 would leave the first
+        // answer off it, but nothing before it can have come late.
+        LearnerCase { "EuclidFiveFromTheStart",
+                      rowAnswers (6, 0, 48, 16, { 0, 2, 3, 4, 6, 7, 9, 10, 12, 13, 15 }), 6, 0 },
         // The device now plays 4 pulses a step: the old grid keeps failing and goes.
         LearnerCase { "LengthChangedOnTheDevice", joined (rowAnswers (6, 0, 20), rowAnswers (4, 122, 40)), 4, 2 },
         // A grid learned too fine (two strays on one place) grows back once every kept
