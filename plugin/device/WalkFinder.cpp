@@ -58,7 +58,7 @@ bool WalkFinder::soundedOn (const WalkShape& shape, int64_t tick, int row, int s
 {
     for (int i = 0; i < changes; ++i)
         if (tick <= sounded[(size_t) i].until)
-            return row >= 0 && row < 3 && step >= 1 && step <= 16 && (sounded[(size_t) i].steps[row] >> (step - 1) & 1) != 0;
+            return WalkShape::sounds (sounded[(size_t) i].steps, row, step);
     return shape.sounds (row, step);
 }
 

@@ -94,9 +94,9 @@ bool WalkShape::place (int64_t index, int& row, int& step) const
     return true;
 }
 
-bool WalkShape::sounds (int row, int step) const
+bool WalkShape::sounds (const uint16_t (&steps)[3], int row, int step)
 {
-    return row >= 0 && row < 3 && step >= 1 && step <= 16 && (sounding[row] >> (step - 1) & 1) != 0;
+    return row >= 0 && row < 3 && step >= 1 && step <= 16 && (steps[row] >> (step - 1) & 1) != 0;
 }
 
 bool WalkShape::sameWalk (const WalkShape& o) const

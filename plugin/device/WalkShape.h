@@ -36,7 +36,10 @@ struct WalkShape
     bool place (int64_t index, int& row, int& step) const;
 
     /** Step `step` of row `row` (0-based) sounds. */
-    bool sounds (int row, int step) const;
+    bool sounds (int row, int step) const { return sounds (sounding, row, step); }
+
+    /** Step `step` of row `row` (0-based) sounds under these per-row masks. */
+    static bool sounds (const uint16_t (&steps)[3], int row, int step);
 
     /** The same steps in the same order, whatever sounds. */
     bool sameWalk (const WalkShape& other) const;
