@@ -25,6 +25,7 @@ void RowLearning::startRun (int32_t newRun)
         w.predicting = false;
     }
     answerDelay.reset();
+    known.startRun();
 }
 
 void RowLearning::forgetRow (int r)

@@ -12,12 +12,38 @@ void KnownSteps::clear()
     for (auto& row : aside)
         row.fill (-1);
     asideSound = {};
+    startRun();
 }
 
 void KnownSteps::clearRow (int row)
 {
     if (row >= 0 && row < 3)
         bytes[(size_t) row].fill (-1);
+}
+
+void KnownSteps::hear (int row, int step, int32_t stepBytes, int64_t tick)
+{
+    if (row < 0 || row > 2 || step < 1 || step > 16)
+        return;
+    bytes[(size_t) row][(size_t) step - 1] = stepBytes;
+    heardOn[(size_t) row][(size_t) step - 1] = tick;
+}
+
+void KnownSteps::startRun()
+{
+    for (auto& row : heardOn)
+        row.fill (beforeThisRun);
+}
+
+void KnownSteps::forgetHeardSince (int64_t tick)
+{
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t s = 0; s < 16; ++s)
+            if (heardOn[r][s] != beforeThisRun && heardOn[r][s] >= tick)
+            {
+                bytes[r][s] = -1;
+                heardOn[r][s] = beforeThisRun;
+            }
 }
 
 void KnownSteps::changeSound (int row, Sound from, Sound to)
@@ -30,6 +56,8 @@ void KnownSteps::changeSound (int row, Sound from, Sound to)
     asideSound[r] = from;
     if (! comesBack)
         bytes[r].fill (-1);
+    // What comes back was heard before whatever is heard now.
+    heardOn[r].fill (beforeThisRun);
 }
 
 void WalkFinder::add (int64_t tick, uint32_t message)
@@ -105,28 +133,35 @@ WalkFinder::Judgement WalkFinder::judge (const WalkShape& shape, const KnownStep
             bad += answerWhereNothingSounds;
         else
         {
+            // The bytes this answer left on the step itself tell nothing of the place.
             const int32_t k = known.bytes[(size_t) row][(size_t) step - 1];
+            const bool itsOwn = known.heardOn[(size_t) row][(size_t) step - 1] == a.tick;
             if (k >= 0 && k != bytesOf (a.message))
                 bad += otherBytes;
-            else if (k >= 0)
+            else if (k >= 0 && ! itsOwn)
                 ++agreeing;
         }
     }
     return { bad, agreeing };
 }
 
-WalkFinder::Fit WalkFinder::best (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
-                                  const int64_t* preferred, int n) const
+template <typename Better>
+WalkFinder::Fit WalkFinder::search (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
+                                    const int64_t* preferred, int n, bool amongPreferred, Better&& better) const
 {
-    Fit out { n > 0 ? shape.normalised (preferred[0]) : 0, std::numeric_limits<int>::max() };
+    Fit out { n > 0 ? shape.normalised (preferred[0]) : 0, 0, {} };
+    bool found = false;
     auto consider = [&] (int64_t s) {
-        const int c = contradictions (shape, known, period, anchor, s);
-        if (c < out.contradictions)
-            out = { s, c };
+        const auto j = judge (shape, known, period, anchor, s);
+        if (! found || better (j, out.judgement))
+            out = { s, j.contradictions, j };
+        found = true;
     };
 
     for (int i = 0; i < n; ++i)
         consider (shape.normalised (preferred[i]));
+    if (amongPreferred)
+        return out;
 
     const int64_t round = shape.cycle();
     if (round > 0)
@@ -141,9 +176,21 @@ WalkFinder::Fit WalkFinder::best (const WalkShape& shape, const KnownSteps& know
         for (int64_t j = 0; j < shape.len[0]; ++j)
             consider (j - first);
     }
-    if (out.contradictions == std::numeric_limits<int>::max())
-        out.contradictions = 0;
     return out;
+}
+
+WalkFinder::Fit WalkFinder::best (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
+                                  const int64_t* preferred, int n) const
+{
+    return search (shape, known, period, anchor, preferred, n, false,
+                   [] (const Judgement& a, const Judgement& b) { return a.contradictions < b.contradictions; });
+}
+
+WalkFinder::Fit WalkFinder::likeliest (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
+                                       const int64_t* preferred, int n, bool amongPreferred) const
+{
+    return search (shape, known, period, anchor, preferred, n, amongPreferred,
+                   [] (const Judgement& a, const Judgement& b) { return a.weight() < b.weight(); });
 }
 
 int64_t WalkFinder::stepPeriod (const WalkShape& shape, const KnownSteps& known, int64_t gridPeriod,

@@ -4,15 +4,24 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace kiv
 {
 /** The bytes each step of each row (0-based) was last heard to play, as data1 | data2 << 8;
     -1 for a step not heard. The input analysis keeps its own copy as evidence of where
-    the device is, apart from what the editor shows. */
+    the device is, apart from what the editor shows.
+
+    Each step also keeps the pulse of the run its bytes were heard on: an answer is no
+    evidence for the place it was put on by agreeing with the bytes it left there itself,
+    and bytes left by answers placed on a walk found wrong sit on the wrong steps. */
 struct KnownSteps
 {
     std::array<std::array<int32_t, 16>, 3> bytes;
+    std::array<std::array<int64_t, 16>, 3> heardOn;
+
+    /** The pulse of steps heard before the run under way, and of those set by hand. */
+    static constexpr int64_t beforeThisRun = std::numeric_limits<int64_t>::min();
 
     /** A row's sound: its channel and sound index. */
     struct Sound
@@ -24,6 +33,15 @@ struct KnownSteps
     KnownSteps() { clear(); }
     void clear();
     void clearRow (int row);
+
+    /** Step `step` (1..16) of row `row` (0-based) played `stepBytes` on pulse `tick`. */
+    void hear (int row, int step, int32_t stepBytes, int64_t tick);
+
+    /** A new run counts its pulses from 0: every step was heard before it. */
+    void startRun();
+
+    /** Forgets what was heard on pulses `tick` and later of this run. */
+    void forgetHeardSince (int64_t tick);
 
     /** Row `row` plays another sound now, so other bytes. What it played under the sound
         before is put aside: a row that leaves a chain gets its own sound back, and with it
@@ -83,17 +101,26 @@ public:
 
     int answers() const noexcept { return count; }
 
+    /** The pulse of the oldest answer kept; -1 for none. */
+    int64_t oldestTick() const noexcept { return count > 0 ? answerAt (0).tick : -1; }
+
     /** Evidence against `shift`: how badly a walk of `shape` on the grid (period, anchor)
         explains the kept answers. 0 is a perfect fit. */
     int contradictions (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
                         int64_t shift) const;
 
     /** How a shift explains the kept answers: the evidence against it, and how many
-        answers it puts on a step that played the same bytes before. */
+        answers it puts on a step that played the same bytes another time. */
     struct Judgement
     {
         int contradictions = 0;
         int agreements = 0;
+
+        /** Lower is likelier. Bytes that agree are strong evidence: a step plays the same
+            bytes by chance about once in the 24 notes of two octaves, rarer for the
+            other sounds. Bytes that differ are weak evidence (the knob may have been
+            turned), so the two weigh alike. */
+        int weight() const noexcept { return contradictions - agreements; }
     };
     Judgement judge (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
                      int64_t shift) const;
@@ -102,12 +129,19 @@ public:
     {
         int64_t shift = 0;
         int contradictions = 0;
+        Judgement judgement;
     };
 
-    /** The shift that explains the answers best. Among equals, the first of `preferred`
-        (n of them) wins, else the lowest. */
+    /** The shift the answers contradict least: what says whether they fit a walk at all.
+        Among equals, the first of `preferred` (n of them) wins, else the lowest. */
     Fit best (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor, const int64_t* preferred,
               int n) const;
+
+    /** The likeliest shift: the least weight, agreements counted against contradictions.
+        Among equals, the first of `preferred` wins, else the lowest; `amongPreferred`:
+        only those are looked at. */
+    Fit likeliest (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
+                   const int64_t* preferred, int n, bool amongPreferred = false) const;
 
     /** The step length: `gridPeriod` (the answers' own grid) or a divisor of it, the
         longest one the answers fit once the muted steps between them are counted. */
@@ -132,6 +166,10 @@ private:
     };
 
     const Answer& answerAt (int i) const { return kept_[(size_t) ((next - count + i + kept) % kept)]; }
+
+    template <typename Better>
+    Fit search (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor, const int64_t* preferred,
+                int n, bool amongPreferred, Better&& better) const;
 
     /** Whether step `step` of row `row` sounded on pulse `tick`. */
     bool soundedOn (const WalkShape& shape, int64_t tick, int row, int step) const;

@@ -159,7 +159,7 @@ void recordStep (Judging& j, int slot, int64_t tick, const Incoming& m, bool evi
                         static_cast<int> (m.kind));
     j.ln.walk[slot].recorded[placed.row] |= (uint16_t) (1u << (placed.step - 1));
     if (evidence)
-        j.ln.known.bytes[(size_t) placed.row][(size_t) placed.step - 1] = WalkFinder::bytesOf (m.packed());
+        j.ln.known.hear (placed.row, placed.step, WalkFinder::bytesOf (m.packed()), tick);
 }
 
 /** The walk stands elsewhere than was thought: what was recorded since it was set up
@@ -213,48 +213,32 @@ int preferredShifts (const SlotWalk& w, int64_t* out)
 // to stand: another place must explain the answers by this much more.
 constexpr int clearlyBetter = 2;
 
-/** Whether the walk stands at `there` rather than `here`: the answers contradict `there`
-    clearly less, and not only because nothing is known of the steps it puts them on. A
-    row that joins a chain plays another sound and has no known bytes yet; answers placed
-    there contradict nothing, while on the steps they were played on the knobs the
-    musician turned meanwhile contradict the bytes heard before, though more of them
-    agree. */
+/** Whether the walk stands at `there` rather than `here`: the answers are clearly
+    likelier there, the bytes that agree counted against those that contradict. Answers
+    put on steps nothing is known of contradict nothing and agree with nothing: a row
+    that joins a chain plays its leader's sound, so none of its steps' bytes are known
+    yet, while on the steps the answers were played on, most agree with the bytes heard
+    before and only the knobs the musician turned meanwhile contradict them. */
 bool clearlyStandsAt (const Judging& j, const SlotWalk& w, int64_t there, int64_t here)
 {
     const auto a = w.finder.judge (w.shape, j.ln.known, w.period, w.anchor, there);
     const auto b = w.finder.judge (w.shape, j.ln.known, w.period, w.anchor, here);
-    return a.contradictions + clearlyBetter <= b.contradictions
-        && (b.contradictions - b.agreements) - (a.contradictions - a.agreements) >= clearlyBetter;
+    return a.weight() + clearlyBetter <= b.weight();
 }
 
-/** Where a walk whose grid was just set up stands: the best of the places it is expected
-    at (where it stood, and after a change the places the two ways of keeping it predict),
-    unless another one explains the answers clearly better. A single answer held up and
-    dropped while the grid was learned leaves a gap that a place with a muted step there
-    explains perfectly; taken on that alone, the wrong place would then be confirmed by
-    every answer after it. */
+/** Where a walk whose grid was just set up stands: the likeliest of the places it is
+    expected at (where it stood, and after a change the places the two ways of keeping it
+    predict), unless another one explains the answers clearly better. A single answer
+    held up and dropped while the grid was learned leaves a gap that a place with a muted
+    step there explains perfectly; taken on that alone, the wrong place would then be
+    confirmed by every answer after it. */
 int64_t shiftOnNewGrid (const Judging& j, const SlotWalk& w)
 {
     int64_t preferred[4];
     const int n = preferredShifts (w, preferred);
-    auto against = [&] (int64_t shift) {
-        return w.finder.contradictions (w.shape, j.ln.known, w.period, w.anchor, shift);
-    };
-
-    int64_t expected = w.shape.normalised (preferred[0]);
-    int expectedAgainst = against (expected);
-    for (int i = 1; i < n; ++i)
-    {
-        const int64_t shift = w.shape.normalised (preferred[i]);
-        if (const int c = against (shift); c < expectedAgainst)
-        {
-            expected = shift;
-            expectedAgainst = c;
-        }
-    }
-
-    const auto other = w.finder.best (w.shape, j.ln.known, w.period, w.anchor, preferred, n);
-    return clearlyStandsAt (j, w, other.shift, expected) ? other.shift : expected;
+    const auto expected = w.finder.likeliest (w.shape, j.ln.known, w.period, w.anchor, preferred, n, true);
+    const auto other = w.finder.likeliest (w.shape, j.ln.known, w.period, w.anchor, preferred, n);
+    return clearlyStandsAt (j, w, other.shift, expected.shift) ? other.shift : expected.shift;
 }
 
 /** Once the answers after a change tell the two ways of keeping the place apart, the
@@ -356,23 +340,25 @@ void judgeWalk (Judging& j, int slot, int64_t tick, const Incoming& m)
 
     constexpr int settled = 8;
     const bool settling = w.finder.answers() < settled;
-    const int now = w.finder.contradictions (w.shape, j.ln.known, w.period, w.anchor, w.shift);
-    bool unchallenged = now == 0 && ! settling;
+    const auto now = w.finder.judge (w.shape, j.ln.known, w.period, w.anchor, w.shift);
+    bool unchallenged = now.contradictions == 0 && ! settling;
 
-    if (now > 0 || settling)
+    if (now.contradictions > 0 || settling)
     {
         int64_t preferred[4];
         const int n = preferredShifts (w, preferred);
-        const auto fit = w.finder.best (w.shape, j.ln.known, w.period, w.anchor, preferred, n);
+        const auto fit = w.finder.likeliest (w.shape, j.ln.known, w.period, w.anchor, preferred, n);
         if (clearlyStandsAt (j, w, fit.shift, w.shift))
         {
+            // The bytes the answers left as evidence sit on the steps of the walk found wrong.
+            j.ln.known.forgetHeardSince (w.finder.oldestTick());
             w.shift = fit.shift;
             publishGrid (j, slot);
             placeAgain (j, slot);
             learnModel (j, slot);
             return;
         }
-        unchallenged = fit.contradictions >= now && ! settling;
+        unchallenged = fit.judgement.weight() >= now.weight() && ! settling;
     }
 
     learnModel (j, slot);

@@ -996,3 +996,60 @@ TEST_F (IncomingTest, DirectionChangedWhilePlayingFollowsTheDeviceEitherWay)
         }
     }
 }
+
+// Rows 1 and 2 chained while the device plays, after three of row 1's knobs were turned,
+// against a device that starts the chain afresh on row 1's first step. Row 2 now plays
+// row 1's sound, so nothing is known of what its steps play: answers put there contradict
+// nothing. On row 1, where they were played, the turned knobs contradict the notes heard
+// before, but most steps agree, and row 1's muted step 12 went unanswered. The walk must
+// stand on row 1, not on row 2 where counting from the Start would put it.
+TEST_F (IncomingTest, AChainFormedAfterKnobsWereTurnedStandsWhereTheAnswersAgree)
+{
+    bookRun();
+    auto c = tr.rows.current();
+    c.sound[0] = c.sound[1] = 5; // notes over five octaves: every step's knob its own note
+    c.steps[0] = (uint16_t) ~(1u << 11); // row 1's step 12 muted
+    tr.rows.push (c);
+
+    std::array<std::array<int, 16>, 2> notes {};
+    for (int s = 0; s < 16; ++s)
+    {
+        notes[0][(size_t) s] = 42 + 2 * s;
+        notes[1][(size_t) s] = 76 + s;
+    }
+    auto play = [&] (int64_t k, int row, int step) {
+        if (row == 0 && step == 12)
+            return;
+        sendOnTick ({ 0x90, (uint8_t) notes[(size_t) row][(size_t) step - 1], 100 }, 6 * k);
+    };
+
+    for (int64_t k = 0; k < 20; ++k)
+        play (k, 0, (int) (k % 16) + 1);
+    ASSERT_EQ (tr.learnedPeriod (0), 6);
+
+    notes[0][0] = 37;
+    notes[0][1] = 39;
+    notes[0][4] = 95;
+    c.chain = 1;
+    c.chan[1] = c.chan[0];
+    tr.rows.push (c, tr.ring.run(), 6 * 19 + 2);
+
+    for (int64_t k = 20; k < 20 + 40; ++k)
+    {
+        const int at = (int) ((k - 20) % 32);
+        play (k, at / 16, at % 16 + 1);
+    }
+
+    ASSERT_EQ (tr.learnedPeriod (3), 6);
+    for (int row = 0; row < 2; ++row)
+    {
+        const auto heard = tr.heardRow (row);
+        for (int s = 1; s <= 16; ++s)
+        {
+            if (row == 0 && s == 12)
+                continue;
+            EXPECT_EQ (heard.data1[(size_t) s - 1], notes[(size_t) row][(size_t) s - 1]) << "row " << row + 1 << " step " << s;
+        }
+    }
+    EXPECT_EQ (tr.heard.lastStep (0), 8); // the 40th step of the chain
+}

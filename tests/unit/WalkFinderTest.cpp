@@ -220,6 +220,51 @@ TEST (WalkFinderTest, AJudgementCountsTheAnswersThatAgreeBesideThoseThatContradi
     const auto unknown = p.finder.judge (p.shape, p.known, 6, 0, 9); // steps 10 to 15
     EXPECT_EQ (unknown.contradictions, 0);
     EXPECT_EQ (unknown.agreements, 0);
+
+    // Counting only what contradicts, the unknown steps fit best; the agreements make the
+    // steps the answers were played on the likeliest place.
+    const int64_t preferred[] { 9 };
+    EXPECT_NE (p.finder.best (p.shape, p.known, 6, 0, preferred, 1).shift, 0);
+    const auto likeliest = p.finder.likeliest (p.shape, p.known, 6, 0, preferred, 1);
+    EXPECT_EQ (likeliest.shift, 0);
+    EXPECT_EQ (likeliest.judgement.weight(), 1 - 5);
+}
+
+// An answer taken as evidence leaves its bytes on the step it was put on. Judged again
+// later, it agrees with them on whatever place put it there: no evidence for that place.
+// Bytes the step played another time are.
+TEST (WalkFinderTest, AnAnswerDoesNotAgreeWithTheBytesItLeftItself)
+{
+    int32_t bytes[16];
+    Played p { WalkShape::of (settings (1, 1, 16), 0), {}, {} };
+    for (int s = 0; s < 16; ++s)
+        bytes[s] = 0x40 + s;
+    p.play (6, 0, 0, 6, bytes); // steps 1 to 6 on pulses 0 to 30
+    for (int s = 1; s <= 6; ++s)
+        p.known.hear (0, s, bytes[s - 1], 6 * (s - 1));
+    EXPECT_EQ (p.finder.judge (p.shape, p.known, 6, 0, 0).agreements, 0);
+
+    p.known.startRun(); // as if heard in the run before
+    const auto judged = p.finder.judge (p.shape, p.known, 6, 0, 0);
+    EXPECT_EQ (judged.agreements, 6);
+    EXPECT_EQ (judged.contradictions, 0);
+}
+
+// What a walk found wrong left as evidence is forgotten; what was heard before the run,
+// or before the answers that walk placed, stays.
+TEST (WalkFinderTest, KnownStepsForgetWhatWasHeardSinceAPulse)
+{
+    kiv::KnownSteps known;
+    known.hear (0, 1, 0x10, 6);
+    known.startRun(); // heard in an earlier run
+    known.hear (0, 2, 0x20, 12);
+    known.hear (1, 3, 0x30, 30);
+    known.hear (2, 16, 0x40, 42);
+    known.forgetHeardSince (30);
+    EXPECT_EQ (known.bytes[0][0], 0x10);
+    EXPECT_EQ (known.bytes[0][1], 0x20);
+    EXPECT_EQ (known.bytes[1][2], -1);
+    EXPECT_EQ (known.bytes[2][15], -1);
 }
 
 TEST (WalkFinderTest, WithNothingToTellShiftsApartThePreferredOneStays)
