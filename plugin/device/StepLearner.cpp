@@ -182,6 +182,22 @@ StepLearner::Grid StepLearner::explain (const int64_t* kept, int n)
     return {};
 }
 
+StepLearner::Grid StepLearner::finerGridForMisses() const
+{
+    const int64_t place = ((tickAt (count - 1) - learned.anchor) % learned.period + learned.period) % learned.period;
+    for (int i = count - misses; i < count; ++i)
+        if (((tickAt (i) - learned.anchor) % learned.period + learned.period) % learned.period != place)
+            return {};
+
+    std::array<int64_t, window> all {};
+    for (int i = 0; i < count; ++i)
+        all[(size_t) i] = tickAt (i);
+    const Grid g = explain (all.data(), count);
+    const bool holdsTheOld = g.period > 0 && g.period < learned.period && learned.period % g.period == 0
+        && ((learned.anchor - g.anchor) % g.period + g.period) % g.period == 0;
+    return holdsTheOld ? g : Grid {};
+}
+
 StepLearner::Result StepLearner::add (int64_t tick, uint32_t carries)
 {
     Result r;
@@ -217,12 +233,25 @@ StepLearner::Result StepLearner::add (int64_t tick, uint32_t carries)
             misses = 0;
         else if (++misses >= missesToRelearn)
         {
-            // What was learned keeps failing: the row plays otherwise now. Learn again from
-            // the answers that failed.
-            keepNewest (misses);
+            // What was learned keeps failing. The misses may all sit on one place off the
+            // grid, a whole number of steps from the answers before them: the grid was too
+            // coarse, and the row plays as before (a bounce over every other step muted
+            // answers every other step, and after each turn one step off from before).
+            // Else the row plays otherwise now: learn again from the answers that failed.
             for (int i = 0; i < count; ++i)
                 strays[(size_t) ((next - count + i + window) % window)] = false;
-            learned = candidate = {};
+            const Grid finer = finerGridForMisses();
+            if (finer.period > 0)
+            {
+                learned = finer;
+                judgeStraysAgain();
+            }
+            else
+            {
+                keepNewest (misses);
+                learned = {};
+            }
+            candidate = {};
             candidateHeld = misses = 0;
         }
     }

@@ -25,7 +25,10 @@ namespace kiv
       a finer grid; only such evidence, or a coarser grid every answer agrees on, held
       for two answers, changes the grid;
     - when four answers in a row miss the learned grid, what was learned is given up and
-      the row learns again from those answers on, without waiting for the next Start.
+      the row learns again from those answers on, without waiting for the next Start;
+      unless they all sit on one place off it and a finer grid on which it lies explains
+      every answer kept: the grid was too coarse (a bounce over every other step muted
+      answers every other step, one step off from before after each turn).
 
     A new grid judges the kept answers again: one taken for a late answer on the old grid
     may sit on a step of the new one.
@@ -98,6 +101,10 @@ private:
         none known): the late answer of a step whose own pulse went by unanswered. */
     bool lateAnswerAfter (int64_t tick, int64_t previous) const;
     void judgeStraysAgain();
+    /** A grid finer than the learned one, on which it lies, that explains every answer
+        kept, when the misses that gave the learned one up all sit on one place off it;
+        period 0 otherwise. */
+    Grid finerGridForMisses() const;
     int64_t tickAt (int i) const; ///< i = 0 is the oldest kept answer
     bool strayAt (int i) const;
     uint32_t carriedAt (int i) const;

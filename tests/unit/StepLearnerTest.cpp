@@ -193,6 +193,36 @@ TEST (StepLearner, RandomStraysNeverChangeTheLength)
     }
 }
 
+// A bounce over sixteen steps with every other one muted: steps 1, 3, .. 15 answer 12
+// pulses apart, and after each turn (the end steps play twice) one step off from before.
+// The answers after a turn miss a grid of two steps again and again; once the finer one is
+// learned, it holds through every turn, and no turn leaves the row unlearned.
+TEST (StepLearner, ABounceOverEveryOtherStepMutedKeepsItsGrid)
+{
+    std::vector<int64_t> ticks;
+    int64_t pulse = 0;
+    for (int round = 0; round < 4; ++round)
+        for (int i = 0; i < 32; ++i, pulse += 6)
+        {
+            const int step = i < 16 ? i + 1 : 32 - i; // 1..16, then 16..1
+            if (step % 2 == 1)
+                ticks.push_back (pulse);
+        }
+
+    StepLearner learner;
+    bool finer = false;
+    for (size_t i = 0; i < ticks.size(); ++i)
+    {
+        learner.add (ticks[i]);
+        finer = finer || learner.grid().period == 6;
+        if (finer)
+        {
+            ASSERT_EQ (learner.grid(), (StepLearner::Grid { 6, 0 })) << "answer " << i << " on pulse " << ticks[i];
+        }
+    }
+    EXPECT_TRUE (finer);
+}
+
 // A device whose answers keep failing the grid is learned again, without a new run.
 TEST (StepLearner, FailingPredictionsRelearnWithinAFewAnswers)
 {
