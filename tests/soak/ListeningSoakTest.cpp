@@ -5,7 +5,9 @@
 // a muted step, the chain and the row's switch changed. After each, what the plug-in shows
 // of the KIV (each row's step length, its playhead and the knob values it plays) must
 // agree with the KIV again within two bars, and keep agreeing for a bar in which a thread
-// is held back once more.
+// is held back once more. A knob turned on a step that does not play again within those
+// two bars (a long chain, a slow bounce over a long window) must show within a bar after
+// it has.
 //
 // The faults come in an order and with lengths drawn from a seed, several seeds, with a KIV
 // that counts its steps from the Start and with one that walks on from its step. Seed 3
@@ -18,6 +20,7 @@
 #include "support/LiveRig.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -177,39 +180,47 @@ protected:
 
     double barMs() const { return 4.0 * 60000.0 / bpm; }
 
+    /** Empty when the plug-in shows row `r` (1..3) of the KIV as it is: its step length,
+        and its knob values when `knobs`; else the first difference. */
+    std::string rowDisagreement (int r, bool knobs)
+    {
+        auto& t = processor->tracker();
+        const auto chain = kiv.chainRows();
+        const auto at = "row " + std::to_string (r) + ": ";
+        const auto settings = kiv.row (r);
+        // A chain steps at its leader's length, learned for the chain as a whole.
+        const bool chained = std::find (chain.begin(), chain.end(), r) != chain.end();
+        const int64_t learned = t.learnedPeriod (chained ? 3 : r - 1);
+        const int plays = chained ? kiv.row (chain.front()).pulsesPerStep : settings.pulsesPerStep;
+        if (learned != plays)
+            return at + "learned " + std::to_string (learned) + " pulses a step, the KIV plays "
+                + std::to_string (plays);
+        if (! knobs)
+            return {};
+
+        const int lo = std::min (settings.first, settings.last), hi = std::max (settings.first, settings.last);
+        for (int s = lo; s <= hi; ++s)
+        {
+            if (! settings.steps[(size_t) s - 1])
+                continue;
+            const float v = t.heard.row (r - 1).value[s - 1];
+            const int knob = kiv.knob (r, s);
+            if (v < 0.0f || std::abs ((int) std::lround (v * 127.0f) - knob) > tolerance (settings.sound))
+                return at + "step " + std::to_string (s) + " shows "
+                    + (v < 0.0f ? std::string ("nothing") : std::to_string (std::lround (v * 127.0f)))
+                    + ", the knob is at " + std::to_string (knob);
+        }
+        return {};
+    }
+
     /** Empty when the plug-in shows the KIV as it is (its knob values only when `knobs`);
         else the first difference. */
     std::string disagreement (bool knobs = true)
     {
         auto& t = processor->tracker();
-        const auto chain = kiv.chainRows();
         for (int r = 1; r <= 3; ++r)
-        {
-            const auto at = "row " + std::to_string (r) + ": ";
-            const auto settings = kiv.row (r);
-            // A chain steps at its leader's length, learned for the chain as a whole.
-            const bool chained = std::find (chain.begin(), chain.end(), r) != chain.end();
-            const int64_t learned = t.learnedPeriod (chained ? 3 : r - 1);
-            const int plays = chained ? kiv.row (chain.front()).pulsesPerStep : settings.pulsesPerStep;
-            if (learned != plays)
-                return at + "learned " + std::to_string (learned) + " pulses a step, the KIV plays "
-                    + std::to_string (plays);
-            if (! knobs)
-                continue;
-
-            const int lo = std::min (settings.first, settings.last), hi = std::max (settings.first, settings.last);
-            for (int s = lo; s <= hi; ++s)
-            {
-                if (! settings.steps[(size_t) s - 1])
-                    continue;
-                const float v = t.heard.row (r - 1).value[s - 1];
-                const int knob = kiv.knob (r, s);
-                if (v < 0.0f || std::abs ((int) std::lround (v * 127.0f) - knob) > tolerance (settings.sound))
-                    return at + "step " + std::to_string (s) + " shows "
-                        + (v < 0.0f ? std::string ("nothing") : std::to_string (std::lround (v * 127.0f)))
-                        + ", the knob is at " + std::to_string (knob);
-            }
-        }
+            if (auto problem = rowDisagreement (r, knobs); ! problem.empty())
+                return problem;
 
         // The playheads, read while no clock pulse is under way (a held writer keeps one
         // under way for up to 50 ms).
@@ -354,38 +365,61 @@ protected:
     Parameters::Row* rows() { return processor->parameters().rows; }
     Model model() const { return std::get<1> (GetParam()); }
 
-    /** Bars until every step of the chain has played once: a row that joins a chain plays
-        its leader's sound, so its knobs show only once each of its steps has played. */
-    double chainRoundBars()
+    /** The longest row `r` (1..3) can go without playing one of its steps, in bars. A row
+        that joins a chain plays its leader's sound, so its knobs show only once each of
+        its steps has played in the chain's round; a row that bounces over a long window
+        comes back to a step after nearly two rounds of it. */
+    double unplayedBars (int r)
     {
-        const auto& chain = kiv::chainRows (processor->parameters().chain->getIndex());
-        if (chain.empty())
-            return 0.0;
-        int steps = 0;
-        for (int r : chain)
-            steps += std::abs (rows()[r - 1].first->get() - rows()[r - 1].last->get()) + 1;
-        return steps * kiv.row (chain.front()).pulsesPerStep / 96.0;
+        const auto chain = kiv.chainRows();
+        int steps = 0, pulses = kiv.row (r).pulsesPerStep;
+        if (std::find (chain.begin(), chain.end(), r) != chain.end())
+        {
+            for (int c : chain)
+                steps += std::abs (kiv.row (c).first - kiv.row (c).last) + 1;
+            pulses = kiv.row (chain.front()).pulsesPerStep;
+        }
+        else
+        {
+            const auto row = kiv.row (r);
+            const int n = std::abs (row.first - row.last) + 1;
+            // A bounce plays its end steps twice, the one without repeats once.
+            steps = row.direction == Bounce ? 2 * n - 1 : row.direction == BounceNoRepeat ? std::max (1, 2 * (n - 1)) : n;
+        }
+        return steps * pulses / 96.0;
     }
 
+    /** The knobs turned at a fault show on row `r` within two bars, or within a bar
+        after each of its steps has played again, if that takes longer. */
+    double knobLimitBars (int r) { return std::max (2.0, unplayedBars (r) + 1.0); }
+
     /** Ticks until the plug-in agrees with the KIV again: the step lengths and playheads
-        within two bars, the knob values too unless a chain has more steps than that, then
-        within a bar after its round. Records how long that took; fails the test when it
-        takes longer. */
+        within two bars, each row's knob values within its own limit. Records how long
+        that took; fails the test when it takes longer. */
     void agreesWithinTwoBars (Recoveries::Key key)
     {
         std::string problem;
         const double from = now();
-        const double limit = std::max (2.0, chainRoundBars() + 1.0) * barMs();
+        double limitBars = 2.0;
+        for (int r = 1; r <= 3; ++r)
+            limitBars = std::max (limitBars, knobLimitBars (r));
         double headsAt = 0.0;
+        // When each row's knobs last came to agree.
+        std::array<double, 3> rowAgreedAt {};
         bool foundIgnoring = false;
         const double agreedAt = tickUntil (
             [&] {
                 if (headsAt == 0.0 && disagreement (false).empty())
                     headsAt = now();
+                for (int r = 1; r <= 3; ++r)
+                {
+                    auto& at = rowAgreedAt[(size_t) r - 1];
+                    at = ! rowDisagreement (r, true).empty() ? 0.0 : at == 0.0 ? now() : at;
+                }
                 foundIgnoring = foundIgnoring || processor->engine().remoteCheck().settingsIgnored();
                 return (problem = disagreement()).empty();
             },
-            (int) limit + 200);
+            (int) (limitBars * barMs()) + 200);
         // The KIV listens on the plug-in's remote channel throughout: no fault or edit may
         // make it look as if it ignored the settings.
         EXPECT_FALSE (foundIgnoring) << "the KIV was found ignoring the settings";
@@ -400,12 +434,13 @@ protected:
                     values += " " + std::to_string (std::lround (tracker.heard.row (r).value[s] * 127.0f)) + "/"
                         + std::to_string (kiv.knob (r + 1, s + 1));
             }
-            FAIL() << "no agreement within two bars: " << problem << values;
+            FAIL() << "no agreement in time: " << problem << values;
         }
         const double bars = (agreedAt - from) / barMs();
         const double headBars = (std::min (headsAt, agreedAt) - from) / barMs();
         EXPECT_LE (headBars, 2.0) << problem;
-        EXPECT_LE (bars, limit / barMs()) << problem;
+        for (int r = 1; r <= 3; ++r)
+            EXPECT_LE ((rowAgreedAt[(size_t) r - 1] - from) / barMs(), knobLimitBars (r)) << "row " << r << "'s knobs";
         recoveries().add (key, headBars, bars);
     }
 
