@@ -1,4 +1,5 @@
 #include "emulation/EmulatedKiv.h"
+#include "midi/ListeningTrace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -525,6 +526,7 @@ void EmulatedKiv::emitStep (int row, int step, double nowMs, Outbox& out)
     const RowSettings& s = rows[(size_t) (row - 1)];
     const int k = knobs[(size_t) (row - 1)][(size_t) (step - 1)];
     const int channel = (row == 1 && steeredChannel > 0) ? steeredChannel : s.channel;
+    KIV_TRACE ("kivPlays", row, pulseIndex, step, k);
     const auto ch = (unsigned char) (std::clamp (channel, 1, 16) - 1);
 
     std::vector<unsigned char> bytes;

@@ -1,4 +1,5 @@
 #include "midi/IncomingAnalysis.h"
+#include "midi/ListeningTrace.h"
 #include "device/DeviceFacts.h"
 
 #include "device/Chain.h"
@@ -157,6 +158,7 @@ void recordStep (Judging& j, int slot, int64_t tick, const Incoming& m, bool evi
     keepSound (j.ln, j.cfg, placed, m);
     j.heard.recordStep (placed.row, placed.step, knobValue (j.cfg.sound[placed.row], m), m.data1, m.data2,
                         static_cast<int> (m.kind));
+    KIV_TRACE ("record", slot, tick, placed.row + 1, placed.step, m.data1 | m.data2 << 8, evidence);
     j.ln.walk[slot].recorded[placed.row] |= (uint16_t) (1u << (placed.step - 1));
     if (evidence)
         j.ln.known.hear (placed.row, placed.step, WalkFinder::bytesOf (m.packed()), tick);
@@ -317,6 +319,7 @@ void setUpGrid (Judging& j, int slot, const std::vector<int>& chain, bool mispla
     }
 
     w.shift = shiftOnNewGrid (j, w);
+    KIV_TRACE ("setUpGrid", slot, grid.period, grid.anchor, w.period, w.shift, misplaced);
     publishGrid (j, slot);
 
     // A row that keeps the device's sound takes the one it plays now, not one the device
@@ -350,6 +353,7 @@ void judgeWalk (Judging& j, int slot, int64_t tick, const Incoming& m)
         const auto fit = w.finder.likeliest (w.shape, j.ln.known, w.period, w.anchor, preferred, n);
         if (clearlyStandsAt (j, w, fit.shift, w.shift))
         {
+            KIV_TRACE ("walkMoves", slot, w.shift, fit.shift, now.weight(), fit.judgement.weight());
             // The bytes the answers left as evidence sit on the steps of the walk found wrong.
             j.ln.known.forgetHeardSince (w.finder.oldestTick());
             w.shift = fit.shift;
@@ -522,6 +526,8 @@ void attributeToRow (const Tracker& tr, Judging& j, const Incoming& m, int32_t r
 
         const double pulse = before ? onTick.timeMs - tickBefore.timeMs : 0.0;
         const double typical = ln.answerDelay.typicalMs();
+        KIV_TRACE ("answer", slot, tickW, std::lround ((t - onTick.timeMs) * 1000), std::lround (pulse * 1000),
+                   std::lround (typical * 1000), m.data1 | m.data2 << 8);
         if (! ln.answerDelay.prompt (t - onTick.timeMs, pulse))
         {
             if (heldWithinItsStep (ln, slot, tickW, t - onTick.timeMs - typical, pulse))
@@ -535,6 +541,8 @@ void attributeToRow (const Tracker& tr, Judging& j, const Incoming& m, int32_t r
 
     const int64_t w = std::max<int64_t> (tickW, 0);
     const auto learned = ln.learn[slot].add (w, m.packed());
+    KIV_TRACE ("learn", slot, w, learned.counted + 2 * learned.onGrid + 4 * learned.gridChanged + 8 * learned.replaced,
+               ln.learn[slot].grid().period, ln.learn[slot].grid().anchor);
     auto& walk = ln.walk[slot];
 
     if (learned.gridChanged)
@@ -602,7 +610,10 @@ void IncomingAnalysis::analyse (const uint8_t* data, int size, double nowMs)
     tr.rows.serve ([this] (int r) { forgetRow (r); },
                    [&] (const TrackerConfig& cfg, const RowSettings::Pushed& pushed) {
         if (run != learned.run)
+        {
+            KIV_TRACE ("startRun", run);
             learned.startRun (run);
+        }
         Judging j { tr.heard, learned, cfg };
         noteSettings (j, pushed, run);
         attributeToRow (tr, j, m, run, count, nowMs);
@@ -616,6 +627,7 @@ void IncomingAnalysis::catchUp()
 
 void IncomingAnalysis::forgetRow (int r)
 {
+    KIV_TRACE ("forgetRow", r);
     tracker.heard.forgetRow (r - 1);
     learned.forgetRow (r);
 }

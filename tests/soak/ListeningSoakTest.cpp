@@ -13,16 +13,22 @@
 // that counts its steps from the Start and with one that walks on from its step. Seed 3
 // changes row 1's Euclidean pattern from every step sounding to every other one while it
 // plays; seed 4 chains rows 1 and 2 after the musician has turned knobs, against a KIV
-// that starts the chain afresh. At the
-// end the recovery times are printed per kind of fault (docs/measurements.md quotes them).
+// that starts the chain afresh. At the end the recovery times are printed per kind of
+// fault (docs/measurements.md quotes them).
+//
+// KIV_SOAK_SEEDS=5-24 runs other seeds. In a build configured with -DKIV_LISTENING_TRACE=ON
+// a failure prints what the input analysis made of each answer before it, beside what the
+// emulated KIV played.
 
 #include "device/Chain.h"
+#include "midi/ListeningTrace.h"
 #include "support/LiveRig.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -434,6 +440,7 @@ protected:
                     values += " " + std::to_string (std::lround (tracker.heard.row (r).value[s] * 127.0f)) + "/"
                         + std::to_string (kiv.knob (r + 1, s + 1));
             }
+            trace::dump (stderr, 6000);
             FAIL() << "no agreement in time: " << problem << values;
         }
         const double bars = (agreedAt - from) / barMs();
@@ -467,6 +474,7 @@ TEST_P (ListeningSoak, AgreesAgainWithinTwoBarsAfterEveryFault)
     for (const auto fault : order)
     {
         SCOPED_TRACE (nameOf (fault));
+        KIV_TRACE ("fault", (int) fault);
         turnKnobs (rng);
         // A hold strikes at a random moment of a pulse, not just after a tick.
         std::this_thread::sleep_for (std::chrono::microseconds (rng() % 20000));
@@ -491,7 +499,11 @@ TEST_P (ListeningSoak, AgreesAgainWithinTwoBarsAfterEveryFault)
                     midi->holdWriters (heldMs (rng));
             }
             tick();
-            ASSERT_EQ (disagreement(), "") << "agreement lost";
+            if (const auto lost = disagreement(); ! lost.empty())
+            {
+                trace::dump (stderr, 6000);
+                FAIL() << "agreement lost: " << lost;
+            }
             ASSERT_FALSE (processor->engine().remoteCheck().settingsIgnored());
             if (keepsTheVerdict (fault))
             {
@@ -504,8 +516,28 @@ TEST_P (ListeningSoak, AgreesAgainWithinTwoBarsAfterEveryFault)
     }
 }
 
+/** The seeds to run: 1 to 4, or those KIV_SOAK_SEEDS names ("5-24", or one seed), to hunt
+    for failures beyond the suite's own. ctest lists the tests without it. */
+std::vector<uint32_t> soakSeeds()
+{
+    std::vector<uint32_t> seeds { 1, 2, 3, 4 };
+    if (const char* named = std::getenv ("KIV_SOAK_SEEDS"))
+    {
+        char* rest = nullptr;
+        const unsigned long from = std::strtoul (named, &rest, 10);
+        const unsigned long to = *rest == '-' ? std::strtoul (rest + 1, nullptr, 10) : from;
+        if (from > 0 && to >= from && to - from < 1000)
+        {
+            seeds.clear();
+            for (unsigned long s = from; s <= to; ++s)
+                seeds.push_back ((uint32_t) s);
+        }
+    }
+    return seeds;
+}
+
 INSTANTIATE_TEST_SUITE_P (Seeds, ListeningSoak,
-                          ::testing::Combine (::testing::Values (1u, 2u, 3u, 4u),
+                          ::testing::Combine (::testing::ValuesIn (soakSeeds()),
                                               ::testing::Values (Model::CountsFromStart, Model::WalksOn)),
                           [] (const auto& p) {
                               return "Seed" + std::to_string (std::get<0> (p.param))
