@@ -194,6 +194,7 @@ void predictShifts (RowLearning& ln, int slot, const WalkShape& before, int64_t 
     w.countedShift = 0;
     w.predicting = w.walkedShift[0] != 0 || w.walkedShift[1] != 0;
     w.shift = ln.model == WalkModel::WalksOn ? w.walkedShift[0] : w.countedShift;
+    KIV_TRACE ("predict", slot, afterTick, w.countedShift, w.walkedShift[0], w.walkedShift[1], w.shift);
 }
 
 /** The shifts worth trying first, the current one first. */
@@ -240,6 +241,8 @@ int64_t shiftOnNewGrid (const Judging& j, const SlotWalk& w)
     const int n = preferredShifts (w, preferred);
     const auto expected = w.finder.likeliest (w.shape, j.ln.known, w.period, w.anchor, preferred, n, true);
     const auto other = w.finder.likeliest (w.shape, j.ln.known, w.period, w.anchor, preferred, n);
+    KIV_TRACE ("newGridAt", expected.shift, expected.judgement.contradictions, expected.judgement.agreements, other.shift,
+               other.judgement.contradictions, other.judgement.agreements);
     return clearlyStandsAt (j, w, other.shift, expected.shift) ? other.shift : expected.shift;
 }
 
@@ -332,10 +335,27 @@ void setUpGrid (Judging& j, int slot, const std::vector<int>& chain, bool mispla
     placeAgain (j, slot);
 }
 
+/** Whether, after a change, the places the two ways of keeping it predict are still
+    about as likely as where the walk stands: nothing known of the steps the answers are
+    put on, no muted step among them yet. */
+bool predictionsUndecided (const Judging& j, const SlotWalk& w)
+{
+    if (! w.predicting)
+        return false;
+    const int here = w.finder.judge (w.shape, j.ln.known, w.period, w.anchor, w.shift).weight();
+    for (const int64_t other : { w.countedShift, w.walkedShift[0], w.walkedShift[1] })
+        if (w.shape.normalised (other) != w.shape.normalised (w.shift)
+            && w.finder.judge (w.shape, j.ln.known, w.period, w.anchor, other).weight() < here + clearlyBetter)
+            return true;
+    return false;
+}
+
 /** One more answer on the slot's grid: does the walk still stand where it was thought
     to? Another place that explains the answers clearly better takes over. What the answer
-    played becomes evidence only once the walk has been settled for a while and nothing
-    explains the answers better: a guess must not confirm itself. */
+    played becomes evidence only once the walk has been settled for a while, nothing
+    explains the answers better, and after a change the answers have told the predicted
+    places apart: a guess must not confirm itself. Bytes left as evidence by a guess would
+    count against the right place as soon as the answers put there meet them. */
 void judgeWalk (Judging& j, int slot, int64_t tick, const Incoming& m)
 {
     auto& w = j.ln.walk[slot];
@@ -344,6 +364,7 @@ void judgeWalk (Judging& j, int slot, int64_t tick, const Incoming& m)
     constexpr int settled = 8;
     const bool settling = w.finder.answers() < settled;
     const auto now = w.finder.judge (w.shape, j.ln.known, w.period, w.anchor, w.shift);
+    KIV_TRACE ("judge", slot, tick, w.shift, now.contradictions, now.agreements, w.finder.answers());
     bool unchallenged = now.contradictions == 0 && ! settling;
 
     if (now.contradictions > 0 || settling)
@@ -366,7 +387,7 @@ void judgeWalk (Judging& j, int slot, int64_t tick, const Incoming& m)
     }
 
     learnModel (j, slot);
-    recordStep (j, slot, tick, m, unchallenged);
+    recordStep (j, slot, tick, m, unchallenged && ! predictionsUndecided (j, w));
 }
 
 /** The settings changed how a slot walks (direction, window, chain) or which of its
@@ -463,7 +484,9 @@ void attributeToRow (const Tracker& tr, Judging& j, const Incoming& m, int32_t r
     const auto& cfg = j.cfg;
 
     // A device on a clock of its own plays its steps on no pulse of ours: nothing it
-    // sends can be placed, and what was learned on our clock no longer holds.
+    // sends can be placed, and what was learned on our clock no longer holds. Until that
+    // was found, some of its answers looked prompt by chance and were placed on our
+    // pulses: what the steps were heard to play in this run may sit on the wrong ones.
     if (heard.verdict() == FollowVerdict::OwnClock)
     {
         for (int s = 0; s < 4; ++s)
@@ -471,6 +494,7 @@ void attributeToRow (const Tracker& tr, Judging& j, const Incoming& m, int32_t r
             {
                 ln.learn[s].reset();
                 ln.walk[s].forgetGrid();
+                ln.known.forgetHeardSince (0);
                 publishGrid (j, s);
             }
         return;
@@ -603,7 +627,10 @@ void IncomingAnalysis::analyse (const uint8_t* data, int size, double nowMs)
     const int64_t count = tr.ring.count();
 
     if (judge.hear (tr.ring, run, count, nowMs))
+    {
+        KIV_TRACE ("verdict", (int) judge.verdict(), run);
         tr.heard.publishVerdict (judge.verdict());
+    }
 
     // What the message thread asked to forget goes first: the settings it comes with
     // are the ones this message is judged by.

@@ -595,6 +595,52 @@ TEST_F (IncomingTest, OwnClockDropsWhatAnEarlierRunTaught)
     EXPECT_EQ (tr.heard.period (0), 0);
 }
 
+// Until the KIV was found on a clock of its own, some of its answers looked prompt by
+// chance and were placed on our pulses; what the steps were heard to play in that run is
+// forgotten. What was heard in the run before stays: it was played on our clock.
+TEST_F (IncomingTest, OwnClockForgetsWhatTheStepsWereHeardToPlayInThatRun)
+{
+    bookRun();
+    configure ([] (kiv::TrackerConfig& c) { c.sound[0] = 5; });
+    int turned = 0; // steps 2 and 12 play another note from the second run on
+    auto noteOf = [&] (int step) { return 40 + 2 * step + ((step == 2 || step == 12) ? turned : 0); };
+    auto play = [&] (double start, int64_t k) {
+        send ({ 0x90, (uint8_t) noteOf ((int) (k % 16) + 1), 100 }, start + 1.0 + (double) (6 * k) * pulseMs + 1.0);
+    };
+    for (int64_t k = 0; k < 32; ++k)
+        play (runStartMs, k);
+    const auto& known = analysis.learning().known;
+    for (int s = 1; s <= 16; ++s)
+        ASSERT_EQ (known.bytes[0][(size_t) s - 1] & 0x7F, noteOf (s)) << "step " << s;
+
+    const double t0 = tickMs (bookedTicks);
+    clock.start (t0);
+    for (int i = 0; i < 300; ++i)
+        clock.pulse (t0 + 1.0 + i * pulseMs);
+    turned = 1;
+    for (int64_t k = 0; k < 12; ++k) // steps 1 to 12
+        play (t0, k);
+    ASSERT_EQ (known.bytes[0][11] & 0x7F, noteOf (12)) << "step 12 heard in this run";
+
+    for (int n = 0; n < 33; ++n) // drifting against our pulses
+        send ({ 0xBF, 7, 64 }, t0 + 1.0 + 6 * (n + 1) * pulseMs + 2.0 + n * 1.0);
+    send ({ 0x90, 60, 100 }, t0 + 1.0 + 200 * pulseMs + 3.0);
+    ASSERT_EQ ((int) tr.heard.verdict(), 2);
+    EXPECT_EQ (known.bytes[0][11], -1);
+    turned = 0;
+    for (int s = 1; s <= 16; ++s)
+    {
+        // Each step holds what the first run heard, or nothing where the second one's
+        // answers had been taken as evidence.
+        const int32_t b = known.bytes[0][(size_t) s - 1];
+        EXPECT_TRUE (b == -1 || (b & 0x7F) == noteOf (s)) << "step " << s;
+        if (s > 12)
+        {
+            EXPECT_NE (b, -1) << "step " << s;
+        }
+    }
+}
+
 TEST_F (IncomingTest, LongRunReadsTheWrappedRing)
 {
     clock.start (runStartMs);
@@ -1052,4 +1098,49 @@ TEST_F (IncomingTest, AChainFormedAfterKnobsWereTurnedStandsWhereTheAnswersAgree
         }
     }
     EXPECT_EQ (tr.heard.lastStep (0), 8); // the 40th step of the chain
+}
+
+// A window widened soon after the Start, before anything was known of what the steps
+// play, against a device that walks on from its step. Counting from the Start puts the
+// answers two steps off, on steps that contradict nothing either; until the muted step
+// tells the two places apart, what the answers play is no evidence. Taken as evidence on
+// the wrong place, it would contradict the right one from then on, and the walk would
+// stay wrong.
+TEST_F (IncomingTest, AWindowWidenedSoonAfterTheStartFindsTheDeviceThatWalksOn)
+{
+    bookRun();
+    auto c = tr.rows.current();
+    c.sound[0] = 5; // notes over five octaves: every step's knob its own note
+    c.direction[0] = kiv::Backward;
+    c.first[0] = 5;
+    c.last[0] = 12;
+    c.steps[0] = (uint16_t) ~(1u << 7); // step 8 muted
+    tr.rows.push (c);
+    auto play = [&] (int64_t k, int step) {
+        if (step != 8)
+            sendOnTick ({ 0x90, (uint8_t) (40 + 2 * step), 100 }, 6 * k);
+    };
+
+    for (int64_t k = 0; k < 8; ++k) // 12 down to 5
+        play (k, 12 - (int) k);
+    ASSERT_EQ (tr.learnedPeriod (0), 6);
+
+    c.first[0] = 3;
+    c.last[0] = 14;
+    tr.rows.push (c, tr.ring.run(), 6 * 7 + 2);
+    int step = 5;
+    for (int64_t k = 8; k < 8 + 40; ++k)
+    {
+        step = step == 3 ? 14 : step - 1; // on from step 5, down over 14..3
+        play (k, step);
+    }
+
+    const auto heard = tr.heardRow (0);
+    for (int s = 3; s <= 14; ++s)
+        if (s != 8)
+        {
+            EXPECT_EQ (heard.data1[(size_t) s - 1], 40 + 2 * s) << "step " << s;
+        }
+    EXPECT_EQ (tr.heard.lastStep (0), step);
+    EXPECT_EQ (tr.heard.walkModel(), kiv::WalkModel::WalksOn);
 }
