@@ -184,10 +184,14 @@ StepLearner::Grid StepLearner::explain (const int64_t* kept, int n)
 
 StepLearner::Grid StepLearner::finerGridForMisses() const
 {
+    // One of them may be a stray of its own, held up on the way.
     const int64_t place = ((tickAt (count - 1) - learned.anchor) % learned.period + learned.period) % learned.period;
+    int elsewhere = 0;
     for (int i = count - misses; i < count; ++i)
         if (((tickAt (i) - learned.anchor) % learned.period + learned.period) % learned.period != place)
-            return {};
+            ++elsewhere;
+    if (elsewhere > 1)
+        return {};
 
     std::array<int64_t, window> all {};
     for (int i = 0; i < count; ++i)
@@ -233,8 +237,8 @@ StepLearner::Result StepLearner::add (int64_t tick, uint32_t carries)
             misses = 0;
         else if (++misses >= missesToRelearn)
         {
-            // What was learned keeps failing. The misses may all sit on one place off the
-            // grid, a whole number of steps from the answers before them: the grid was too
+            // What was learned keeps failing. The misses may sit on one place off the grid
+            // (one of them a stray, perhaps), whole steps from the answers before: it was too
             // coarse, and the row plays as before (a bounce over every other step muted
             // answers every other step, and after each turn one step off from before).
             // Else the row plays otherwise now: learn again from the answers that failed.
@@ -285,12 +289,15 @@ StepLearner::Result StepLearner::add (int64_t tick, uint32_t carries)
         }
     }
 
-    if (wanted.period > 0 && wanted == candidate)
+    // A grid holds for an answer only if that answer is on it: five answers of a sparse
+    // row, four on a grid of five steps and the newest off it, confirm nothing.
+    const bool explainsNewest = wanted.period > 0 && (tick - wanted.anchor) % wanted.period == 0;
+    if (explainsNewest && wanted == candidate)
         ++candidateHeld;
     else
     {
         candidate = wanted;
-        candidateHeld = wanted.period > 0 ? 1 : 0;
+        candidateHeld = explainsNewest ? 1 : 0;
     }
 
     if (candidateHeld >= 2 && candidate != learned)

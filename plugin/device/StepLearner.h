@@ -26,9 +26,10 @@ namespace kiv
       for two answers, changes the grid;
     - when four answers in a row miss the learned grid, what was learned is given up and
       the row learns again from those answers on, without waiting for the next Start;
-      unless they all sit on one place off it and a finer grid on which it lies explains
-      every answer kept: the grid was too coarse (a bounce over every other step muted
-      answers every other step, one step off from before after each turn).
+      unless they sit on one place off it (but for a stray) and a finer grid on which it
+      lies explains the answers kept: the grid was too coarse (a bounce over every other
+      step muted answers every other step, one step off from before after each turn);
+    - a grid holds for an answer only if that answer is on it.
 
     A new grid judges the kept answers again: one taken for a late answer on the old grid
     may sit on a step of the new one.
@@ -101,9 +102,9 @@ private:
         none known): the late answer of a step whose own pulse went by unanswered. */
     bool lateAnswerAfter (int64_t tick, int64_t previous) const;
     void judgeStraysAgain();
-    /** A grid finer than the learned one, on which it lies, that explains every answer
-        kept, when the misses that gave the learned one up all sit on one place off it;
-        period 0 otherwise. */
+    /** A grid finer than the learned one, on which it lies, that explains the answers
+        kept (a stray apart), when the misses that gave the learned one up sit on one place
+        off it (one of them may be a stray); period 0 otherwise. */
     Grid finerGridForMisses() const;
     int64_t tickAt (int i) const; ///< i = 0 is the oldest kept answer
     bool strayAt (int i) const;

@@ -79,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P (
         // answer off it, but nothing before it can have come late.
         LearnerCase { "EuclidFiveFromTheStart",
                       rowAnswers (6, 0, 48, 16, { 0, 2, 3, 4, 6, 7, 9, 10, 12, 13, 15 }), 6, 0 },
+        // Three hits of a bounce over twelve steps answer 30, 30, 30, 36, 30 and 36 pulses
+        // apart. A grid of five steps explains the first four, not the fifth: it is not
+        // confirmed by the answer it leaves off, and the sixth calls for the step itself.
+        LearnerCase { "SparseBounceFromItsFirstAnswers", { 0, 30, 60, 90, 126, 156, 192 }, 6, 0 },
         // The device now plays 4 pulses a step: the old grid keeps failing and goes.
         LearnerCase { "LengthChangedOnTheDevice", joined (rowAnswers (6, 0, 20), rowAnswers (4, 122, 40)), 4, 2 },
         // A grid learned too fine (two strays on one place) grows back once every kept
@@ -195,32 +199,40 @@ TEST (StepLearner, RandomStraysNeverChangeTheLength)
 
 // A bounce over sixteen steps with every other one muted: steps 1, 3, .. 15 answer 12
 // pulses apart, and after each turn (the end steps play twice) one step off from before.
-// The answers after a turn miss a grid of two steps again and again; once the finer one is
-// learned, it holds through every turn, and no turn leaves the row unlearned.
+// The answers after a turn miss a grid of two steps again and again, also when one of
+// them was held up on its way; once learned, the row is never left unlearned, and the
+// finer grid, once learned, holds through every turn.
 TEST (StepLearner, ABounceOverEveryOtherStepMutedKeepsItsGrid)
 {
-    std::vector<int64_t> ticks;
-    int64_t pulse = 0;
-    for (int round = 0; round < 4; ++round)
-        for (int i = 0; i < 32; ++i, pulse += 6)
-        {
-            const int step = i < 16 ? i + 1 : 32 - i; // 1..16, then 16..1
-            if (step % 2 == 1)
-                ticks.push_back (pulse);
-        }
-
-    StepLearner learner;
-    bool finer = false;
-    for (size_t i = 0; i < ticks.size(); ++i)
+    for (const int64_t late : { 0, 1 })
     {
-        learner.add (ticks[i]);
-        finer = finer || learner.grid().period == 6;
-        if (finer)
+        SCOPED_TRACE (late != 0 ? "an answer after the first turn held up" : "every answer prompt");
+        std::vector<int64_t> ticks;
+        int64_t pulse = 0;
+        for (int round = 0; round < 4; ++round)
+            for (int i = 0; i < 32; ++i, pulse += 6)
+            {
+                const int step = i < 16 ? i + 1 : 32 - i; // 1..16, then 16..1
+                if (step % 2 == 1)
+                    ticks.push_back (pulse);
+            }
+        ticks[9] += late; // the second answer after the first turn
+
+        StepLearner learner;
+        bool learned = false, finer = false;
+        for (size_t i = 0; i < ticks.size(); ++i)
         {
-            ASSERT_EQ (learner.grid(), (StepLearner::Grid { 6, 0 })) << "answer " << i << " on pulse " << ticks[i];
+            learner.add (ticks[i]);
+            ASSERT_TRUE (! learned || learner.isLearned()) << "answer " << i << " on pulse " << ticks[i];
+            learned = learned || learner.isLearned();
+            finer = finer || learner.grid().period == 6;
+            if (finer)
+            {
+                ASSERT_EQ (learner.grid(), (StepLearner::Grid { 6, 0 })) << "answer " << i << " on pulse " << ticks[i];
+            }
         }
+        EXPECT_TRUE (finer);
     }
-    EXPECT_TRUE (finer);
 }
 
 // A device whose answers keep failing the grid is learned again, without a new run.
