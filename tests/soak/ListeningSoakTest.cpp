@@ -445,9 +445,16 @@ protected:
         }
         const double bars = (agreedAt - from) / barMs();
         const double headBars = (std::min (headsAt, agreedAt) - from) / barMs();
+        bool late = headBars > 2.0;
         EXPECT_LE (headBars, 2.0) << problem;
         for (int r = 1; r <= 3; ++r)
-            EXPECT_LE ((rowAgreedAt[(size_t) r - 1] - from) / barMs(), knobLimitBars (r)) << "row " << r << "'s knobs";
+        {
+            const double knobBars = (rowAgreedAt[(size_t) r - 1] - from) / barMs();
+            late = late || knobBars > knobLimitBars (r);
+            EXPECT_LE (knobBars, knobLimitBars (r)) << "row " << r << "'s knobs";
+        }
+        if (late)
+            trace::dump (stderr, 6000);
         recoveries().add (key, headBars, bars);
     }
 
