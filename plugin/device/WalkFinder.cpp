@@ -114,7 +114,7 @@ WalkFinder::Judgement WalkFinder::judge (const WalkShape& shape, const KnownStep
 
     // A long silence says as much about the walk as one round of it.
     const int64_t silenceLooked = std::max<int64_t> (shape.cycle(), 16);
-    int bad = 0, agreeing = 0, differing = 0;
+    int bad = 0, agreeing = 0;
     int64_t previous = std::numeric_limits<int64_t>::min();
 
     for (int i = 0; i < count; ++i)
@@ -137,15 +137,12 @@ WalkFinder::Judgement WalkFinder::judge (const WalkShape& shape, const KnownStep
             const int32_t k = known.bytes[(size_t) row][(size_t) step - 1];
             const bool itsOwn = known.heardOn[(size_t) row][(size_t) step - 1] == a.tick;
             if (k >= 0 && k != bytesOf (a.message))
-            {
                 bad += otherBytes;
-                ++differing;
-            }
             else if (k >= 0 && ! itsOwn)
                 ++agreeing;
         }
     }
-    return { bad, agreeing, differing };
+    return { bad, agreeing };
 }
 
 template <typename Better>

@@ -115,15 +115,12 @@ public:
     {
         int contradictions = 0;
         int agreements = 0;
-        int otherBytes = 0; ///< of the contradictions, answers whose bytes differ from their step's before
 
-        /** Lower is likelier, in halves of a contradiction. Bytes that agree are strong
-            evidence: a step plays the same bytes by chance about once in the 24 notes of
-            two octaves, rarer for the other sounds. Bytes that differ are weak evidence
-            (the knob may have been turned) and weigh half: when the musician has turned
-            many knobs, a place that puts the answers on steps nothing is known of would
-            otherwise look likelier for contradicting nothing. */
-        int weight() const noexcept { return 2 * (contradictions - agreements) - otherBytes; }
+        /** Lower is likelier. Bytes that agree are strong evidence: a step plays the same
+            bytes by chance about once in the 24 notes of two octaves, rarer for the
+            other sounds. Bytes that differ are weak evidence (the knob may have been
+            turned), so the two weigh alike. */
+        int weight() const noexcept { return contradictions - agreements; }
     };
     Judgement judge (const WalkShape& shape, const KnownSteps& known, int64_t period, int64_t anchor,
                      int64_t shift) const;

@@ -213,9 +213,8 @@ int preferredShifts (const SlotWalk& w, int64_t* out)
 
 // One answer off (a knob turned, an answer held up and dropped, the mutes reaching the
 // device a moment after the window) is not enough to move a walk from where it is thought
-// to stand: another place must explain the answers by this much more, two contradictions
-// in a judgement's weight.
-constexpr int clearlyBetter = 4;
+// to stand: another place must explain the answers by this much more.
+constexpr int clearlyBetter = 2;
 
 /** Whether the walk stands at `there` rather than `here`: the answers are clearly
     likelier there, the bytes that agree counted against those that contradict. Answers

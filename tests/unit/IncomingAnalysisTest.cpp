@@ -1144,35 +1144,3 @@ TEST_F (IncomingTest, AWindowWidenedSoonAfterTheStartFindsTheDeviceThatWalksOn)
     EXPECT_EQ (tr.heard.lastStep (0), step);
     EXPECT_EQ (tr.heard.walkModel(), kiv::WalkModel::WalksOn);
 }
-
-// Every knob turned between two runs: each answer of the new run contradicts what its
-// step played before, wherever it is put, except on the steps nothing is known of (here
-// steps 5 to 8, heard only while the first run's walk settled). A new run starts at its
-// first step; contradicting less by landing on unknown steps is no reason to move it.
-TEST_F (IncomingTest, EveryKnobTurnedBetweenRunsLeavesTheWalkAtTheStart)
-{
-    bookRun();
-    configure ([] (kiv::TrackerConfig& c) { c.sound[0] = 5; });
-    int turned = 0;
-    auto noteOf = [&] (int step) { return 40 + 2 * step + turned; };
-    auto play = [&] (double start, int64_t k) {
-        send ({ 0x90, (uint8_t) noteOf ((int) (k % 16) + 1), 100 }, start + 1.0 + (double) (6 * k) * pulseMs + 1.0);
-    };
-    for (int64_t k = 0; k < 20; ++k)
-        play (runStartMs, k);
-    ASSERT_EQ (tr.learnedPeriod (0), 6);
-
-    const double t0 = tickMs (bookedTicks);
-    clock.start (t0);
-    for (int i = 0; i < 300; ++i)
-        clock.pulse (t0 + 1.0 + i * pulseMs);
-    turned = 1;
-    for (int64_t k = 0; k < 12; ++k)
-        play (t0, k);
-
-    ASSERT_EQ (tr.learnedPeriod (0), 6);
-    const auto heard = tr.heardRow (0);
-    for (int s = 1; s <= 12; ++s)
-        EXPECT_EQ (heard.data1[(size_t) s - 1], noteOf (s)) << "step " << s;
-    EXPECT_EQ (tr.heard.lastStep (0), 12);
-}

@@ -227,8 +227,7 @@ TEST (WalkFinderTest, AJudgementCountsTheAnswersThatAgreeBesideThoseThatContradi
     EXPECT_NE (p.finder.best (p.shape, p.known, 6, 0, preferred, 1).shift, 0);
     const auto likeliest = p.finder.likeliest (p.shape, p.known, 6, 0, preferred, 1);
     EXPECT_EQ (likeliest.shift, 0);
-    EXPECT_EQ (likeliest.judgement.otherBytes, 1);
-    EXPECT_EQ (likeliest.judgement.weight(), 2 * (1 - 5) - 1);
+    EXPECT_EQ (likeliest.judgement.weight(), 1 - 5);
 }
 
 // An answer taken as evidence leaves its bytes on the step it was put on. Judged again
