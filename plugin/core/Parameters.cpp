@@ -18,7 +18,7 @@ juce::StringArray directionChoices()
 juce::StringArray soundChoices()
 {
     juce::StringArray list;
-    for (auto& text : soundNames())
+    for (auto& text : eventNames())
         list.add (juce::String::fromUTF8 (text.c_str()));
     return list;
 }
@@ -95,12 +95,12 @@ Parameters::Parameters (juce::AudioProcessor& processor)
                                                                    name + "step " + juce::String (k), true),
                        n, Step, k);
 
-        row.direction = b.add (std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "mode", 1 },
+        row.mode = b.add (std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "mode", 1 },
                                                                              name + "direction", directions, 1),
-                               n, Direction);
-        row.sound = b.add (
+                               n, Mode);
+        row.event = b.add (
             std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "event", 1 }, name + "sound", sounds, 1),
-            n, Sound);
+            n, Event);
         row.first = b.add (makeInt ("first", "start step", 1, 16, 1), n, First);
         row.last = b.add (makeInt ("last", "end step", 1, 16, 16), n, Last);
         row.chan = b.add (makeInt ("chan", "MIDI channel", 0, 16, n), n, Chan);

@@ -18,7 +18,8 @@ namespace kiv
 */
 struct Parameters
 {
-    /** What a parameter controls on the device. */
+    /** What a parameter controls on the device. `Mode` is a row's direction and `Event`
+        its sound, named as the saved parameter IDs ("rN_mode", "rN_event") name them. */
     enum Key
     {
         Chain = 0,
@@ -26,8 +27,8 @@ struct Parameters
         AutoSend = 2,
         On = 3,
         Step = 4,
-        Direction = 5,
-        Sound = 6,
+        Mode = 5,
+        Event = 6,
         First = 7,
         Last = 8,
         Chan = 9,
@@ -46,13 +47,14 @@ struct Parameters
         int step = 0; ///< 1..16 for steps, else 0
     };
 
-    /** One row's parameters. */
+    /** One row's parameters. `mode` is the row's direction and `event` its sound (the
+        choices of directionNames() and eventNames()). */
     struct Row
     {
         juce::AudioParameterBool* on = nullptr;
         juce::AudioParameterBool* steps[16] {};
-        juce::AudioParameterChoice* direction = nullptr; ///< ID "rN_mode"
-        juce::AudioParameterChoice* sound = nullptr;     ///< ID "rN_event"
+        juce::AudioParameterChoice* mode = nullptr;  ///< the direction, ID "rN_mode"
+        juce::AudioParameterChoice* event = nullptr; ///< the sound, ID "rN_event"
         juce::AudioParameterInt* first = nullptr;
         juce::AudioParameterInt* last = nullptr;
         juce::AudioParameterInt* chan = nullptr;

@@ -92,7 +92,7 @@ std::optional<ProjectBlock> readProjectBlock (const void* data, int sizeInBytes)
         if (before.saved)
         {
             before.chan = juce::jlimit (0, 16, intAttribute (*e, "chan", 0));
-            before.sound = juce::jlimit (0, 48, intAttribute (*e, "event", 0));
+            before.event = juce::jlimit (0, 48, intAttribute (*e, "event", 0));
         }
         // A direction that is no row direction of a row outside a chain is dropped: the
         // row then comes back Forward, as before directions were kept.
@@ -140,7 +140,7 @@ void writeProjectBlock (const ProjectBlock& block, juce::MemoryBlock& dest)
         if (before.saved)
         {
             e->setAttribute ("chan", before.chan);
-            e->setAttribute ("event", before.sound);
+            e->setAttribute ("event", before.event);
         }
         if (before.keepsDirection())
             e->setAttribute ("mode", before.direction);

@@ -69,11 +69,11 @@ bool SyncEngine::watchParameters()
             case Parameters::AutoSend: break;
             case Parameters::On: enqueue (enc.rowOn (row, value != 0)); break;
             case Parameters::Step: enqueue (enc.step (row, ref.step, value != 0)); break;
-            case Parameters::Direction: enqueue (enc.direction (row, value)); break;
-            case Parameters::Sound:
-                enqueue (enc.sound (row, value));
+            case Parameters::Mode: enqueue (enc.mode (row, value)); break;
+            case Parameters::Event:
+                enqueue (enc.event (row, value));
                 if (leads)
-                    copyFromLeader (Parameters::Sound);
+                    copyFromLeader (Parameters::Event);
                 break;
             case Parameters::First:
             case Parameters::Last:
@@ -153,10 +153,10 @@ void SyncEngine::sendAll()
     for (int row = 1; row <= 3; ++row)
     {
         const auto& r = params.rows[row - 1];
-        append (enc.sound (row, r.sound->getIndex()));
+        append (enc.event (row, r.event->getIndex()));
         append (enc.first (row, r.first->get()));
         append (enc.last (row, r.last->get()));
-        append (enc.direction (row, r.direction->getIndex()));
+        append (enc.mode (row, r.mode->getIndex()));
         append (enc.channel (row, r.chan->get()));
         append (enc.rowOn (row, r.on->get()));
         for (int s = 1; s <= 16; ++s)

@@ -11,30 +11,30 @@ void SyncEngine::chainChanged()
     auto& rows = params.rows;
     std::array<ChainRowSettings, 3> current;
     for (size_t i = 0; i < 3; ++i)
-        current[i] = { rows[i].direction->getIndex(), rows[i].chan->get(), rows[i].sound->getIndex() };
+        current[i] = { rows[i].mode->getIndex(), rows[i].chan->get(), rows[i].event->getIndex() };
 
     const auto next = chainReaction (params.chain->getIndex(), current, before);
 
     // Modes first, then each row's channel and sound, in row order.
     for (size_t i = 0; i < 3; ++i)
-        setPlain (rows[i].direction, next[i].direction);
+        setPlain (rows[i].mode, next[i].direction);
 
     for (size_t i = 0; i < 3; ++i)
     {
         setPlain (rows[i].chan, next[i].chan);
-        setPlain (rows[i].sound, next[i].sound);
+        setPlain (rows[i].event, next[i].sound);
     }
 }
 
 void SyncEngine::copyFromLeader (Parameters::Key what)
 {
     const auto& list = chainRows (params.chain->getIndex());
-    if (list.empty() || (what != Parameters::Sound && what != Parameters::Chan))
+    if (list.empty() || (what != Parameters::Event && what != Parameters::Chan))
         return;
 
     auto paramOf = [this, what] (int row) -> juce::RangedAudioParameter* {
         auto& r = params.rows[row - 1];
-        return what == Parameters::Sound ? static_cast<juce::RangedAudioParameter*> (r.sound)
+        return what == Parameters::Event ? static_cast<juce::RangedAudioParameter*> (r.event)
                                          : static_cast<juce::RangedAudioParameter*> (r.chan);
     };
 

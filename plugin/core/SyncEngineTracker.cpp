@@ -15,9 +15,9 @@ TrackerConfig SyncEngine::currentTrackerConfig() const
         const auto& r = params.rows[i];
         c.first[i] = r.first->get();
         c.last[i] = r.last->get();
-        c.direction[i] = trackedDirection (r.direction->getIndex());
+        c.mode[i] = trackedDirection (r.mode->getIndex());
         c.chan[i] = r.chan->get();
-        c.sound[i] = r.sound->getIndex();
+        c.event[i] = r.event->getIndex();
         c.on[i] = r.on->get();
         c.steps[i] = 0;
         for (int k = 0; k < 16; ++k)
@@ -57,8 +57,8 @@ std::array<GapRow, 3> SyncEngine::gapRows() const
         g.on = r.on->get();
         for (size_t k = 0; k < 16; ++k)
             g.steps[k] = r.steps[k]->get();
-        g.direction = r.direction->getIndex();
-        g.sound = r.sound->getIndex();
+        g.direction = r.mode->getIndex();
+        g.sound = r.event->getIndex();
         g.first = r.first->get();
         g.last = r.last->get();
     }

@@ -95,15 +95,15 @@ std::array<ChainRowSettings, 3> chainReaction (int chain, const std::array<Chain
             {
                 saved.saved = true;
                 saved.chan = row.chan;
-                saved.sound = row.sound;
+                saved.event = row.sound;
             }
         }
         else if (saved.saved)
         {
             row.chan = saved.chan;
-            row.sound = saved.sound;
+            row.sound = saved.event;
             saved.saved = false;
-            saved.chan = saved.sound = 0;
+            saved.chan = saved.event = 0;
         }
     }
 

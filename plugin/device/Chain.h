@@ -39,16 +39,16 @@ struct BeforeChain
 {
     static constexpr int noDirection = -1;
 
-    bool saved = false; ///< chan and sound hold the follower's own channel and sound
+    bool saved = false; ///< chan and event hold the follower's own channel and sound
     int chan = 0;
-    int sound = 0;
+    int event = 0;
     int direction = noDirection; ///< the row's own, or noDirection when none is kept
 
     bool keepsDirection() const noexcept { return direction != noDirection; }
     bool empty() const noexcept { return ! saved && ! keepsDirection(); }
     bool operator== (const BeforeChain& o) const noexcept
     {
-        return saved == o.saved && chan == o.chan && sound == o.sound && direction == o.direction;
+        return saved == o.saved && chan == o.chan && event == o.event && direction == o.direction;
     }
 };
 

@@ -47,7 +47,7 @@ MessageList Encoder::step (int row, int stepNumber, bool on) const
     return rowCommand (*this, row, clampedStep (stepNumber) + 15 + (on ? 0 : 16));
 }
 
-MessageList Encoder::direction (int row, int directionIndex) const
+MessageList Encoder::mode (int row, int directionIndex) const
 {
     if (directionIndex >= Forward && directionIndex <= RandomStep)
         return rowCommand (*this, row, directionIndex + 7);
@@ -60,7 +60,7 @@ MessageList Encoder::direction (int row, int directionIndex) const
     return {};
 }
 
-MessageList Encoder::sound (int row, int soundIndex) const
+MessageList Encoder::event (int row, int soundIndex) const
 {
     if (soundIndex >= FirstControllerSound && soundIndex <= LastSound)
         return rowCommand (*this, row, soundIndex + 63);

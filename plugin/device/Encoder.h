@@ -23,8 +23,8 @@ struct Encoder
 
     MessageList rowOn (int row, bool on) const;
     MessageList step (int row, int step, bool on) const;
-    MessageList direction (int row, int direction) const;
-    MessageList sound (int row, int sound) const;
+    MessageList mode (int row, int mode) const;   ///< the row's direction
+    MessageList event (int row, int event) const; ///< the row's sound
     MessageList first (int row, int step) const;
     MessageList last (int row, int step) const;
     MessageList channel (int row, int channel) const;

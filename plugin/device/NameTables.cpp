@@ -23,7 +23,7 @@ const std::array<const char*, 14>& directionNames()
     return names;
 }
 
-const std::array<const char*, 14>& directionHelp()
+const std::array<const char*, 14>& modeHelp()
 {
     static const std::array<const char*, 14> help {
         "Leaves the row's direction as set on the KIV.",
@@ -80,7 +80,7 @@ const char* ccName (int cc)
     }
 }
 
-std::vector<std::string> soundNames()
+std::vector<std::string> eventNames()
 {
     std::vector<std::string> names;
     names.reserve (49);

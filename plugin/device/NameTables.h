@@ -12,11 +12,11 @@ namespace kiv
 const std::array<const char*, 14>& directionNames();
 
 /** One help sentence per direction choice, same order as directionNames(). */
-const std::array<const char*, 14>& directionHelp();
+const std::array<const char*, 14>& modeHelp();
 
 /** The controller's common name, or "" for an unnamed number. Never null. */
 const char* ccName (int cc);
 
 /** The 49 sound texts, built afresh on every call. */
-std::vector<std::string> soundNames();
+std::vector<std::string> eventNames();
 } // namespace kiv

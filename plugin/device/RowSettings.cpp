@@ -7,20 +7,20 @@
 
 namespace kiv
 {
-bool TrackerConfig::rowSends (int r) const noexcept { return chan[r] >= 1 && ! soundSteersRowOne (sound[r]); }
+bool TrackerConfig::rowSends (int r) const noexcept { return chan[r] >= 1 && ! soundSteersRowOne (event[r]); }
 
 int TrackerConfig::slotOf (int r) const { return kiv::slotOf (chain, r + 1); }
 
 bool TrackerConfig::rowFollowable (int r) const
 {
-    return rowSends (r) && (inChain (chain, r + 1) || playheadFollowsClock (direction[r]));
+    return rowSends (r) && (inChain (chain, r + 1) || playheadFollowsClock (mode[r]));
 }
 
 bool TrackerConfig::operator== (const TrackerConfig& other) const
 {
     for (int r = 0; r < 3; ++r)
-        if (first[r] != other.first[r] || last[r] != other.last[r] || direction[r] != other.direction[r]
-            || chan[r] != other.chan[r] || sound[r] != other.sound[r] || on[r] != other.on[r]
+        if (first[r] != other.first[r] || last[r] != other.last[r] || mode[r] != other.mode[r]
+            || chan[r] != other.chan[r] || event[r] != other.event[r] || on[r] != other.on[r]
             || steps[r] != other.steps[r])
             return false;
 
@@ -45,7 +45,7 @@ void RowSettings::push (const TrackerConfig& c, int32_t run, int64_t afterTick)
     for (int r = 1; r <= 3; ++r)
     {
         const int i = r - 1;
-        const bool soundChanged = c.chan[i] != settings.chan[i] || c.sound[i] != settings.sound[i];
+        const bool soundChanged = c.chan[i] != settings.chan[i] || c.event[i] != settings.event[i];
         const bool chainChanged = c.chain != settings.chain && (inChain (settings.chain, r) || inChain (c.chain, r));
         if (soundChanged || chainChanged)
             forget (r);

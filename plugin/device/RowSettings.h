@@ -8,16 +8,16 @@
 
 namespace kiv
 {
-/** The tracker's view of the row settings. Direction 0 ("Keep KIV setting") is stored as
-    Forward (trackedDirection). */
+/** The tracker's view of the row settings: `mode` is a row's direction and `event` its
+    sound. Direction 0 ("Keep KIV setting") is stored as Forward (trackedDirection). */
 struct TrackerConfig
 {
     int first[3] { 1, 1, 1 };
     int last[3] { 16, 16, 16 };
-    int direction[3] { Forward, Forward, Forward };
+    int mode[3] { Forward, Forward, Forward };
     int chain = 0;
     int chan[3] { 1, 2, 3 };
-    int sound[3] { FirstNoteSound, FirstNoteSound, FirstNoteSound };
+    int event[3] { FirstNoteSound, FirstNoteSound, FirstNoteSound };
     bool on[3] { true, true, true };
     uint16_t steps[3] { 0xFFFF, 0xFFFF, 0xFFFF }; ///< bit s - 1: step s is on
 

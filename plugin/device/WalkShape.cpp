@@ -39,7 +39,7 @@ WalkShape WalkShape::of (const TrackerConfig& c, int slot)
     if (slot < 0 || slot > 2 || inChain (c.chain, slot + 1))
         return w;
     addRow (slot);
-    w.direction = c.direction[slot];
+    w.direction = c.mode[slot];
     w.followable = c.rowFollowable (slot);
     return w;
 }

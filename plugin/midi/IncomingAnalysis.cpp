@@ -76,7 +76,7 @@ bool fitsSound (int sound, int keep, const Incoming& m)
 /** Random and note-step rows can't be followed on their own, nor rows that sound nothing. */
 bool isCandidate (const TrackerConfig& cfg, int keep, int r, const Incoming& m)
 {
-    return cfg.rowFollowable (r) && cfg.chan[r] == m.channel + 1 && fitsSound (cfg.sound[r], keep, m);
+    return cfg.rowFollowable (r) && cfg.chan[r] == m.channel + 1 && fitsSound (cfg.event[r], keep, m);
 }
 
 /** The value of a step's knob as the device played it, 0..1. */
@@ -136,7 +136,7 @@ Placed stepOf (const Judging& j, int slot, int64_t tick, const Incoming& m)
         || ! w.shape.place ((tick - w.anchor) / w.period + w.shift, placed.row, placed.step))
         return {};
     // In a chain the step may lie on another row than the one that fitted.
-    if (placed.step < 1 || placed.step > 16 || ! fitsSound (j.cfg.sound[placed.row], j.ln.keepKind[placed.row], m))
+    if (placed.step < 1 || placed.step > 16 || ! fitsSound (j.cfg.event[placed.row], j.ln.keepKind[placed.row], m))
         return {};
     return placed;
 }
@@ -144,7 +144,7 @@ Placed stepOf (const Judging& j, int slot, int64_t tick, const Incoming& m)
 /** A row that keeps the device's sound takes the first one placed on it. */
 void keepSound (RowLearning& ln, const TrackerConfig& cfg, const Placed& placed, const Incoming& m)
 {
-    if (placed.row >= 0 && cfg.sound[placed.row] == KeepSound && ln.keepKind[placed.row] == 0)
+    if (placed.row >= 0 && cfg.event[placed.row] == KeepSound && ln.keepKind[placed.row] == 0)
         ln.keepKind[placed.row] = m.signature;
 }
 
@@ -156,7 +156,7 @@ void recordStep (Judging& j, int slot, int64_t tick, const Incoming& m, bool evi
     if (placed.row < 0)
         return;
     keepSound (j.ln, j.cfg, placed, m);
-    j.heard.recordStep (placed.row, placed.step, knobValue (j.cfg.sound[placed.row], m), m.data1, m.data2,
+    j.heard.recordStep (placed.row, placed.step, knobValue (j.cfg.event[placed.row], m), m.data1, m.data2,
                         static_cast<int> (m.kind));
     KIV_TRACE ("record", slot, tick, placed.row + 1, placed.step, m.data1 | m.data2 << 8, evidence);
     j.ln.walk[slot].recorded[placed.row] |= (uint16_t) (1u << (placed.step - 1));
@@ -408,8 +408,8 @@ void noteSettings (Judging& j, const RowSettings::Pushed& pushed, int32_t run)
     }
 
     for (int r = 0; r < 3; ++r)
-        if (j.cfg.chan[r] != ln.seen.chan[r] || j.cfg.sound[r] != ln.seen.sound[r])
-            ln.known.changeSound (r, { ln.seen.chan[r], ln.seen.sound[r] }, { j.cfg.chan[r], j.cfg.sound[r] });
+        if (j.cfg.chan[r] != ln.seen.chan[r] || j.cfg.event[r] != ln.seen.event[r])
+            ln.known.changeSound (r, { ln.seen.chan[r], ln.seen.event[r] }, { j.cfg.chan[r], j.cfg.event[r] });
 
     for (int slot = 0; slot < 4; ++slot)
     {

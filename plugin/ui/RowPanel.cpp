@@ -42,26 +42,26 @@ RowPanel::RowPanel (Controller& controller, int rowNumber)
     // menus hold exactly the parameters' choices in their order.
     int id = 1;
     for (auto* name : kiv::directionNames())
-        directionBox.addItem (name, id++);
+        modeBox.addItem (name, id++);
 
-    const auto sounds = kiv::soundNames();
+    const auto sounds = kiv::eventNames();
     for (int i = 0; i < (int) sounds.size(); ++i)
     {
         switch (i)
         {
-            case kiv::FirstNoteSound: soundBox.addSectionHeading ("NOTES"); break;
-            case kiv::FirstTransposableSound: soundBox.addSectionHeading ("NOTES, TRANSPOSABLE"); break;
-            case kiv::BendUpAndDown: soundBox.addSectionHeading ("OTHER"); break;
-            case kiv::FirstControllerSound: soundBox.addSectionHeading ("CONTROLLERS"); break;
+            case kiv::FirstNoteSound: eventBox.addSectionHeading ("NOTES"); break;
+            case kiv::FirstTransposableSound: eventBox.addSectionHeading ("NOTES, TRANSPOSABLE"); break;
+            case kiv::BendUpAndDown: eventBox.addSectionHeading ("OTHER"); break;
+            case kiv::FirstControllerSound: eventBox.addSectionHeading ("CONTROLLERS"); break;
             default: break;
         }
-        soundBox.addItem (juce::String::fromUTF8 (sounds[(size_t) i].c_str()), i + 1);
+        eventBox.addItem (juce::String::fromUTF8 (sounds[(size_t) i].c_str()), i + 1);
     }
 
-    addAndMakeVisible (directionBox);
-    addAndMakeVisible (soundBox);
-    directionAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*params.direction, directionBox);
-    soundAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*params.sound, soundBox);
+    addAndMakeVisible (modeBox);
+    addAndMakeVisible (eventBox);
+    modeAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*params.mode, modeBox);
+    eventAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*params.event, eventBox);
 
     startCell.attach (*params.first);
     endCell.attach (*params.last);
@@ -122,8 +122,8 @@ void RowPanel::resized()
 {
     onButton.setBounds (20, 160, 106, 32);
     clearButton.setBounds (20, 200, 106, 32);
-    directionBox.setBounds (166, 32, 380, 30);
-    soundBox.setBounds (582, 32, 538, 30);
+    modeBox.setBounds (166, 32, 380, 30);
+    eventBox.setBounds (582, 32, 538, 30);
 
     for (int k = 1; k <= 16; ++k)
         pads[k - 1]->setBounds (padBounds (k));

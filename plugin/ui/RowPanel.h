@@ -79,8 +79,8 @@ private:
     juce::TextButton onButton { "ON" };
     juce::TextButton clearButton { "CLEAR" };
     std::unique_ptr<Pad> pads[16];
-    juce::ComboBox directionBox;
-    juce::ComboBox soundBox;
+    juce::ComboBox modeBox;
+    juce::ComboBox eventBox;
     Cell startCell { "START", 1, 16 };
     Cell endCell { "END", 1, 16 };
     Cell chanCell { "MIDI CH", 0, 16 };
@@ -90,8 +90,8 @@ private:
 
     std::unique_ptr<juce::ButtonParameterAttachment> onAttachment;
     std::unique_ptr<juce::ButtonParameterAttachment> padAttachments[16];
-    std::unique_ptr<juce::ComboBoxParameterAttachment> directionAttachment;
-    std::unique_ptr<juce::ComboBoxParameterAttachment> soundAttachment;
+    std::unique_ptr<juce::ComboBoxParameterAttachment> modeAttachment;
+    std::unique_ptr<juce::ComboBoxParameterAttachment> eventAttachment;
 
     /** What one dial shows: its value and the message it came in, whether the playhead
         is on it, whether it is dimmed. Refresh records it from its readout, paint draws
@@ -111,7 +111,7 @@ private:
     };
     std::array<DialLook, 16> lastDials;
 
-    int lastDirection = -1, lastSound = -1, lastChain = -1, lastPlayhead = -1, lastChan = -1, lastLength = -1;
+    int lastMode = -1, lastEvent = -1, lastChain = -1, lastPlayhead = -1, lastChan = -1, lastLength = -1;
     juce::String lastOverlay;
     int lastDimMask = 0;
     bool lastOn = true;

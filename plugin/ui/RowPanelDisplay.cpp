@@ -73,8 +73,8 @@ OverlayFacts overlayFacts (int row, const Parameters::Row& params, const juce::A
 {
     OverlayFacts f;
     f.row = row;
-    f.direction = plain (params.direction);
-    f.sound = plain (params.sound);
+    f.direction = plain (params.mode);
+    f.sound = plain (params.event);
     f.chan = plain (params.chan);
     f.chain = plain (chain);
     f.pushed = t.pushed;
@@ -121,26 +121,26 @@ void RowPanel::refresh()
         }
     }
 
-    const int direction = plain (params.direction);
-    const int sound = plain (params.sound);
+    const int direction = plain (params.mode);
+    const int sound = plain (params.event);
     const int chainIndex = plain (chain);
     const int chan = plain (params.chan);
     const int len = length();
 
-    if (direction != lastDirection)
+    if (direction != lastMode)
     {
-        const auto& help = kiv::directionHelp();
-        directionBox.setTooltip (direction >= 0 && direction < (int) help.size() ? help[(size_t) direction] : "");
+        const auto& help = kiv::modeHelp();
+        modeBox.setTooltip (direction >= 0 && direction < (int) help.size() ? help[(size_t) direction] : "");
     }
 
-    if (sound != lastSound)
-        soundBox.setTooltip (soundHelp (sound));
+    if (sound != lastEvent)
+        eventBox.setTooltip (soundHelp (sound));
 
     // A chained row's direction is fixed to "Chain"; the menu still follows the value.
-    directionBox.setEnabled (! kiv::inChain (chainIndex, row));
+    modeBox.setEnabled (! kiv::inChain (chainIndex, row));
     // "Chain" does nothing for a row outside a chain: it is picked with the CHAIN buttons.
     if (chainIndex != lastChain)
-        directionBox.setItemEnabled (kiv::ChainDirection + 1, kiv::inChain (chainIndex, row));
+        modeBox.setItemEnabled (kiv::ChainDirection + 1, kiv::inChain (chainIndex, row));
 
     const int mask = dimMask();
     const auto text = overlayFor (overlayFacts (row, params, chain, readout));
@@ -177,8 +177,8 @@ void RowPanel::refresh()
             const bool fades = ! on || (plays && ((mask >> (k - 1)) & 1) != 0);
             pads[k - 1]->setAlpha (fades ? 0.4f : 1.0f);
         }
-        directionBox.setAlpha (on ? 1.0f : 0.5f);
-        soundBox.setAlpha (on ? 1.0f : 0.5f);
+        modeBox.setAlpha (on ? 1.0f : 0.5f);
+        eventBox.setAlpha (on ? 1.0f : 0.5f);
     }
 
     if (chainIndex != lastChain || chan != lastChan || len != lastLength)
@@ -188,8 +188,8 @@ void RowPanel::refresh()
     lastDimMask = mask;
     lastOn = on;
     lastOverlay = text;
-    lastDirection = direction;
-    lastSound = sound;
+    lastMode = direction;
+    lastEvent = sound;
     lastChain = chainIndex;
     lastChan = chan;
     lastLength = len;

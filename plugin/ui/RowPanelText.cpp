@@ -102,7 +102,7 @@ std::vector<int> sharedChannelClashes (const kiv::TrackerConfig& p, int row)
         if (p.slotOf (o) == p.slotOf (r) || ! p.rowFollowable (o) || p.chan[o] != p.chan[r])
             continue;
 
-        if (sameSound (p.sound[o], p.sound[r]))
+        if (sameSound (p.event[o], p.event[r]))
             clashes.push_back (o + 1);
     }
 

@@ -72,8 +72,8 @@ protected:
                 kiv::setPlain (step, (int) (random() % 2));
             kiv::setPlain (row.first, 1 + (int) (random() % 16));
             kiv::setPlain (row.last, 1 + (int) (random() % 16));
-            kiv::setPlain (row.direction, 1 + (int) (random() % 13));
-            kiv::setPlain (row.sound, 1 + (int) (random() % 48));
+            kiv::setPlain (row.mode, 1 + (int) (random() % 13));
+            kiv::setPlain (row.event, 1 + (int) (random() % 48));
             kiv::setPlain (row.chan, 1 + (int) (random() % 16));
         }
     }
@@ -97,9 +97,9 @@ TEST_F (ConfigEndToEnd, EachChangeReachesTheDeviceAfterOneTick)
         { "row off", rows[2].on, 0, [] (auto& d) { return ! d.row (3).on; } },
         { "first step", rows[0].first, 4, [] (auto& d) { return d.row (1).first == 4; } },
         { "last step", rows[1].last, 9, [] (auto& d) { return d.row (2).last == 9; } },
-        { "direction by command", rows[0].direction, 3, [] (auto& d) { return d.row (1).direction == 3; } },
-        { "direction by controller", rows[2].direction, 8, [] (auto& d) { return d.row (3).direction == 8; } },
-        { "sound", rows[1].sound, 30, [] (auto& d) { return d.row (2).sound == 30; } },
+        { "direction by command", rows[0].mode, 3, [] (auto& d) { return d.row (1).direction == 3; } },
+        { "direction by controller", rows[2].mode, 8, [] (auto& d) { return d.row (3).direction == 8; } },
+        { "sound", rows[1].event, 30, [] (auto& d) { return d.row (2).sound == 30; } },
         { "MIDI channel", rows[0].chan, 7, [] (auto& d) { return d.row (1).channel == 7; } },
         { "synth sound", rows[2].prog, 42, [] (auto& d) { return d.row (3).synthSound == 41; } },
     };

@@ -47,10 +47,10 @@ protected:
         {
             const auto& p = run.rows[(size_t) (r - 1)];
             auto& row = processor->parameters().rows[r - 1];
-            kiv::setPlain (row.direction, p.mode);
+            kiv::setPlain (row.mode, p.mode);
             kiv::setPlain (row.first, p.first);
             kiv::setPlain (row.last, p.last);
-            kiv::setPlain (row.sound, p.event);
+            kiv::setPlain (row.event, p.event);
             kiv.setPulsesPerStep (r, p.pulses);
             for (int s = 1; s <= 16; ++s)
                 kiv.setKnob (r, s, knobOf (r, s));

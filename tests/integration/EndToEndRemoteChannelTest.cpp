@@ -53,8 +53,8 @@ TEST_F (RemoteChannelEndToEnd, AKivOnAnotherRemoteChannelIsNamedAndTheRemedyClea
     // chance; channel 2 carries the wrong sound and channel 5 nothing.
     ASSERT_EQ (processor->parameters().remoteCh->get(), 16);
     auto& rows = processor->parameters().rows;
-    kiv::setPlain (rows[1].sound, 47);
-    kiv::setPlain (rows[2].sound, 11);
+    kiv::setPlain (rows[1].event, 47);
+    kiv::setPlain (rows[2].event, 11);
     kiv::setPlain (rows[2].chan, 5);
     kiv.setRemoteChannel (15);
     ASSERT_NO_FATAL_FAILURE (connectAndSend());
@@ -100,9 +100,9 @@ TEST_F (RemoteChannelEndToEnd, AKivOnTheRightChannelIsNeverFoundIgnoringTheSetti
     // New sounds and channels on every row, and a full send on top, while it plays: for a
     // moment the KIV still answers with what it had.
     auto& rows = processor->parameters().rows;
-    kiv::setPlain (rows[0].sound, 14); // program changes
+    kiv::setPlain (rows[0].event, 14); // program changes
     kiv::setPlain (rows[1].chan, 7);
-    kiv::setPlain (rows[1].sound, 24); // CC 7
+    kiv::setPlain (rows[1].event, 24); // CC 7
     kiv::setPlain (rows[2].chan, 1);
     kiv::setPlain (rows[0].chan, 5);
     processor->controller().sendAll();

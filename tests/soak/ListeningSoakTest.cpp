@@ -156,12 +156,12 @@ protected:
     void setUpRows (std::mt19937& rng)
     {
         auto& rows = processor->parameters().rows;
-        kiv::setPlain (rows[0].sound, 2);
+        kiv::setPlain (rows[0].event, 2);
         kiv::setPlain (rows[0].steps[11], 0);
-        kiv::setPlain (rows[1].sound, 17 + 9); // CC 74
-        kiv::setPlain (rows[1].direction, 3);
-        kiv::setPlain (rows[2].sound, 11);
-        kiv::setPlain (rows[2].direction, 2);
+        kiv::setPlain (rows[1].event, 17 + 9); // CC 74
+        kiv::setPlain (rows[1].mode, 3);
+        kiv::setPlain (rows[2].event, 11);
+        kiv::setPlain (rows[2].mode, 2);
         kiv::setPlain (rows[2].first, 5);
         kiv::setPlain (rows[2].last, 12);
         kiv::setPlain (rows[2].steps[7], 0);
@@ -324,7 +324,7 @@ protected:
             case Fault::HoldMessageThread: std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (heldMs (rng))); break;
             case Fault::Direction:
             {
-                auto& mode = *rows()[rng() % 3].direction;
+                auto& mode = *rows()[rng() % 3].mode;
                 const int directions[] { 1, 2, 3, 5 };
                 int d = mode.getIndex();
                 while (d == mode.getIndex())

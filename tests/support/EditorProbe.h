@@ -38,8 +38,8 @@ struct EditorProbe
     }
     static juce::TextButton& onButton (ui::RowPanel& r) { return r.onButton; }
     static juce::TextButton& clearButton (ui::RowPanel& r) { return r.clearButton; }
-    static juce::ComboBox& directionBox (ui::RowPanel& r) { return r.directionBox; }
-    static juce::ComboBox& soundBox (ui::RowPanel& r) { return r.soundBox; }
+    static juce::ComboBox& directionBox (ui::RowPanel& r) { return r.modeBox; }
+    static juce::ComboBox& soundBox (ui::RowPanel& r) { return r.eventBox; }
     static ui::Cell& startCell (ui::RowPanel& r) { return r.startCell; }
     static ui::Cell& channelCell (ui::RowPanel& r) { return r.chanCell; }
     static ui::Cell& soundCell (ui::RowPanel& r) { return r.soundCell; }

@@ -125,9 +125,9 @@ protected:
             if (d.last != row.last->get())
                 return at + "last " + std::to_string (d.last);
             // 0 is "keep the device's setting": nothing to compare.
-            if (row.direction->getIndex() > 0 && d.direction != row.direction->getIndex())
+            if (row.mode->getIndex() > 0 && d.direction != row.mode->getIndex())
                 return at + "direction " + std::to_string (d.direction);
-            if (row.sound->getIndex() > 0 && d.sound != row.sound->getIndex())
+            if (row.event->getIndex() > 0 && d.sound != row.event->getIndex())
                 return at + "sound " + std::to_string (d.sound);
             if (row.chan->get() > 0 && d.channel != row.chan->get())
                 return at + "channel " + std::to_string (d.channel);

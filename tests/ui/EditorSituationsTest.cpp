@@ -182,11 +182,11 @@ TEST_F (EditorSituations, KeysPressedAfterAClickGoToTheHost)
         c->grabKeyboardFocus();
         EXPECT_FALSE (c->hasKeyboardFocus (true));
     }
-    const auto before = plainValue (proc.parameters().rows[0].direction);
+    const auto before = plainValue (proc.parameters().rows[0].mode);
     for (auto key : { juce::KeyPress::downKey, juce::KeyPress::upKey, juce::KeyPress::returnKey })
         if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
             focused->keyPressed (juce::KeyPress (key));
     drainMessages();
-    EXPECT_EQ (plainValue (proc.parameters().rows[0].direction), before);
+    EXPECT_EQ (plainValue (proc.parameters().rows[0].mode), before);
 }
 } // namespace

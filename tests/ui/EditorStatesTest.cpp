@@ -59,7 +59,7 @@ TEST_F (EditorStates, SoundMenuWithHeadingsInColumnsAndDirectionMenu)
     const auto shoot = [&] (const char* name) { saveSnapshot (stage.picture(), name); };
 
     auto& row = rowPanel (1);
-    set (proc.parameters().rows[0].sound, 24); // CC 7, in the last column
+    set (proc.parameters().rows[0].event, 24); // CC 7, in the last column
 
     auto* menu = openMenu (EditorProbe::soundBox (row), stage.layer);
     ASSERT_NE (menu, nullptr);
@@ -313,9 +313,9 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         RowsCase { "random-notestep-novalues",
                    [] (KIVRemoteProcessor& p) {
-    set (p.parameters().rows[0].direction, 4);
-    set (p.parameters().rows[1].direction, 13);
-    set (p.parameters().rows[2].sound, 16);
+    set (p.parameters().rows[0].mode, 4);
+    set (p.parameters().rows[1].mode, 13);
+    set (p.parameters().rows[2].event, 16);
                   },
                    {},
                    { random, noteStep, noValues } },
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P (
     set (p.parameters().rows[0].prog, 128);
     set (p.parameters().rows[1].chan, 5);
     set (p.parameters().rows[2].chan, 5);
-    set (p.parameters().rows[2].sound, 4);
+    set (p.parameters().rows[2].event, 4);
             },
             {},
             { setChannel, "SAME MIDI CH AND KIND OF MESSAGE AS ROW 3 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS",
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P (
     // Playing: row 1 hears its notes but has no value yet, row 2's channel is quiet,
     // row 3 has heard program changes.
     RowsCase { "playing-learning",
-               [] (KIVRemoteProcessor& p) { set (p.parameters().rows[2].sound, 14); },
+               [] (KIVRemoteProcessor& p) { set (p.parameters().rows[2].event, 14); },
                [] (kiv::Tracker& tracker) {
     kiv::test::clockAt (tracker, 40);
     kiv::HeardProbe::channelKind (tracker.heard, 0).store (0x100);
@@ -379,8 +379,8 @@ INSTANTIATE_TEST_SUITE_P (
     set (r[1].on, 0);
     set (r[0].hits, 5);
     p.engine().applyEuclid (1);
-    set (r[2].direction, 0);
-    set (r[2].sound, 0);
+    set (r[2].mode, 0);
+    set (r[2].event, 0);
               },
                [] (kiv::Tracker& tracker) {
     kiv::test::clockAt (tracker, 40);
@@ -423,8 +423,8 @@ INSTANTIATE_TEST_SUITE_P (
     // six pulses a step: the backward one is the forward one mirrored.
     RowsCase { "backward-bounce-forward",
                [] (KIVRemoteProcessor& p) {
-    set (p.parameters().rows[0].direction, 2);
-    set (p.parameters().rows[1].direction, 3);
+    set (p.parameters().rows[0].mode, 2);
+    set (p.parameters().rows[1].mode, 3);
               },
                [] (kiv::Tracker& tracker) {
     kiv::test::clockAt (tracker, 40);
@@ -474,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P (
     } },
     // "Chain" picked as a row's direction while the rows are separate.
     RowsCase { "chain-direction-alone",
-               [] (KIVRemoteProcessor& p) { set (p.parameters().rows[0].direction, 7); },
+               [] (KIVRemoteProcessor& p) { set (p.parameters().rows[0].mode, 7); },
                [] (kiv::Tracker& tracker) { heard (tracker, 1, 1); },
                { "DIRECTION CHAIN PLAYS ONLY IN A CHAIN / PICK 1 > 2, 2 > 3 OR ALL ABOVE",
                  "PRESS PLAY TO READ THE KNOBS", "PRESS PLAY TO READ THE KNOBS" } }),

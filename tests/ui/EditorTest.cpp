@@ -275,7 +275,7 @@ TEST_F (EditorLooks, ChainedRowsShowChainInTheirDirectionMenus)
 
     // A click as the user makes it; the processor's own 10 ms timer applies the chain.
     click (EditorProbe::chainButton (face, 2));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return kiv::plainValue (proc.parameters().rows[1].direction) == 7; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return kiv::plainValue (proc.parameters().rows[1].mode) == 7; }));
     const auto img = render (editor, "editor-chain-2-3");
 
     EXPECT_EQ (EditorProbe::directionBox (EditorProbe::row (face, 1)).getText(), "Forward");
@@ -292,7 +292,7 @@ TEST_F (EditorLooks, ChainedRowsShowChainInTheirDirectionMenus)
 
     // Back to separate rows: the menus come back with the directions they had.
     click (EditorProbe::chainButton (face, 0));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return kiv::plainValue (proc.parameters().rows[1].direction) != 7; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return kiv::plainValue (proc.parameters().rows[1].mode) != 7; }));
     face.refresh (0.0);
     EXPECT_EQ (EditorProbe::directionBox (EditorProbe::row (face, 2)).getText(), "Forward");
     EXPECT_TRUE (EditorProbe::directionBox (EditorProbe::row (face, 2)).isEnabled());
@@ -448,8 +448,8 @@ TEST_F (EditorLooks, ChainButtonsFollowTheParameterAndCableWarningsClear)
     // let it, so that what the log below sees is the second click's alone.
     EXPECT_TRUE (pumpMessagesUntil ([&] {
         const auto& rows = proc.parameters().rows;
-        return kiv::plainValue (rows[1].direction) == kiv::ChainDirection
-            && kiv::plainValue (rows[2].direction) != kiv::ChainDirection;
+        return kiv::plainValue (rows[1].mode) == kiv::ChainDirection
+            && kiv::plainValue (rows[2].mode) != kiv::ChainDirection;
     }));
 
     {

@@ -53,9 +53,9 @@ protected:
     RowPanels()
     {
         auto& r = proc.parameters().rows;
-        set (r[0].sound, 3);
+        set (r[0].event, 3);
         set (r[0].steps[6], 0);
-        set (r[2].sound, 11);
+        set (r[2].event, 11);
         for (int k = 13; k <= 16; ++k)
             set (r[2].steps[k - 1], 0);
         set (r[2].hits, 0);
@@ -343,9 +343,9 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
     set (proc.parameters().rows[0].steps[1], 0); // a mute dims its dial
     EXPECT_EQ (refreshRepaints(), Areas { panel.dialRect (2) });
 
-    set (proc.parameters().rows[0].direction, 2); // only the tooltip changes
+    set (proc.parameters().rows[0].mode, 2); // only the tooltip changes
     EXPECT_EQ (refreshRepaints(), Areas {});
-    EXPECT_EQ (EditorProbe::directionBox (panel).getTooltip(), juce::String (kiv::directionHelp()[2]));
+    EXPECT_EQ (EditorProbe::directionBox (panel).getTooltip(), juce::String (kiv::modeHelp()[2]));
 
     proc.tracker().ring.bookStop(); // the playhead goes: its pad and its dial
     EXPECT_EQ (refreshRepaints(), (Areas { panel.dialRect (6), padArea (6) }));
@@ -365,7 +365,7 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
 TEST_F (RowPanelRepaints, OverlayChangeRepaintsTheDials)
 {
     using Areas = std::vector<juce::Rectangle<int>>;
-    set (proc.parameters().rows[0].direction, 4); // Random: the overlay comes up over the dials
+    set (proc.parameters().rows[0].mode, 4); // Random: the overlay comes up over the dials
     EXPECT_EQ (refreshRepaints(), Areas { panel.dialArea() });
     EXPECT_EQ (panel.overlayText(), "RANDOM / THE KNOBS CAN'T FOLLOW THIS ROW");
 }
@@ -383,7 +383,7 @@ TEST_F (RowPanels, PaintDrawsWhatTheLastRefreshRead)
 
     record (proc.tracker(), 1, 3, 0.9f, 68, 100);
     kiv::HeardProbe::generation (proc.tracker().heard, 0).fetch_add (1);
-    set (proc.parameters().rows[0].direction, 4); // Random: an overlay is due over the dials
+    set (proc.parameters().rows[0].mode, 4); // Random: an overlay is due over the dials
     const auto between = panel.createComponentSnapshot (dial, true, 1.0f);
     EXPECT_EQ (panel.valueLabel (3), "F#1");
     EXPECT_EQ (panel.overlayText(), "");
@@ -415,7 +415,7 @@ TEST_F (RowPanels, ControlsTextsAndMenus)
 
     EXPECT_EQ (EditorProbe::soundBox (panel).getItemText (24), "CC 7  Volume");
     EditorProbe::soundBox (panel).setSelectedItemIndex (24, juce::sendNotificationSync);
-    EXPECT_EQ (kiv::plainValue (proc.parameters().rows[0].sound), 24);
+    EXPECT_EQ (kiv::plainValue (proc.parameters().rows[0].event), 24);
     panel.refresh();
     EXPECT_EQ (EditorProbe::soundBox (panel).getTooltip(), ui::soundHelp (24));
 

@@ -54,30 +54,30 @@ struct ChainRules : ::testing::Test
 TEST_F (ChainRules, ChainAllAndBackRestoresTheFollowersOwnSettings)
 {
     set (p.parameters().rows[0].chan, 5);
-    set (p.parameters().rows[0].sound, 20);
-    set (p.parameters().rows[1].sound, 30);
+    set (p.parameters().rows[0].event, 20);
+    set (p.parameters().rows[1].event, 30);
     tick();
 
     set (p.parameters().chain, 3);
     tick();
     for (int r = 0; r < 3; ++r)
-        EXPECT_EQ (value (p.parameters().rows[r].direction), 7) << r;
+        EXPECT_EQ (value (p.parameters().rows[r].mode), 7) << r;
     EXPECT_EQ (value (p.parameters().rows[1].chan), 5);
     EXPECT_EQ (value (p.parameters().rows[2].chan), 5);
-    EXPECT_EQ (value (p.parameters().rows[1].sound), 20);
-    EXPECT_EQ (value (p.parameters().rows[2].sound), 20);
+    EXPECT_EQ (value (p.parameters().rows[1].event), 20);
+    EXPECT_EQ (value (p.parameters().rows[2].event), 20);
     EXPECT_TRUE (p.engine().beforeChain()[1].saved);
     EXPECT_EQ (p.engine().beforeChain()[1].chan, 2);
-    EXPECT_EQ (p.engine().beforeChain()[1].sound, 30);
+    EXPECT_EQ (p.engine().beforeChain()[1].event, 30);
 
     set (p.parameters().chain, 0);
     tick();
     for (int r = 0; r < 3; ++r)
-        EXPECT_EQ (value (p.parameters().rows[r].direction), 1) << r;
+        EXPECT_EQ (value (p.parameters().rows[r].mode), 1) << r;
     EXPECT_EQ (value (p.parameters().rows[1].chan), 2);
-    EXPECT_EQ (value (p.parameters().rows[1].sound), 30);
+    EXPECT_EQ (value (p.parameters().rows[1].event), 30);
     EXPECT_EQ (value (p.parameters().rows[2].chan), 3);
-    EXPECT_EQ (value (p.parameters().rows[2].sound), 1);
+    EXPECT_EQ (value (p.parameters().rows[2].event), 1);
     EXPECT_FALSE (p.engine().beforeChain()[1].saved || p.engine().beforeChain()[2].saved);
     EXPECT_EQ (gestures.begins, gestures.ends);
 }
@@ -87,14 +87,14 @@ TEST_F (ChainRules, LeaderPassesSoundAndChannelToFollowersOnly)
     set (p.parameters().chain, 1);
     tick();
 
-    set (p.parameters().rows[0].sound, 12);
+    set (p.parameters().rows[0].event, 12);
     tick();
-    EXPECT_EQ (value (p.parameters().rows[1].sound), 12);
-    EXPECT_EQ (value (p.parameters().rows[2].sound), 1); // not in the chain
+    EXPECT_EQ (value (p.parameters().rows[1].event), 12);
+    EXPECT_EQ (value (p.parameters().rows[2].event), 1); // not in the chain
 
-    set (p.parameters().rows[1].sound, 3);
+    set (p.parameters().rows[1].event, 3);
     tick();
-    EXPECT_EQ (value (p.parameters().rows[0].sound), 12);
+    EXPECT_EQ (value (p.parameters().rows[0].event), 12);
 
     set (p.parameters().rows[0].chan, 0); // "keep" passes nothing on
     tick();
@@ -139,13 +139,13 @@ TEST_F (ChainRules, WindowChangeReappliesThePattern)
 
 TEST_F (ChainRules, DirectionsComeBackAfterSeparateEvenInTheNextSession)
 {
-    set (p.parameters().rows[0].direction, Backward);
-    set (p.parameters().rows[1].direction, Bounce);
+    set (p.parameters().rows[0].mode, Backward);
+    set (p.parameters().rows[1].mode, Bounce);
     tick();
     set (p.parameters().chain, 3);
     tick();
     for (int r = 0; r < 3; ++r)
-        EXPECT_EQ (value (p.parameters().rows[r].direction), ChainDirection) << r;
+        EXPECT_EQ (value (p.parameters().rows[r].mode), ChainDirection) << r;
 
     // Saved while chained, opened again in a new instance, then separated there.
     juce::MemoryBlock block;
@@ -158,7 +158,7 @@ TEST_F (ChainRules, DirectionsComeBackAfterSeparateEvenInTheNextSession)
     set (next.parameters().chain, 0);
     next.engine().tick (later += 10.0);
 
-    EXPECT_EQ (value (next.parameters().rows[0].direction), Backward);
-    EXPECT_EQ (value (next.parameters().rows[1].direction), Bounce);
-    EXPECT_EQ (value (next.parameters().rows[2].direction), Forward);
+    EXPECT_EQ (value (next.parameters().rows[0].mode), Backward);
+    EXPECT_EQ (value (next.parameters().rows[1].mode), Bounce);
+    EXPECT_EQ (value (next.parameters().rows[2].mode), Forward);
 }

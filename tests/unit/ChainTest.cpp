@@ -147,7 +147,7 @@ TEST_F (ChainReaction, FollowerBecomingLeaderGetsItsOwnBack)
     EXPECT_FALSE (before[1].saved);
     ASSERT_TRUE (before[2].saved);
     EXPECT_EQ (before[2].chan, 3);
-    EXPECT_EQ (before[2].sound, 20);
+    EXPECT_EQ (before[2].event, 20);
 }
 
 TEST_F (ChainReaction, SavedValuesSurviveRepeatedChaining)

@@ -164,8 +164,8 @@ kiv::MessageList encoderBytes (const SettingCase& c, int row, int remote)
         case Setting::Step: return e.step (row, c.step, c.value != 0);
         case Setting::First: return e.first (row, c.value);
         case Setting::Last: return e.last (row, c.value);
-        case Setting::Mode: return e.direction (row, c.value);
-        case Setting::Sound: return e.sound (row, c.value);
+        case Setting::Mode: return e.mode (row, c.value);
+        case Setting::Sound: return e.event (row, c.value);
         case Setting::Channel: return e.channel (row, c.value);
         case Setting::Synth: return e.synthSound (row, c.value);
     }

@@ -69,20 +69,20 @@ const EncoderCase encoderCases[] = {
     { "FirstStep16", 16, [] (const Encoder& e) { return e.first (2, 16); }, { { 0xCF, 0x01 }, { 0xCF, 63 } } },
     { "LastStep1", 16, [] (const Encoder& e) { return e.last (3, 1); }, { { 0xCF, 0x02 }, { 0xCF, 64 } } },
     { "LastStep16", 16, [] (const Encoder& e) { return e.last (3, 16); }, { { 0xCF, 0x02 }, { 0xCF, 79 } } },
-    { "EventNotes", 16, [] (const Encoder& e) { return e.sound (1, 1); }, { { 0xCF, 0x00 }, { 0xCF, 112 } } },
-    { "EventRow1Transpose", 16, [] (const Encoder& e) { return e.sound (1, 16); }, { { 0xCF, 0x00 }, { 0xCF, 127 } } },
-    { "EventFirstCC", 16, [] (const Encoder& e) { return e.sound (1, 17); }, { { 0xCF, 0x00 }, { 0xCF, 80 } } },
-    { "EventLastCC", 16, [] (const Encoder& e) { return e.sound (1, 48); }, { { 0xCF, 0x00 }, { 0xCF, 111 } } },
-    { "EventKeep", 16, [] (const Encoder& e) { return e.sound (1, 0); }, {} },
-    { "EventPastList", 16, [] (const Encoder& e) { return e.sound (1, 49); }, {} },
-    { "ModeForward", 16, [] (const Encoder& e) { return e.direction (1, 1); }, { { 0xCF, 0x00 }, { 0xCF, 8 } } },
-    { "ModeRandom", 16, [] (const Encoder& e) { return e.direction (3, 4); }, { { 0xCF, 0x02 }, { 0xCF, 0x0B } } },
-    { "ModeBounceNoRepeat", 16, [] (const Encoder& e) { return e.direction (3, 5); }, { { 0xBF, 0x15, 0x24 } } },
-    { "ModeChain", 16, [] (const Encoder& e) { return e.direction (2, 7); }, { { 0xBF, 20, 52 } } },
-    { "ModeLastNoteStep", 16, [] (const Encoder& e) { return e.direction (1, 13); }, { { 0xBF, 0x13, 0x64 } } },
-    { "ModeKeep", 16, [] (const Encoder& e) { return e.direction (3, 0); }, {} },
-    { "ModePastList", 16, [] (const Encoder& e) { return e.direction (3, 14); }, {} },
-    { "ModeNegative", 16, [] (const Encoder& e) { return e.direction (3, -1); }, {} },
+    { "EventNotes", 16, [] (const Encoder& e) { return e.event (1, 1); }, { { 0xCF, 0x00 }, { 0xCF, 112 } } },
+    { "EventRow1Transpose", 16, [] (const Encoder& e) { return e.event (1, 16); }, { { 0xCF, 0x00 }, { 0xCF, 127 } } },
+    { "EventFirstCC", 16, [] (const Encoder& e) { return e.event (1, 17); }, { { 0xCF, 0x00 }, { 0xCF, 80 } } },
+    { "EventLastCC", 16, [] (const Encoder& e) { return e.event (1, 48); }, { { 0xCF, 0x00 }, { 0xCF, 111 } } },
+    { "EventKeep", 16, [] (const Encoder& e) { return e.event (1, 0); }, {} },
+    { "EventPastList", 16, [] (const Encoder& e) { return e.event (1, 49); }, {} },
+    { "ModeForward", 16, [] (const Encoder& e) { return e.mode (1, 1); }, { { 0xCF, 0x00 }, { 0xCF, 8 } } },
+    { "ModeRandom", 16, [] (const Encoder& e) { return e.mode (3, 4); }, { { 0xCF, 0x02 }, { 0xCF, 0x0B } } },
+    { "ModeBounceNoRepeat", 16, [] (const Encoder& e) { return e.mode (3, 5); }, { { 0xBF, 0x15, 0x24 } } },
+    { "ModeChain", 16, [] (const Encoder& e) { return e.mode (2, 7); }, { { 0xBF, 20, 52 } } },
+    { "ModeLastNoteStep", 16, [] (const Encoder& e) { return e.mode (1, 13); }, { { 0xBF, 0x13, 0x64 } } },
+    { "ModeKeep", 16, [] (const Encoder& e) { return e.mode (3, 0); }, {} },
+    { "ModePastList", 16, [] (const Encoder& e) { return e.mode (3, 14); }, {} },
+    { "ModeNegative", 16, [] (const Encoder& e) { return e.mode (3, -1); }, {} },
     { "Channel1", 16, [] (const Encoder& e) { return e.channel (1, 1); }, { { 0xBF, 22, 4 } } },
     { "Channel16", 16, [] (const Encoder& e) { return e.channel (2, 16); }, { { 0xBF, 0x17, 0x7C } } },
     { "ChannelAbove16Saturates", 16, [] (const Encoder& e) { return e.channel (3, 17); }, { { 0xBF, 24, 127 } } },
@@ -100,10 +100,10 @@ const EncoderCase encoderCases[] = {
     { "RemoteMiddleChannel", 10, [] (const Encoder& e) { return e.rowOn (1, true); }, { { 0xC9, 0x00 }, { 0xC9, 3 } } },
     { "RemoteZeroIsChannel1", 0, [] (const Encoder& e) { return e.rowOn (1, true); }, { { 0xC0, 0x00 }, { 0xC0, 3 } } },
     { "RemoteNegativeIsChannel1", -5, [] (const Encoder& e) { return e.channel (1, 2); }, { { 0xB0, 22, 12 } } },
-    { "Remote17IsChannel16", 17, [] (const Encoder& e) { return e.direction (1, 6); }, { { 0xBF, 19, 44 } } },
+    { "Remote17IsChannel16", 17, [] (const Encoder& e) { return e.mode (1, 6); }, { { 0xBF, 19, 44 } } },
     // Row 0 selects row 1 in program commands but shifts the controller numbers.
     { "Row0SelectsFirstRow", 16, [] (const Encoder& e) { return e.rowOn (0, true); }, { { 0xCF, 0x00 }, { 0xCF, 3 } } },
-    { "Row0ModeController", 16, [] (const Encoder& e) { return e.direction (0, 5); }, { { 0xBF, 18, 36 } } },
+    { "Row0ModeController", 16, [] (const Encoder& e) { return e.mode (0, 5); }, { { 0xBF, 18, 36 } } },
     { "Row0ChannelController", 16, [] (const Encoder& e) { return e.channel (0, 1); }, { { 0xBF, 21, 4 } } },
     { "RowSelectClampedTo127",
       16,
@@ -168,10 +168,10 @@ TEST (Encoder, RowCommandsNeverCollide)
     }
 
     for (int m = 1; m <= 13; ++m)
-        collect (e.direction (2, m), "mode " + std::to_string (m));
+        collect (e.mode (2, m), "mode " + std::to_string (m));
 
     for (int ev = 1; ev <= 48; ++ev)
-        collect (e.sound (2, ev), "event " + std::to_string (ev));
+        collect (e.event (2, ev), "event " + std::to_string (ev));
 
     EXPECT_EQ (seen.size(), 128u - 10u); // all but 0..2 (row selects), 5..7 and 12..15
 
@@ -187,7 +187,7 @@ TEST (Encoder, ControllerValuesSitInTheMiddleOfTheirBands)
 
     for (int m = 5; m <= 13; ++m)
     {
-        const auto list = e.direction (1, m);
+        const auto list = e.mode (1, m);
         ASSERT_EQ (list.size(), 1u);
         EXPECT_EQ (list[0][2] / 8, m - 1) << "mode " << m;
         EXPECT_EQ (list[0][2] % 8, 4) << "mode " << m;

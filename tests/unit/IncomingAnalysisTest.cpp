@@ -93,7 +93,7 @@ TEST (IncomingSignOfLife, EverythingButActiveSensingCounts)
 TEST_F (IncomingTest, MessagesWithoutKindChangeNothing)
 {
     bookRun();
-    configure ([] (kiv::TrackerConfig& c) { c.sound[0] = 0; });
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 0; });
 
     const Bytes ignored[] = {
         {},
@@ -291,7 +291,7 @@ TEST_P (StepLearning, LearnsPeriodAnchorAndStep)
     configure ([&] (kiv::TrackerConfig& cfg) {
         cfg.first[0] = c.first;
         cfg.last[0] = c.last;
-        cfg.direction[0] = c.mode;
+        cfg.mode[0] = c.mode;
     });
 
     for (double a : c.arrivals)
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P (
 TEST_F (IncomingTest, RecurringAnswersOffTheGridRefineItAndForgetTheOldSteps)
 {
     bookRun();
-    configure ([] (kiv::TrackerConfig& c) { c.sound[0] = 17; });
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17; });
     const auto cc = (uint8_t) kiv::ccList()[0];
     // Each answer's value is its pulse / 6, so a value on a wrong step shows.
     auto answer = [&] (int tick) { sendOnTick ({ 0xB0, cc, (uint8_t) (tick / 6) }, tick); };
@@ -387,8 +387,8 @@ TEST_F (IncomingTest, AnswersThatTeachTheGridLandOnTheirSteps)
     configure ([] (kiv::TrackerConfig& c) {
         c.first[0] = 5;
         c.last[0] = 12;
-        c.direction[0] = 2;
-        c.sound[0] = 11;
+        c.mode[0] = 2;
+        c.event[0] = 11;
     });
     auto bendOf = [] (int step) { return Bytes { 0xE0, 0, (uint8_t) (step * 10) }; };
 
@@ -464,9 +464,9 @@ TEST_F (IncomingTest, AnAnswerDroppedWhileLearningDoesNotMoveTheWalk)
 {
     bookRun();
     configure ([] (kiv::TrackerConfig& c) {
-        c.sound[0] = 5; // notes over five octaves: every step's knob its own note
+        c.event[0] = 5; // notes over five octaves: every step's knob its own note
         c.steps[0] = (uint16_t) ~(1u << 11); // step 12 muted
-        c.sound[1] = 11; // row 2 bends every third pulse: the device's answers are known to be prompt
+        c.event[1] = 11; // row 2 bends every third pulse: the device's answers are known to be prompt
     });
     auto noteOf = [] (int step) { return (uint8_t) (40 + 2 * step); };
 
@@ -498,7 +498,7 @@ TEST_F (IncomingTest, AnAnswerDroppedWhileLearningDoesNotMoveTheWalk)
 // value on step 15). The row goes on from there.
 TEST_F (IncomingTest, AnswerAfterPulsesSentTogetherIsNotPlaced)
 {
-    configure ([] (kiv::TrackerConfig& c) { c.sound[0] = 17; });
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17; });
     const auto cc = (uint8_t) kiv::ccList()[0];
     clock.start (runStartMs);
     for (int i = 0; i < 40; ++i)
@@ -527,7 +527,7 @@ TEST_F (IncomingTest, AnswerAfterPulsesSentTogetherIsNotPlaced)
 TEST_F (IncomingTest, StraysNeverChangeALearnedLength)
 {
     bookRun();
-    configure ([] (kiv::TrackerConfig& c) { c.sound[0] = 17; });
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17; });
     const int cc = kiv::ccList()[0];
 
     std::mt19937 rng (7);
@@ -601,7 +601,7 @@ TEST_F (IncomingTest, OwnClockDropsWhatAnEarlierRunTaught)
 TEST_F (IncomingTest, OwnClockForgetsWhatTheStepsWereHeardToPlayInThatRun)
 {
     bookRun();
-    configure ([] (kiv::TrackerConfig& c) { c.sound[0] = 5; });
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 5; });
     int turned = 0; // steps 2 and 12 play another note from the second run on
     auto noteOf = [&] (int step) { return 40 + 2 * step + ((step == 2 || step == 12) ? turned : 0); };
     auto play = [&] (double start, int64_t k) {
@@ -701,21 +701,21 @@ INSTANTIATE_TEST_SUITE_P (Incoming, RowCandidates, ::testing::Values (
     CandidateCase { "NoteForRow1", noEdit, note60, 0 },
     CandidateCase { "NoteForRow3", noEdit, { 0x92, 60, 1 }, 2 },
     CandidateCase { "NobodyOnChannel5", noEdit, { 0x94, 60, 1 }, -1 },
-    CandidateCase { "NoteForControllerRow", [] (auto& c) { c.sound[0] = 17; }, note60, -1 },
-    CandidateCase { "PitchBendRow", [] (auto& c) { c.sound[0] = 11; }, { 0xE0, 0, 64 }, 0 },
-    CandidateCase { "NoteForPitchBendRow", [] (auto& c) { c.sound[0] = 13; }, note60, -1 },
-    CandidateCase { "ProgramRow", [] (auto& c) { c.sound[0] = 14; }, { 0xC0, 9 }, 0 },
-    CandidateCase { "KeepTakesAnything", [] (auto& c) { c.sound[0] = 0; }, { 0xE0, 1, 2 }, 0 },
+    CandidateCase { "NoteForControllerRow", [] (auto& c) { c.event[0] = 17; }, note60, -1 },
+    CandidateCase { "PitchBendRow", [] (auto& c) { c.event[0] = 11; }, { 0xE0, 0, 64 }, 0 },
+    CandidateCase { "NoteForPitchBendRow", [] (auto& c) { c.event[0] = 13; }, note60, -1 },
+    CandidateCase { "ProgramRow", [] (auto& c) { c.event[0] = 14; }, { 0xC0, 9 }, 0 },
+    CandidateCase { "KeepTakesAnything", [] (auto& c) { c.event[0] = 0; }, { 0xE0, 1, 2 }, 0 },
     CandidateCase { "ChannelZeroIsDeaf", [] (auto& c) { c.chan[0] = 0; }, note60, -1 },
-    CandidateCase { "PicksChannelRow", [] (auto& c) { c.sound[0] = 15; }, note60, -1 },
-    CandidateCase { "TransposeRow", [] (auto& c) { c.sound[0] = 16; }, note60, -1 },
-    CandidateCase { "EventOutOfRange", [] (auto& c) { c.sound[0] = 49; }, note60, -1 },
-    CandidateCase { "RandomRow", [] (auto& c) { c.direction[0] = 4; }, note60, -1 },
-    CandidateCase { "NoteStepRow", [] (auto& c) { c.direction[0] = 9; }, note60, -1 },
+    CandidateCase { "PicksChannelRow", [] (auto& c) { c.event[0] = 15; }, note60, -1 },
+    CandidateCase { "TransposeRow", [] (auto& c) { c.event[0] = 16; }, note60, -1 },
+    CandidateCase { "EventOutOfRange", [] (auto& c) { c.event[0] = 49; }, note60, -1 },
+    CandidateCase { "RandomRow", [] (auto& c) { c.mode[0] = 4; }, note60, -1 },
+    CandidateCase { "NoteStepRow", [] (auto& c) { c.mode[0] = 9; }, note60, -1 },
     CandidateCase { "TwoSeparateRowsAmbiguous", [] (auto& c) { c.chan[1] = 1; }, note60, -1 },
-    CandidateCase { "SecondRowOtherSound", [] (auto& c) { c.chan[1] = 1; c.sound[1] = 11; }, note60, 0 },
+    CandidateCase { "SecondRowOtherSound", [] (auto& c) { c.chan[1] = 1; c.event[1] = 11; }, note60, 0 },
     CandidateCase { "ChainedRowsShareSlot", [] (auto& c) { c.chain = 1; c.chan[1] = 1; }, note60, 3 },
-    CandidateCase { "ChainedRandomRowCounts", [] (auto& c) { c.chain = 1; c.direction[0] = 4; }, note60, 3 },
+    CandidateCase { "ChainedRandomRowCounts", [] (auto& c) { c.chain = 1; c.mode[0] = 4; }, note60, 3 },
     CandidateCase { "ChainAndSeparateRowAmbiguous",
                     [] (auto& c) { c.chain = 1; c.chan[1] = 1; c.chan[2] = 1; }, note60, -1 }),
     [] (const auto& instance) { return std::string (instance.param.name); });
@@ -724,7 +724,7 @@ TEST_F (IncomingTest, ControllerRowTakesOnlyItsController)
 {
     bookRun();
     const int cc = kiv::ccList()[5];
-    configure ([] (kiv::TrackerConfig& c) { c.sound[0] = 17 + 5; });
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17 + 5; });
 
     sendOnTick ({ 0xB0, (uint8_t) ((cc + 1) & 0x7F), 10 }, 6);
     EXPECT_EQ (analysis.learning().learn[0].lastTick(), -1);
@@ -752,7 +752,7 @@ TEST_P (KnobValues, RecordedOnTheStepWithItsBytes)
 {
     bookRun();
     const auto& c = GetParam();
-    configure ([&] (kiv::TrackerConfig& cfg) { cfg.sound[1] = c.event; });
+    configure ([&] (kiv::TrackerConfig& cfg) { cfg.event[1] = c.event; });
 
     Bytes m = c.message;
     m[0] |= 0x01; // row 2 listens on channel 2
@@ -792,7 +792,7 @@ TEST_F (IncomingTest, ControllerValueWithItsNumber)
 {
     bookRun();
     const int cc = kiv::ccList()[0];
-    configure ([] (kiv::TrackerConfig& c) { c.sound[0] = 17; });
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17; });
 
     for (int t : { 0, 6, 12, 18, 24 })
         sendOnTick ({ 0xB0, (uint8_t) cc, (uint8_t) (t * 5) }, t);
@@ -805,7 +805,7 @@ TEST_F (IncomingTest, ControllerValueWithItsNumber)
 TEST_F (IncomingTest, KeepRowLearnsWhatTheDeviceSends)
 {
     bookRun();
-    configure ([] (kiv::TrackerConfig& c) { c.sound[0] = 0; });
+    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 0; });
 
     // Before anything is recorded any kind trains the row.
     sendOnTick (note60, 0);
@@ -873,7 +873,7 @@ TEST_F (ChainTest, ChainSlotLearnsAndWalksTheRows)
 
 TEST_F (ChainTest, StepOnARowWithAnotherSoundIsDropped)
 {
-    configure ([] (kiv::TrackerConfig& c) { c.sound[1] = 11; }); // row 2 bends
+    configure ([] (kiv::TrackerConfig& c) { c.event[1] = 11; }); // row 2 bends
 
     for (int k = 0; k <= 9; ++k)
         sendOnTick (note60, 6 * k); // k = 4 and 5 land on row 2, which plays no notes
@@ -925,7 +925,7 @@ TEST_F (IncomingTest, RandomBurstKeepsStateSane)
         c.chain = 3;
         c.first[0] = 12;
         c.last[0] = 3;
-        c.sound[1] = 0;
+        c.event[1] = 0;
         c.chan[2] = 1;
     });
 
@@ -949,7 +949,7 @@ TEST_F (IncomingTest, RandomBurstKeepsStateSane)
         if (n % 1000 == 0)
             configure ([&] (kiv::TrackerConfig& c) {
                 c.chain = pick (0, 4);
-                c.direction[1] = pick (0, 14);
+                c.mode[1] = pick (0, 14);
             });
 
         Bytes m ((size_t) pick (0, 4));
@@ -1011,7 +1011,7 @@ TEST_F (IncomingTest, DirectionChangedWhilePlayingFollowsTheDeviceEitherWay)
         for (int i = 0; i < bookedTicks; ++i)
             t.ring.bookTick (tickMs (i));
         auto c = t.rows.current();
-        c.sound[0] = 5; // notes over five octaves: every step's knob its own note
+        c.event[0] = 5; // notes over five octaves: every step's knob its own note
         t.rows.push (c);
 
         auto noteOf = [] (int step) { return 40 + 2 * step; };
@@ -1024,7 +1024,7 @@ TEST_F (IncomingTest, DirectionChangedWhilePlayingFollowsTheDeviceEitherWay)
             play (k, (int) (k % 16) + 1);
         ASSERT_EQ (t.learnedPeriod (0), 6);
 
-        c.direction[0] = kiv::Backward;
+        c.mode[0] = kiv::Backward;
         t.rows.push (c, t.ring.run(), 6 * 19 + 2);
         for (int64_t k = 20; k < 34; ++k)
         {
@@ -1053,7 +1053,7 @@ TEST_F (IncomingTest, AChainFormedAfterKnobsWereTurnedStandsWhereTheAnswersAgree
 {
     bookRun();
     auto c = tr.rows.current();
-    c.sound[0] = c.sound[1] = 5; // notes over five octaves: every step's knob its own note
+    c.event[0] = c.event[1] = 5; // notes over five octaves: every step's knob its own note
     c.steps[0] = (uint16_t) ~(1u << 11); // row 1's step 12 muted
     tr.rows.push (c);
 
@@ -1110,8 +1110,8 @@ TEST_F (IncomingTest, AWindowWidenedSoonAfterTheStartFindsTheDeviceThatWalksOn)
 {
     bookRun();
     auto c = tr.rows.current();
-    c.sound[0] = 5; // notes over five octaves: every step's knob its own note
-    c.direction[0] = kiv::Backward;
+    c.event[0] = 5; // notes over five octaves: every step's knob its own note
+    c.mode[0] = kiv::Backward;
     c.first[0] = 5;
     c.last[0] = 12;
     c.steps[0] = (uint16_t) ~(1u << 7); // step 8 muted

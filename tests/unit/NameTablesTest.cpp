@@ -12,7 +12,7 @@ namespace
 {
 TEST (NameTables, EventListHasEveryEntryInOrder)
 {
-    const auto names = kiv::soundNames();
+    const auto names = kiv::eventNames();
     ASSERT_EQ (names.size(), 49u);
 
     const struct
@@ -47,7 +47,7 @@ TEST (NameTables, EventListHasEveryEntryInOrder)
 
 TEST (NameTables, ControllerEventsFollowTheControllerTable)
 {
-    const auto names = kiv::soundNames();
+    const auto names = kiv::eventNames();
     const auto& ccs = kiv::ccList();
 
     for (size_t i = 0; i < ccs.size(); ++i)
@@ -77,7 +77,7 @@ TEST (NameTables, UnnamedControllersGiveEmptyText)
 TEST (NameTables, DirectionsAndHelpLineUp)
 {
     const auto& names = kiv::directionNames();
-    const auto& help = kiv::directionHelp();
+    const auto& help = kiv::modeHelp();
 
     EXPECT_STREQ (names[0], "Keep KIV setting");
     EXPECT_STREQ (names[4], "Random");

@@ -75,7 +75,7 @@ void expectSame (const kiv::ProjectBlock& got, const kiv::ProjectBlock& want)
     {
         EXPECT_EQ (got.beforeChain[r].saved, want.beforeChain[r].saved) << "row " << r + 1;
         EXPECT_EQ (got.beforeChain[r].chan, want.beforeChain[r].chan) << "row " << r + 1;
-        EXPECT_EQ (got.beforeChain[r].sound, want.beforeChain[r].sound) << "row " << r + 1;
+        EXPECT_EQ (got.beforeChain[r].event, want.beforeChain[r].event) << "row " << r + 1;
         EXPECT_EQ (got.beforeChain[r].direction, want.beforeChain[r].direction) << "row " << r + 1;
     }
     EXPECT_EQ (got.values, want.values);
@@ -172,7 +172,7 @@ TEST (ProjectBlock, MissingAttributesAndChildren)
     {
         EXPECT_EQ (got->beforeChain[r].saved, wantRows[r].saved) << "row " << r + 1;
         EXPECT_EQ (got->beforeChain[r].chan, wantRows[r].chan) << "row " << r + 1;
-        EXPECT_EQ (got->beforeChain[r].sound, wantRows[r].event) << "row " << r + 1;
+        EXPECT_EQ (got->beforeChain[r].event, wantRows[r].event) << "row " << r + 1;
     }
 }
 
@@ -376,11 +376,11 @@ TEST (ProjectBlock, ThousandsOfDamagedBlocksStayInRange)
         {
             ASSERT_GE (before.chan, 0);
             ASSERT_LE (before.chan, 16);
-            ASSERT_GE (before.sound, 0);
-            ASSERT_LE (before.sound, 48);
+            ASSERT_GE (before.event, 0);
+            ASSERT_LE (before.event, 48);
             if (! before.saved)
             {
-                ASSERT_TRUE (before.chan == 0 && before.sound == 0);
+                ASSERT_TRUE (before.chan == 0 && before.event == 0);
             }
         }
     }

@@ -86,7 +86,7 @@ TEST (ProjectState, RoundTripRestoresEverything)
     EXPECT_EQ (values (b), values (a));
     EXPECT_TRUE (b.engine().beforeChain()[1].saved);
     EXPECT_EQ (b.engine().beforeChain()[1].chan, 7);
-    EXPECT_EQ (b.engine().beforeChain()[1].sound, 33);
+    EXPECT_EQ (b.engine().beforeChain()[1].event, 33);
     EXPECT_FALSE (b.engine().beforeChain()[0].saved || b.engine().beforeChain()[2].saved);
     EXPECT_EQ (b.clockSettings().source.load(), kiv::ClockSource::Host);
     EXPECT_EQ (b.clockSettings().offsetMs.load(), -12.5f);
@@ -103,7 +103,7 @@ TEST (ProjectState, LoadSchedulesOneFullSendAndNoSingleSends)
 {
     KIVRemoteProcessor a;
     kiv::setPlainNotifying (a.parameters().rows[0].steps[3], 0);
-    kiv::setPlainNotifying (a.parameters().rows[2].direction, 3);
+    kiv::setPlainNotifying (a.parameters().rows[2].mode, 3);
     const auto block = stateOf (a);
 
     KIVRemoteProcessor b;
@@ -142,7 +142,7 @@ TEST (ProjectState, DocumentedEdgeCases)
     EXPECT_EQ (p.parameters().rows[1].chan->get(), 9);  // tags ignore case
     EXPECT_TRUE (p.engine().beforeChain()[1].saved);
     EXPECT_EQ (p.engine().beforeChain()[1].chan, 16);
-    EXPECT_EQ (p.engine().beforeChain()[1].sound, 0);
+    EXPECT_EQ (p.engine().beforeChain()[1].event, 0);
     EXPECT_FALSE (p.engine().beforeChain()[0].saved || p.engine().beforeChain()[2].saved);
 }
 
@@ -162,7 +162,7 @@ TEST (ProjectState, DamagedClockSettingsAreLimited)
 TEST (ProjectState, InvalidBlocksChangeNothing)
 {
     KIVRemoteProcessor p;
-    kiv::setPlainNotifying (p.parameters().rows[0].direction, 4);
+    kiv::setPlainNotifying (p.parameters().rows[0].mode, 4);
     p.clockSettings().offsetMs = 5.0f;
     const auto reference = stateOf (p);
     const auto good = wrap ("<KIVRemote clockOffset=\"9\"><P id=\"r1_mode\" v=\"2\"/></KIVRemote>");

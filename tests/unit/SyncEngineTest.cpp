@@ -67,14 +67,14 @@ TEST_F (SyncEngine, SettingsSendTheirMessages)
         kiv::MessageList want;
     };
     const Case cases[] = {
-        { 1, kiv::Parameters::Direction, 5, { { 0xBF, 19, 36 } } },
-        { 2, kiv::Parameters::Sound, 17, { { 0xCF, 1 }, { 0xCF, 80 } } },
+        { 1, kiv::Parameters::Mode, 5, { { 0xBF, 19, 36 } } },
+        { 2, kiv::Parameters::Event, 17, { { 0xCF, 1 }, { 0xCF, 80 } } },
         { 3, kiv::Parameters::First, 4, { { 0xCF, 2 }, { 0xCF, 51 } } },
         { 3, kiv::Parameters::Last, 9, { { 0xCF, 2 }, { 0xCF, 72 } } },
         { 2, kiv::Parameters::Chan, 16, { { 0xBF, 23, 124 } } },
         { 1, kiv::Parameters::Prog, 1, { { 0xBF, 28, 0 } } },
         { 1, kiv::Parameters::Prog, 0, {} },
-        { 3, kiv::Parameters::Direction, 0, {} },
+        { 3, kiv::Parameters::Mode, 0, {} },
     };
     for (auto& c : cases)
     {

@@ -46,7 +46,7 @@ protected:
         settle ([=] (kiv::TrackerConfig& c) {
             c.first[row] = first;
             c.last[row] = last;
-            c.direction[row] = mode;
+            c.mode[row] = mode;
         });
     }
 
@@ -213,8 +213,8 @@ TEST_F (TrackerTest, RowsThatCannotBeFollowedGiveZero)
     {
         settle ([&c] (kiv::TrackerConfig& cfg) {
             cfg.chan[0] = c.chan;
-            cfg.sound[0] = c.event;
-            cfg.direction[0] = c.mode;
+            cfg.event[0] = c.event;
+            cfg.mode[0] = c.mode;
             cfg.chain = c.chain;
         });
         learned (0, 1, 0);
@@ -285,11 +285,11 @@ TEST (TrackerConfig, EveryFieldTakesPartInEquality)
     std::vector<kiv::TrackerConfig> changed (9, base);
     changed[0].first[2] = 3;
     changed[1].last[0] = 8;
-    changed[2].direction[1] = 2;
+    changed[2].mode[1] = 2;
     changed[3].chain = 1;
     changed[4].chan[2] = 0;
-    changed[5].sound[0] = 17;
-    changed[6].direction[2] = 8;
+    changed[5].event[0] = 17;
+    changed[6].mode[2] = 8;
     changed[7].on[1] = false;
     changed[8].steps[0] = 0x7FFF;
 
@@ -312,11 +312,11 @@ TEST (RowSettingsPush, ForgetsTheRowsWhoseSoundOrChainChanged)
         std::array<int, 3> forgotten;
     } cases[] = {
         { "row 2's channel", [] (auto& c) { c.chan[1] = 9; }, { 0, 1, 0 } },
-        { "row 3's sound", [] (auto& c) { c.sound[2] = 20; }, { 0, 0, 1 } },
+        { "row 3's sound", [] (auto& c) { c.event[2] = 20; }, { 0, 0, 1 } },
         { "rows 1 and 2 chained", [] (auto& c) { c.chain = 1; }, { 1, 1, 0 } },
         { "every row chained", [] (auto& c) { c.chain = 3; }, { 1, 1, 1 } },
         { "row 1's direction and window", [] (auto& c) {
-              c.direction[0] = 2;
+              c.mode[0] = 2;
               c.first[0] = 5;
           }, { 0, 0, 0 } },
         { "row 2's mutes and switch", [] (auto& c) {

@@ -16,7 +16,7 @@ using kiv::WalkShape;
 kiv::TrackerConfig settings (int mode, int first = 1, int last = 16)
 {
     kiv::TrackerConfig c;
-    c.direction[0] = mode;
+    c.mode[0] = mode;
     c.first[0] = first;
     c.last[0] = last;
     return c;

@@ -65,12 +65,12 @@ void DemoSession::start()
     // The rows as a user would set them up in the editor; the full send that follows
     // the opening of the send port carries them to the KIV.
     auto& r = proc->parameters().rows;
-    kiv::setPlain (r[0].sound, 2); // notes over two octaves
+    kiv::setPlain (r[0].event, 2); // notes over two octaves
     kiv::setPlain (r[0].steps[11], 0);
-    kiv::setPlain (r[1].sound, soundIndexOfController (74)); // filter cutoff
-    kiv::setPlain (r[1].direction, 3);                       // bounce
-    kiv::setPlain (r[2].sound, 11);                          // pitch bend, up and down
-    kiv::setPlain (r[2].direction, 2);                       // backward
+    kiv::setPlain (r[1].event, soundIndexOfController (74)); // filter cutoff
+    kiv::setPlain (r[1].mode, 3);                       // bounce
+    kiv::setPlain (r[2].event, 11);                          // pitch bend, up and down
+    kiv::setPlain (r[2].mode, 2);                       // backward
     kiv::setPlain (r[2].first, 5);
     kiv::setPlain (r[2].last, 12);
     kiv::setPlain (r[2].steps[7], 0);
@@ -269,7 +269,7 @@ void DemoSession::togglePlugged()
 // The musician's edits while the KIV plays, as the panel's controls would make them.
 void DemoSession::nextDirection()
 {
-    auto* mode = proc->parameters().rows[0].direction;
+    auto* mode = proc->parameters().rows[0].mode;
     const int order[] { kiv::Forward, kiv::Backward, kiv::Bounce, kiv::BounceNoRepeat };
     int next = kiv::Forward;
     for (int i = 0; i < 4; ++i)
@@ -382,7 +382,7 @@ View DemoSession::view()
         v.settingsShown = face->settingsShown();
     }
 
-    const auto sounds = kiv::soundNames();
+    const auto sounds = kiv::eventNames();
     const auto& modes = kiv::directionNames();
 
     for (int r = 1; r <= 3; ++r)
