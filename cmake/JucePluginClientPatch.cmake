@@ -1,5 +1,5 @@
 # Builds the LV2 and VST3 wrappers of a plug-in from a patched copy of JUCE's plug-in
-# client module (see juce-patches/linux-message-thread.patch for what and why). The
+# client module (each file in KIV_JUCE_PATCHES says what it mends and why). The
 # installed JUCE is never touched; the copy lives in <build>/juce-patched.
 #
 # Linux only: the patched header is the Linux message thread, and on macOS the wrappers
@@ -20,7 +20,9 @@
 # then), and the plug-in client's per-format targets are the one place where only the
 # wrappers, and all of each wrapper's files, are chosen.
 
-set(KIV_JUCE_PATCH "${CMAKE_CURRENT_LIST_DIR}/juce-patches/linux-message-thread.patch")
+# The patches, applied in this order; each one mends one thing and says why in its header.
+set(KIV_JUCE_PATCHES
+  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/linux-message-thread.patch")
 
 # The formats whose wrapper includes juce_LinuxMessageThread.h.
 set(KIV_JUCE_PATCHED_FORMATS LV2 VST3 VST)
@@ -36,8 +38,10 @@ function(_kiv_make_patched_plugin_client source destination)
     file(SHA256 "${source}/${f}" h)
     string(APPEND fingerprint "${f} ${h}\n")
   endforeach()
-  file(SHA256 "${KIV_JUCE_PATCH}" h)
-  string(APPEND fingerprint "patch ${h}\n")
+  foreach(p IN LISTS KIV_JUCE_PATCHES)
+    file(SHA256 "${p}" h)
+    string(APPEND fingerprint "patch ${p} ${h}\n")
+  endforeach()
   string(SHA256 fingerprint "${fingerprint}")
 
   set(stamp "${destination}/.kiv-patched")
@@ -58,18 +62,20 @@ function(_kiv_make_patched_plugin_client source destination)
   get_filename_component(parent "${destination}" DIRECTORY)
   file(COPY "${source}" DESTINATION "${parent}")
   # No fuzz and no rejects: a hunk that does not match exactly is a JUCE that changed.
-  execute_process(
-    COMMAND "${KIV_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
-            --reject-file=- -p1 -d "${destination}" -i "${KIV_JUCE_PATCH}"
-    RESULT_VARIABLE failed
-    OUTPUT_VARIABLE out
-    ERROR_VARIABLE out)
-  if(failed)
-    file(REMOVE_RECURSE "${destination}")
-    message(FATAL_ERROR "${KIV_JUCE_PATCH} does not apply to ${source}:\n${out}\n"
-                        "JUCE has changed. See whether it still polls every millisecond in "
-                        "utility/juce_LinuxMessageThread.h, then update or drop the patch.")
-  endif()
+  foreach(p IN LISTS KIV_JUCE_PATCHES)
+    execute_process(
+      COMMAND "${KIV_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
+              --reject-file=- -p1 -d "${destination}" -i "${p}"
+      RESULT_VARIABLE failed
+      OUTPUT_VARIABLE out
+      ERROR_VARIABLE out)
+    if(failed)
+      file(REMOVE_RECURSE "${destination}")
+      message(FATAL_ERROR "${p} does not apply to ${source}:\n${out}\n"
+                          "JUCE has changed. See whether what the patch's header says it mends "
+                          "is still there, then update or drop the patch.")
+    endif()
+  endforeach()
   file(WRITE "${stamp}" "${fingerprint}")
 endfunction()
 
@@ -94,7 +100,7 @@ function(kiv_use_patched_plugin_client plugin)
   set(copy_root "${CMAKE_BINARY_DIR}/juce-patched")
   set(copy "${copy_root}/juce_audio_plugin_client")
   set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    "${KIV_JUCE_PATCH}" "${source}/utility/juce_LinuxMessageThread.h")
+    ${KIV_JUCE_PATCHES} "${source}/utility/juce_LinuxMessageThread.h")
   _kiv_make_patched_plugin_client("${source}" "${copy}")
 
   foreach(format IN LISTS wrappers)
