@@ -75,7 +75,8 @@ std::vector<Format> formats()
     return {
         { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3Bundle, vst3Id },
         { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, lv2Bundle,
-          [] (const juce::String& id) { return juce::String ("des:") + KIV_LV2_URI + ":" + id; } },
+          // A control port per parameter, named by its symbol: the parameter's ID.
+          [] (const juce::String& id) { return "sym:" + id; } },
     };
 }
 
@@ -164,9 +165,8 @@ TEST_P (HostedPlugin, ExactlyOurParametersInHostOrder)
     }
     ASSERT_EQ (params.size(), (int) expected.size());
 
-    // VST3 keeps the plug-in's order. LV2 has no parameter order of its own (JUCE's LV2
-    // host lists them by URI), so there each parameter is found by its ID.
-    const bool ordered = juce::String (format.label) == "VST3";
+    // Both keep the plug-in's order: the VST3 by index, the LV2 by control port index.
+    const bool ordered = true;
     for (size_t i = 0; i < expected.size(); ++i)
     {
         juce::HostedAudioProcessorParameter* p = nullptr;
