@@ -255,6 +255,7 @@ struct Host
         float value;
     };
     std::vector<Event> events;
+    bool instantiating = false;
     LV2UI_Handle ui = nullptr;
     const LV2UI_Descriptor* uiDescriptor = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
@@ -272,7 +273,8 @@ struct Host
     {
         auto& host = *static_cast<Host*> (controller);
         const auto p = host.parameterAt (port);
-        if (protocol != 0 || size != sizeof (float) || p < 0)
+        // Like Ardour, which knows the UI's ports only once its instantiate has returned.
+        if (protocol != 0 || size != sizeof (float) || p < 0 || host.instantiating)
             return;
         const float v = *static_cast<const float*> (buffer);
         host.events.push_back ({ Event::Write, host.controls[(size_t) p].symbol, v });
@@ -315,9 +317,11 @@ struct Host
         parentFeature.data = reinterpret_cast<void*> (parent);
         uiFeatures = { &mapFeature, &instanceFeature, &parentFeature, &touchFeature, &idleFeature, nullptr };
         LV2UI_Widget widget = nullptr;
+        instantiating = true;
         char* bundlePath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (first)), nullptr);
         ui = uiDescriptor->instantiate (uiDescriptor, KIV_LV2_URI, bundlePath, &Host::written, this,
                                         &widget, uiFeatures.data());
+        instantiating = false;
         lilv_free (bundlePath);
         return ui != nullptr && idle != nullptr;
     }
