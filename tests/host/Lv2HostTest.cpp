@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -377,7 +378,7 @@ struct Lv2Host : ::testing::Test
     static void storeDefaults (const std::string& values)
     {
         const std::string folder = std::string (std::getenv ("HOME")) + "/.config/KIV Remote";
-        std::system (("mkdir -p '" + folder + "'").c_str());
+        std::filesystem::create_directories (folder);
         FILE* f = std::fopen ((folder + "/KIV Remote.settings").c_str(), "w");
         ASSERT_NE (f, nullptr);
         std::fprintf (f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>%s</PROPERTIES>\n", values.c_str());
@@ -434,8 +435,18 @@ TEST_F (Lv2Host, EveryParameterIsAControlPortWithItsValuesNamed)
     EXPECT_EQ (ports[21].scalePoints.size(), 49u);
 }
 
-TEST_F (Lv2Host, TheOneProgramIsAPresetNamedDefault)
+TEST_F (Lv2Host, TheVersionAndTheOneProgramAPresetNamedDefault)
 {
+    // The project's version, 1.0.1 as LV2 hosts compare versions: minor 0, micro 1.
+    Node minor = world.uri (LV2_CORE__minorVersion), micro = world.uri (LV2_CORE__microVersion);
+    LilvNodes* m = lilv_plugin_get_value (world.plugin, minor.node);
+    LilvNodes* u = lilv_plugin_get_value (world.plugin, micro.node);
+    ASSERT_TRUE (m != nullptr && u != nullptr);
+    EXPECT_EQ (std::to_string (lilv_node_as_int (lilv_nodes_get_first (m))) + "."
+                   + std::to_string (lilv_node_as_int (lilv_nodes_get_first (u))),
+               std::string (KIV_VERSION).substr (std::string (KIV_VERSION).find ('.') + 1));
+    lilv_nodes_free (m), lilv_nodes_free (u);
+
     Node preset = world.uri (LV2_PRESETS__Preset), label = world.uri (LILV_NS_RDFS "label");
     LilvNodes* presets = lilv_plugin_get_related (world.plugin, preset.node);
     ASSERT_NE (presets, nullptr);
@@ -516,13 +527,13 @@ int main (int argc, char** argv)
     // The plug-in's per-user settings go to a folder of this run's own.
     std::string pattern = std::string (std::getenv ("KIV_TEST_TMP") != nullptr ? std::getenv ("KIV_TEST_TMP") : "/tmp")
                           + "/lv2host-XXXXXX";
-    std::system (("mkdir -p '" + pattern.substr (0, pattern.rfind ('/')) + "'").c_str());
+    std::filesystem::create_directories (pattern.substr (0, pattern.rfind ('/')));
     if (mkdtemp (pattern.data()) == nullptr)
         return 99;
     setenv ("HOME", pattern.c_str(), 1);
     unsetenv ("XDG_CONFIG_HOME");
     ::testing::InitGoogleTest (&argc, argv);
     const int result = RUN_ALL_TESTS();
-    std::system (("rm -rf '" + pattern + "'").c_str());
+    std::filesystem::remove_all (pattern);
     return result;
 }

@@ -144,6 +144,16 @@ TEST_P (HostedPlugin, IdentityAndBuses)
     EXPECT_EQ (description.name, "KIV Remote");
     EXPECT_TRUE (description.isInstrument);
     EXPECT_EQ (instance->getName(), "KIV Remote");
+    // The project's one version, which JUCE reads from a VST3 (its LV2 host leaves it
+    // empty; Lv2HostTest reads the LV2's). The one program is an LV2 preset with its
+    // name; JUCE's VST3 wrapper lists programs only when there are several.
+    if (juce::String (format.label) == "VST3")
+        EXPECT_EQ (description.version, KIV_VERSION);
+    else
+    {
+        ASSERT_EQ (instance->getNumPrograms(), 1);
+        EXPECT_EQ (instance->getProgramName (0), "Default");
+    }
     EXPECT_EQ (instance->getBusCount (true), 0);
     ASSERT_EQ (instance->getBusCount (false), 1);
     EXPECT_EQ (instance->getBus (false, 0)->getName(), "Output");
