@@ -26,6 +26,7 @@
 set(KIV_JUCE_PATCHES
   "${CMAKE_CURRENT_LIST_DIR}/juce-patches/linux-message-thread.patch"
   "${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-parameters-as-control-ports.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-maintainer-links.patch"
   "${CMAKE_CURRENT_LIST_DIR}/juce-patches/standalone-settings-file.patch")
 
 # The formats whose wrappers the patches mend: those that include
