@@ -481,6 +481,22 @@ TEST_F (Lv2Host, TheUiTellsTheHostTheValuesItLacks)
     EXPECT_EQ (host.events[0].symbol, "remote_ch");
 }
 
+// A port holding no finite number (a damaged session, a host's bug) leaves the parameter
+// as it was; the plug-in tells the host its real value once the UI opens.
+TEST_F (Lv2Host, APortHoldingNoNumberIsIgnored)
+{
+    storeDefaults ("");
+    Host host (world);
+    ASSERT_NE (host.instance, nullptr);
+    host.value ("r1_last") = std::nanf ("");
+    host.value ("r2_first") = INFINITY;
+    for (int i = 0; i < 4; ++i)
+        host.run();
+    ASSERT_TRUE (host.openUi()) << "the UI did not open";
+    ASSERT_TRUE (host.runUntil ([&] { return host.value ("r1_last") == 16.0f && host.value ("r2_first") == 1.0f; }))
+        << host.value ("r1_last") << " " << host.value ("r2_first");
+}
+
 // The host's edits are taken and not echoed back; the plug-in's own edits (here the
 // step mutes its Euclidean rule writes when the host sets the hits) reach the host as
 // touched writes, the way an edit in the editor does, so automation can record them.
