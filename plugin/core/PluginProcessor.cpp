@@ -85,7 +85,8 @@ bool KIVRemoteProcessor::hasEditor() const { return true; }
 int KIVRemoteProcessor::getNumPrograms() { return 1; }
 int KIVRemoteProcessor::getCurrentProgram() { return 0; }
 void KIVRemoteProcessor::setCurrentProgram (int) {}
-const juce::String KIVRemoteProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program as a preset; an empty name shows as a blank entry.
+const juce::String KIVRemoteProcessor::getProgramName (int) { return "Default"; }
 void KIVRemoteProcessor::changeProgramName (int, const juce::String&) {}
 bool KIVRemoteProcessor::isBusesLayoutSupported (const BusesLayout&) const { return true; }
 

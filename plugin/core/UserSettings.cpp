@@ -3,6 +3,7 @@
 
 #include "core/UserSettings.h"
 #include "core/ParseInt.h"
+#include "core/SettingsLocation.h"
 
 namespace kiv
 {
@@ -11,7 +12,9 @@ juce::PropertiesFile::Options userSettingsFileOptions()
     juce::PropertiesFile::Options options;
     options.applicationName = "KIV Remote";
     options.filenameSuffix = "settings";
-    options.folderName = "KIV Remote";
+    // An absolute folder, taken as it is (see SettingsLocation): on Linux under
+    // $XDG_CONFIG_HOME, not a folder of its own in the home folder.
+    options.folderName = userSettingsFolder().getFullPathName();
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;

@@ -22,8 +22,8 @@ struct UserSettings
     int remoteChannel = defaultRemoteChannel;      ///< minRemoteChannel..maxRemoteChannel when read
 };
 
-/** Where the file lives and how it is written: "KIV Remote/KIV Remote.settings" in the
-    user's settings folder, XML, saved 3 s after an unsaved change. */
+/** Where the file lives and how it is written: "KIV Remote.settings" in
+    userSettingsFolder() (SettingsLocation.h), XML, saved 3 s after an unsaved change. */
 juce::PropertiesFile::Options userSettingsFileOptions();
 
 /** The file's settings, missing keys taking the defaults above. Numbers are read like

@@ -1,4 +1,5 @@
 #include "core/UserSettingsFile.h"
+#include "core/SettingsLocation.h"
 #include "core/XmlGuard.h"
 
 namespace kiv
@@ -43,6 +44,7 @@ UserSettingsFile::UserSettingsFile()
 {
     auto options = fileOptions();
     const auto file = options.getDefaultFile();
+    moveSettingsFromOldPlace (file);
     readable = ! file.exists() || fileIsReadable (file);
     if (! readable)
         options.doNotSave = true;

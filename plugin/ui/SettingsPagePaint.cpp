@@ -7,6 +7,7 @@
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
 #include "ui/Painters.h"
+#include "ui/Version.h"
 
 #include <iterator>
 #include <vector>
@@ -143,6 +144,6 @@ void SettingsPage::paint (juce::Graphics& g)
 
     g.setColour (white.withAlpha ((juce::uint8) 0xCC));
     g.setFont (mono (10.0f, false));
-    text (g, "KIV REMOTE  V1.0.1", 40, 756);
+    text (g, juce::String ("KIV REMOTE  ") + versionText, 40, 756);
 }
 } // namespace kiv::ui
