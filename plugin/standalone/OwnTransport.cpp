@@ -79,6 +79,7 @@ double OwnTransport::tempo() const
 void OwnTransport::run()
 {
     double due = 0.0; // the next block's planned moment; 0 while idle
+    begun.store (true);
 
     while (! threadShouldExit())
     {

@@ -65,6 +65,9 @@ public:
 
     /** Blocks handed to the processor; for tests. */
     juce::int64 blocksRun() const noexcept { return blocks.load(); }
+    /** The transport thread, for the tests that watch what it does, once it has begun
+        its work (JUCE's own start of a thread allocates and locks before that). */
+    void* threadId() const noexcept { return begun.load() ? (void*) getThreadId() : nullptr; }
 
 private:
     void run() override;
@@ -81,6 +84,7 @@ private:
     std::atomic<double> pendingTempo { 0.0 };
     std::atomic<TransportPlanner::Mode> shownMode { TransportPlanner::Mode::Stopped };
     std::atomic<juce::int64> blocks { 0 };
+    std::atomic<bool> begun { false };
     TapTempo taps;
 
     // Transport thread only.
