@@ -92,6 +92,7 @@ void TransportBar::refresh()
     linkButton.setToggleState (transport.linkEnabled(), juce::dontSendNotification);
     syncButton.setToggleState (transport.startStopSync(), juce::dontSendNotification);
     syncButton.setEnabled (transport.linkEnabled());
+    syncButton.setAlpha (transport.linkEnabled() ? 1.0f : 0.5f);
 
     const double tempo = transport.tempo();
     if (tempo != shownTempo && ! tempoCell.dragging)

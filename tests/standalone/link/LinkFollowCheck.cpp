@@ -42,6 +42,7 @@ struct Look
     double juceMs;
     double linkMs;
     ableton::Link::SessionState session;
+    ableton::Link::SessionState secondOpinion; ///< another watcher's, at the same moment
 };
 
 double percentile (std::vector<double> v, double p)
@@ -75,9 +76,12 @@ int run (double seconds, double tempo, const juce::String& readyFile)
     processor->engine().portWatch().chooseInput (ports.fromDeviceName);
     processor->engine().portWatch().scanSoon();
 
-    // The watcher joins first, then the app with a tempo of its own that must not win.
-    ableton::Link watcher (60.0);
+    // The watchers join first, then the app with a tempo of its own that must not win.
+    // The second watcher is the reference: how far two Link peers that only listen
+    // disagree about the session's beats on this machine.
+    ableton::Link watcher (60.0), second (60.0);
     watcher.enable (true);
+    second.enable (true);
     auto transport = std::make_unique<standalone::OwnTransport> (*processor, 90.0);
     transport->setLinkEnabled (true);
 
@@ -89,7 +93,7 @@ int run (double seconds, double tempo, const juce::String& readyFile)
             const double t = nowMs();
             processor->engine().tick (t);
             looks.push_back ({ t, (double) watcher.clock().micros().count() / 1000.0,
-                               watcher.captureAppSessionState() });
+                               watcher.captureAppSessionState(), second.captureAppSessionState() });
             if (until())
                 return true;
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
@@ -98,9 +102,9 @@ int run (double seconds, double tempo, const juce::String& readyFile)
     };
     const auto never = [] { return false; };
 
-    if (! pump (15000.0, [&] { return transport->linkPeers() >= 2 && processor->link().outputOpen(); }))
+    if (! pump (15000.0, [&] { return transport->linkPeers() >= 3 && processor->link().outputOpen(); }))
     {
-        std::printf ("FAILED: the app found %d Link peers, not the other app and the watcher\n",
+        std::printf ("FAILED: the app found %d Link peers, not the other app and the two watchers\n",
                      transport->linkPeers());
         return 1;
     }
@@ -129,42 +133,74 @@ int run (double seconds, double tempo, const juce::String& readyFile)
         });
     };
 
-    double startErrorMs = 0.0;
-    bool started = false;
-    long long k = 0;
-    std::vector<double> errors;
-    for (const auto& a : midi->writtenTo (ports.toDeviceName))
+    /** How far the Start and each pulse of the first run in `bytes` (status, time) lie from
+        the session's bar line and beats: pulse k of the run belongs on beat k/24 of the bar
+        the run started on. */
+    struct Offsets
     {
-        if (a.bytes.size() != 1)
-            continue;
-        const auto& look = nearest (a.timeMs);
-        const auto& session = look.session;
-        const auto t = std::chrono::microseconds ((long long) std::llround ((a.timeMs - look.juceMs + look.linkMs) * 1000.0));
-        const double msPerBeat = 60000.0 / session.tempo();
-        if (a.bytes[0] == 0xFA && ! started)
+        double startMs = 0.0;
+        std::vector<double> pulsesMs;
+    };
+    const auto measure = [&] (const std::vector<std::pair<int, double>>& bytes) {
+        Offsets o;
+        bool started = false;
+        long long k = 0;
+        for (const auto& [status, timeMs] : bytes)
         {
-            started = true;
-            startErrorMs = wrapped (session.phaseAtTime (t, 4.0), 0.0) * msPerBeat;
+            const auto& look = nearest (timeMs);
+            const auto& session = look.session;
+            const auto t = std::chrono::microseconds ((long long) std::llround ((timeMs - look.juceMs + look.linkMs) * 1000.0));
+            const double msPerBeat = 60000.0 / session.tempo();
+            if (status == 0xFA && ! started)
+            {
+                started = true;
+                o.startMs = wrapped (session.phaseAtTime (t, 4.0), 0.0) * msPerBeat;
+            }
+            else if (status == 0xFA)
+                break;
+            else if (status == 0xF8 && started)
+                o.pulsesMs.push_back (
+                    std::abs (wrapped (session.phaseAtTime (t, 4.0), std::fmod ((double) k++ / 24.0, 4.0))) * msPerBeat);
         }
-        else if (a.bytes[0] == 0xF8 && started)
-        {
-            // Pulse k of the run belongs on beat k/24 of the bar the run started on.
-            const double expected = std::fmod ((double) k++ / 24.0, 4.0);
-            errors.push_back (std::abs (wrapped (session.phaseAtTime (t, 4.0), expected)) * msPerBeat);
-        }
-    }
+        return o;
+    };
 
+    // As they reached the KIV's MIDI IN, and as the clock thread booked them just before
+    // sending (its due moments): the difference is the clock thread's own lateness.
+    std::vector<std::pair<int, double>> arrived, booked;
+    for (const auto& a : midi->writtenTo (ports.toDeviceName))
+        if (a.bytes.size() == 1)
+            arrived.emplace_back (a.bytes[0], a.timeMs);
+    const auto& ring = processor->tracker().ring;
+    for (int64_t i = 0; i < ring.count(); ++i)
+        if (ClockStamp stamp; ring.stampAt (i, stamp))
+            booked.emplace_back (stamp.tick < 0 ? 0xFA : 0xF8, stamp.timeMs);
+
+    const auto atKiv = measure (arrived), atClock = measure (booked);
+
+    std::vector<double> watchersApart;
+    for (const auto& look : looks)
+    {
+        const auto t = std::chrono::microseconds ((long long) std::llround (look.linkMs * 1000.0));
+        watchersApart.push_back (std::abs (wrapped (look.session.phaseAtTime (t, 4.0),
+                                                    look.secondOpinion.phaseAtTime (t, 4.0)))
+                                 * 60000.0 / look.session.tempo());
+    }
+    const auto& errors = atKiv.pulsesMs;
+    const double startErrorMs = atKiv.startMs;
     const double median = percentile (errors, 0.5), p99 = percentile (errors, 0.99),
                  worst = errors.empty() ? 0.0 : *std::max_element (errors.begin(), errors.end());
     std::printf ("the app's tempo at the end: %.2f BPM, the session's: %.2f BPM (expected %.2f)\n", endTempo,
                  watcherTempo, tempo);
-    std::printf ("Start: %.3f ms from the session's bar line\n", startErrorMs);
-    std::printf ("clock pulses: %zu; off the session's beat: median %.3f ms, p99 %.3f ms, worst %.3f ms\n",
+    std::printf ("Start at the KIV: %.3f ms from the session's bar line (%.3f ms as booked)\n", startErrorMs,
+                 atClock.startMs);
+    std::printf ("clock pulses at the KIV: %zu; off the session's beat: median %.3f ms, p99 %.3f ms, worst %.3f ms\n",
                  errors.size(), median, p99, worst);
-    std::printf ("the first pulses off by (ms):");
-    for (size_t i = 0; i < std::min<size_t> (errors.size(), 12); ++i)
-        std::printf (" %.3f", errors[i]);
-    std::printf ("\n");
+    std::printf ("the same pulses as the clock thread booked them: median %.3f ms, p99 %.3f ms, worst %.3f ms\n",
+                 percentile (atClock.pulsesMs, 0.5), percentile (atClock.pulsesMs, 0.99),
+                 atClock.pulsesMs.empty() ? 0.0 : *std::max_element (atClock.pulsesMs.begin(), atClock.pulsesMs.end()));
+    std::printf ("reference, two watchers' session beats apart at the same moments: median %.3f ms, p99 %.3f ms\n",
+                 percentile (watchersApart, 0.5), percentile (watchersApart, 0.99));
 
     transport.reset();
     processor.reset();
