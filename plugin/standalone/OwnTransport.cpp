@@ -1,10 +1,19 @@
 #include "standalone/OwnTransport.h"
 
+#include <cmath>
+
 namespace kiv::standalone
 {
 namespace
 {
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+/** A tempo the transport can play: within Link's range, and 120 for anything that is no
+    number at all (a damaged settings file). */
+double playableTempo (double bpm)
+{
+    return std::isfinite (bpm) ? juce::jlimit (TransportPlanner::minBpm, TransportPlanner::maxBpm, bpm) : 120.0;
+}
 
 constexpr double blockMs = TransportPlanner::blockUs / 1000.0;
 
@@ -15,7 +24,7 @@ constexpr int restartCommand = 100;
 OwnTransport::OwnTransport (KIVRemoteProcessor& processorToDrive, double tempoToStart)
     : juce::Thread ("KIV transport"),
       processor (processorToDrive),
-      link (juce::jlimit (TransportPlanner::minBpm, TransportPlanner::maxBpm, tempoToStart))
+      link (playableTempo (tempoToStart))
 {
     // A peer that starts or stops a session with start/stop sync must find the transport
     // awake; Link calls this on a thread of its own, and a wake takes no lock.
@@ -60,7 +69,7 @@ void OwnTransport::restart() { pendingCommand.store (restartCommand); poke(); }
 
 void OwnTransport::setTempo (double bpm)
 {
-    pendingTempo.store (juce::jlimit (TransportPlanner::minBpm, TransportPlanner::maxBpm, bpm));
+    pendingTempo.store (playableTempo (bpm));
     poke();
 }
 
