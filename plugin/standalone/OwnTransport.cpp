@@ -1,4 +1,7 @@
 #include "standalone/OwnTransport.h"
+#include "standalone/LinkSession.h"
+
+#include <ableton/Link.hpp>
 
 #include <cmath>
 
@@ -24,11 +27,12 @@ constexpr int restartCommand = 100;
 OwnTransport::OwnTransport (KIVRemoteProcessor& processorToDrive, double tempoToStart)
     : juce::Thread ("KIV transport"),
       processor (processorToDrive),
-      link (playableTempo (tempoToStart))
+      link (std::make_unique<ableton::Link> (playableTempo (tempoToStart))),
+      session (std::make_unique<LinkSession> (*link))
 {
     // A peer that starts or stops a session with start/stop sync must find the transport
     // awake; Link calls this on a thread of its own, and a wake takes no lock.
-    link.setStartStopCallback ([this] (bool) { poke(); });
+    link->setStartStopCallback ([this] (bool) { poke(); });
 
     // Sample rate one million: a block's length in samples is its length in microseconds.
     processor.prepareToPlay (TransportPlanner::samplesPerSecond, TransportPlanner::blockUs);
@@ -47,7 +51,7 @@ OwnTransport::~OwnTransport()
     signalThreadShouldExit();
     wakeup.wake (Wakeup::Urgency::urgent);
     stopThread (2000);
-    link.setStartStopCallback ([] (bool) {});
+    link->setStartStopCallback ([] (bool) {});
 }
 
 void OwnTransport::poke() noexcept
@@ -79,14 +83,17 @@ void OwnTransport::tap (double now)
         setTempo (bpm);
 }
 
-void OwnTransport::setLinkEnabled (bool on) { link.enable (on); }
-void OwnTransport::setStartStopSync (bool on) { link.enableStartStopSync (on); }
+void OwnTransport::setLinkEnabled (bool on) { link->enable (on); }
+void OwnTransport::setStartStopSync (bool on) { link->enableStartStopSync (on); }
+bool OwnTransport::linkEnabled() const { return link->isEnabled(); }
+bool OwnTransport::startStopSync() const { return link->isStartStopSyncEnabled(); }
+int OwnTransport::linkPeers() const { return (int) link->numPeers(); }
 
 double OwnTransport::tempo() const
 {
     // A tempo asked for but not yet applied is the one to show, or a cell would jump back.
     const double asked = pendingTempo.load();
-    return asked > 0.0 ? asked : link.captureAppSessionState().tempo();
+    return asked > 0.0 ? asked : link->captureAppSessionState().tempo();
 }
 
 void OwnTransport::run()
@@ -138,9 +145,9 @@ TransportPlanner::Block OwnTransport::runBlock (double plannedMs) noexcept
     const auto command = (TransportPlanner::Command) asked;
     const double tempoRequest = pendingTempo.exchange (0.0);
 
-    session.capture (nowMs());
-    const auto block = planner.plan (session, plannedMs, command, tempoRequest);
-    session.commit();
+    session->capture (nowMs());
+    const auto block = planner.plan (*session, plannedMs, command, tempoRequest);
+    session->commit();
     shownMode.store (planner.mode());
 
     // A stopped transport hands the processor the one block that stops the clock, then

@@ -1,16 +1,20 @@
 #pragma once
 
-#include "standalone/LinkSession.h"
 #include "standalone/TapTempo.h"
 #include "standalone/TransportPlanner.h"
 
 #include "core/PluginProcessor.h"
 #include "midi/Wakeup.h"
 
-#include <ableton/Link.hpp>
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
+
+namespace ableton
+{
+class Link;
+}
 
 namespace kiv::standalone
 {
@@ -36,6 +40,8 @@ namespace kiv::standalone
     Message thread: the commands and what the window shows. Destroy it before the
     processor it drives.
 */
+class LinkSession;
+
 class OwnTransport : private juce::Thread
 {
 public:
@@ -55,9 +61,9 @@ public:
     void setStartStopSync (bool on);
 
     // What the window shows (message thread) --------------------------------------------
-    bool linkEnabled() const { return link.isEnabled(); }
-    bool startStopSync() const { return link.isStartStopSyncEnabled(); }
-    int linkPeers() const { return (int) link.numPeers(); }
+    bool linkEnabled() const;
+    bool startStopSync() const;
+    int linkPeers() const;
     /** The session's tempo now: a tempo set here shows once the transport has applied it. */
     double tempo() const;
     TransportPlanner::Mode mode() const noexcept { return shownMode.load(); }
@@ -94,7 +100,8 @@ private:
     bool fedLastBlock = false;
 
     // Declared last: destroyed first, so no Link callback can find the members above gone.
-    ableton::Link link;
-    LinkSession session { link };
+    // Held by pointer so that only this part's own files compile Link and its asio.
+    std::unique_ptr<ableton::Link> link;
+    std::unique_ptr<LinkSession> session;
 };
 } // namespace kiv::standalone

@@ -18,6 +18,8 @@
 #include "emulation/EmulatedKivPorts.h"
 #include "emulation/VirtualMidiService.h"
 
+#include <ableton/Link.hpp>
+
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
 #include <algorithm>
