@@ -1,9 +1,9 @@
-# Builds the LV2, VST3 and Standalone wrappers of a plug-in from a patched copy of JUCE's plug-in
+# Builds the LV2 and VST3 wrappers of a plug-in from a patched copy of JUCE's plug-in
 # client module (each file in KIV_JUCE_PATCHES says what it mends and why). The
 # installed JUCE is never touched; the copy lives in <build>/juce-patched.
 #
-# Linux only: what the patches mend is Linux's (the message thread, the LV2 wrapper,
-# where the Standalone keeps its file), and on macOS the wrappers keep compiling JUCE's
+# Linux only: what the patches mend is Linux's (the message thread, the LV2 wrapper),
+# and on macOS the wrappers keep compiling JUCE's
 # own files.
 #
 # The hook: JUCE's CMake package makes one interface library per format,
@@ -26,12 +26,12 @@
 set(KIV_JUCE_PATCHES
   "${CMAKE_CURRENT_LIST_DIR}/juce-patches/linux-message-thread.patch"
   "${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-parameters-as-control-ports.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-maintainer-links.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/standalone-settings-file.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-maintainer-links.patch")
 
 # The formats whose wrappers the patches mend: those that include
-# juce_LinuxMessageThread.h, and the Standalone app (its settings file).
-set(KIV_JUCE_PATCHED_FORMATS LV2 VST3 VST Standalone)
+# juce_LinuxMessageThread.h. The Standalone is an app of the project's own
+# (plugin/standalone) and needs none of them.
+set(KIV_JUCE_PATCHED_FORMATS LV2 VST3 VST)
 
 # Copies the module to `destination` and applies the patch, unless a copy made from the
 # same module files and the same patch is already there (so that a reconfigure does not
@@ -107,7 +107,7 @@ function(kiv_use_patched_plugin_client plugin)
   set(copy "${copy_root}/juce_audio_plugin_client")
   set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${KIV_JUCE_PATCHES} "${source}/utility/juce_LinuxMessageThread.h"
-    "${source}/LV2/juce_LV2_Client.cpp" "${source}/Standalone/juce_StandaloneFilterApp.cpp")
+    "${source}/LV2/juce_LV2_Client.cpp")
   _kiv_make_patched_plugin_client("${source}" "${copy}")
 
   foreach(format IN LISTS wrappers)

@@ -12,6 +12,10 @@ constexpr double fullSendAfterCreateMs = 1500.0;
 KIVRemoteProcessor::KIVRemoteProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // The Standalone app is the host: its texts name the app and its own transport.
+    if (wrapperType == wrapperType_Standalone)
+        control.setHost (ownAppHost);
+
     // No port is opened here: the first heartbeat's port watch opens the remembered ones.
     const auto stored = defaults.load();
     sync.setCableCheck (stored.cableCheck);
@@ -62,6 +66,13 @@ void KIVRemoteProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     auto* head = getPlayHead();
     const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
     host.scheduleClock (position, buffer.getNumSamples(), now);
+}
+
+void KIVRemoteProcessor::transportBlock (const juce::AudioPlayHead::PositionInfo& position, int numSamples,
+                                         double now) noexcept
+{
+    midiLink.watchAudioThread (now);
+    host.scheduleClock (position, numSamples, now);
 }
 
 void KIVRemoteProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -33,19 +33,35 @@ juce::PropertiesFile::Options standaloneSettingsFileOptions()
     return options;
 }
 
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+/** Moves `old` to `file` when `file` does not exist yet; false when nothing was moved. */
+bool moveOnce (const juce::File& old, const juce::File& file)
+{
+    if (file.exists() || ! old.existsAsFile() || old == file)
+        return false;
+    return file.getParentDirectory().createDirectory() && old.moveFileTo (file);
+}
+} // namespace
+#endif
+
 void moveSettingsFromOldPlace (const juce::File& file)
 {
    #if JUCE_LINUX || JUCE_BSD
     const auto oldFolder = juce::File ("~").getChildFile (folderName);
-    const auto old = oldFolder.getChildFile ("KIV Remote.settings");
-    if (file.exists() || ! old.existsAsFile() || old == file)
-        return;
-    if (! file.getParentDirectory().createDirectory() || ! old.moveFileTo (file))
-        return;
     // Removes the folder only when nothing else is left in it.
-    oldFolder.deleteFile();
+    if (moveOnce (oldFolder.getChildFile ("KIV Remote.settings"), file))
+        oldFolder.deleteFile();
    #else
     juce::ignoreUnused (file);
+   #endif
+}
+
+void moveStandaloneSettingsFromOldPlace()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    moveOnce (juce::File ("~/.config/KIV Remote.settings"), standaloneSettingsFileOptions().getDefaultFile());
    #endif
 }
 } // namespace kiv

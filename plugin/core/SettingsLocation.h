@@ -28,4 +28,10 @@ juce::PropertiesFile::Options standaloneSettingsFileOptions();
     remembered are read from the new place from then on. A file already at the new place
     wins and the old one is left alone. Does nothing elsewhere. */
 void moveSettingsFromOldPlace (const juce::File& file);
+
+/** Linux: moves the Standalone's file from where JUCE's own app kept it
+    (~/.config/KIV Remote.settings: its window, its last state) to where
+    standaloneSettingsFileOptions() puts it, when nothing is there yet. Does nothing
+    elsewhere. */
+void moveStandaloneSettingsFromOldPlace();
 } // namespace kiv

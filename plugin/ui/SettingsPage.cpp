@@ -94,6 +94,7 @@ SettingsPage::SettingsPage (Controller& controller) : remote (controller)
     showCableCheck();
     const auto& host = remote.hostTexts();
     hostClockButton.setButtonText (host.hostSendsClock);
+    pluginClockButton.setButtonText (host.selfSendsClock);
     cableButton.setTooltip (host.cableTip);
 
     setKind (rescanButton, small);

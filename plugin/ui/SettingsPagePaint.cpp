@@ -36,9 +36,9 @@ const Hint hostClockHints[] = {
 };
 const Hint hints[] = {
     { 534, true, "On the KIV, turn the tempo past the maximum until it shows EtC." },
-    { 578, true, "This track needs no MIDI routing. The plugin talks to the ports directly." },
+    { 578, true, nullptr, &kiv::HostTexts::routingHint },
     { 622, true, nullptr, &kiv::HostTexts::offsetHint },
-    { 666, true, "These settings are remembered for new projects." },
+    { 666, true, nullptr, &kiv::HostTexts::rememberedHint },
 };
 
 juce::String hintText (const Hint& hint, const kiv::HostTexts& host)

@@ -1,11 +1,13 @@
-// Proof that the audio callbacks allocate nothing and take no lock, and that the clock
-// thread allocates nothing and takes no lock: this binary replaces the global
+// Proof that the audio callbacks allocate nothing and take no lock, that the clock
+// thread allocates nothing and takes no lock, and that neither does the Standalone's own
+// transport thread, which is the app's audio thread: this binary replaces the global
 // allocation functions and the mutex and read-write lock entry points with versions
 // that count what a watched thread does, then plays the host through thousands of
 // blocks with starts, stops, loops, jumps, bypasses and offline renders, and runs the
 // clock thread with the sender flooding and the port being swapped under it.
 
 #include "core/PluginProcessor.h"
+#include "standalone/OwnTransport.h"
 #include "support/FakePlayHead.h"
 #include "support/LinkPeek.h"
 #include "support/WaitUntil.h"
@@ -445,3 +447,36 @@ INSTANTIATE_TEST_SUITE_P (RatesAndSizes, EveryBlockShape, ::testing::ValuesIn ([
     return std::to_string ((int) instance.param.rate) + "Hz_"
         + (instance.param.size == 0 ? std::string ("varying") : std::to_string (instance.param.size));
 });
+
+TEST (OwnTransportThread, PlansAndSchedulesWithoutAllocatingOrLocking)
+{
+    // The Standalone's transport thread, with its Link timeline (Link itself off: no
+    // network here): plays, changes tempo twice, stops, plays again and stops, each
+    // block captured from and committed to Link with its audio-thread calls.
+    KIVRemoteProcessor p;
+    kiv::standalone::OwnTransport transport (p, 300.0);
+    ASSERT_TRUE (kiv::test::waitUntil ([&] { return transport.threadId() != nullptr; }));
+    watchedAllocations = 0;
+    watchedLocks = 0;
+    watchedThread = transport.threadId();
+
+    const auto playFor = [] (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); };
+    transport.play();
+    playFor (300);
+    transport.setTempo (123.4);
+    playFor (200);
+    transport.setTempo (999.0);
+    playFor (200);
+    transport.stop();
+    playFor (100);
+    transport.play();
+    playFor (200);
+    transport.stop();
+    playFor (100);
+
+    watchedThread = nullptr;
+    EXPECT_GT (transport.blocksRun(), 20);
+    EXPECT_GT (p.tracker().ring.count(), 100) << "the clock ran on the transport's blocks";
+    EXPECT_EQ (watchedAllocations.load(), 0);
+    EXPECT_EQ (watchedLocks.load(), 0);
+}

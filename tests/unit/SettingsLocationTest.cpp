@@ -124,4 +124,22 @@ TEST_F (SettingsLocation, AnOldFolderWithOtherFilesInItStays)
     EXPECT_TRUE (oldFile().getSiblingFile ("notes.txt").existsAsFile());
 }
 
+TEST_F (SettingsLocation, TheStandalonesFileFromJucesOldPlaceIsTakenOverOnce)
+{
+    ConfigHome xdg (std::nullopt);
+    const auto old = home().getChildFile (".config/KIV Remote.settings");
+    const auto now = kiv::standaloneSettingsFileOptions().getDefaultFile();
+    write (old, "App Out");
+    kiv::moveStandaloneSettingsFromOldPlace();
+    EXPECT_FALSE (old.exists());
+    ASSERT_TRUE (now.existsAsFile());
+    EXPECT_TRUE (now.loadFileAsString().contains ("App Out"));
+
+    // A file at the new place wins: one put at the old place again is left alone.
+    write (old, "Stale Out");
+    kiv::moveStandaloneSettingsFromOldPlace();
+    EXPECT_TRUE (old.existsAsFile());
+    EXPECT_TRUE (now.loadFileAsString().contains ("App Out"));
+}
+
 #endif

@@ -78,6 +78,8 @@ Options parseOptions (const juce::StringArray& args)
             o.walk = false;
         else if (a == "--walks-on")
             o.walksOn = true;
+        else if (a == "--standalone")
+            o.standalone = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
         else
@@ -98,7 +100,7 @@ juce::String usage()
 {
     return "kiv-demo: the KIV Remote plug-in with an emulated KIV 16/3 and a simulated host transport\n"
            "\n"
-           "  kiv-demo [--bpm N] [--stopped] [--no-walk] [--walks-on] [--print]\n"
+           "  kiv-demo [--bpm N] [--stopped] [--no-walk] [--walks-on] [--standalone] [--print]\n"
            "  kiv-demo --headless SECONDS [--snapshot FILE.png] [--check] [--bpm N] [--stopped]\n"
            "\n"
            "  --bpm N        host tempo (default 120)\n"
@@ -107,6 +109,8 @@ juce::String usage()
            "  --walks-on     the emulated KIV goes on from its step when a direction, a window\n"
            "                 or the chain changes while it plays (by default it works out every\n"
            "                 step from the steps counted since the Start)\n"
+           "  --standalone   the Standalone app instead of a DAW: its window with its own transport\n"
+           "                 (PLAY, TAP, tempo, Link) drives the plug-in and clocks the KIV\n"
            "  --print        also print the text view every second while the window is open\n"
            "  --headless S   no window: run S seconds, print the text view once a second\n"
            "  --snapshot F   render the editor into the PNG file F at the end\n"

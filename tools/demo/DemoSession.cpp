@@ -1,7 +1,14 @@
 #include "DemoSession.h"
+#include "AppTransport.h"
+#include "HostTransport.h"
 
 #include "device/NameTables.h"
 #include "device/StepWindow.h"
+
+// The plug-in's factory, defined with the processor.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,17 +41,34 @@ DemoSession::DemoSession (const Options& o) : options (o), walking (o.walk)
     // Installed before the processor exists, so its link never sees the system's ports.
     kiv::MidiService::install (&service);
 
-    proc = std::make_unique<KIVRemoteProcessor>();
+    if (o.standalone)
+    {
+        auto made = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_Standalone);
+        proc.reset (static_cast<KIVRemoteProcessor*> (made.release()));
+    }
+    else
+    {
+        proc = std::make_unique<KIVRemoteProcessor>();
+    }
     device = std::make_unique<DemoDevice> (service, proc->parameters().remoteCh->get(), o.seed);
     if (o.walksOn)
         device->kiv.setWalkModel (kiv::emulation::EmulatedKiv::WalkModel::WalksOn);
-    host = std::make_unique<HostTransport> (*proc);
-    host->setBpm (o.bpm);
-    host->setClockOutput ([this] (unsigned char status) {
+
+    if (o.standalone)
+    {
+        auto own = std::make_unique<AppTransport> (*proc, o.bpm);
+        app = &own->transport();
+        host = std::move (own);
+        return;
+    }
+    auto daw = std::make_unique<HostTransport> (*proc);
+    daw->setBpm (o.bpm);
+    daw->setClockOutput ([this] (unsigned char status) {
         const std::lock_guard<std::mutex> lock (hostPortLock);
         if (hostPort != nullptr)
             hostPort->sendNow (&status, 1);
     });
+    host = std::move (daw);
 }
 
 DemoSession::~DemoSession()
@@ -421,7 +445,7 @@ View DemoSession::view()
 juce::String DemoSession::statusLine() const
 {
     juce::String s;
-    s << "HOST " << (host->isPlaying() ? "PLAYING" : "STOPPED") << "  " << juce::String (host->getBpm(), 0) << " BPM"
+    s << (app != nullptr ? "APP " : "HOST ") << (host->isPlaying() ? "PLAYING" : "STOPPED") << "  " << juce::String (host->getBpm(), 0) << " BPM"
       << "    KIV " << (device->powered() ? "ON" : "OFF") << ", " << (device->plugged() ? "PLUGGED IN" : "UNPLUGGED")
       << ", "
       << (device->ownClock() ? "OWN CLOCK " + juce::String (DemoDevice::ownClockBpm, 0) + " BPM"

@@ -3,7 +3,7 @@
 #include "DemoDevice.h"
 #include "DemoOptions.h"
 #include "DemoView.h"
-#include "HostTransport.h"
+#include "DemoTransport.h"
 
 #include "core/PluginProcessor.h"
 #include "emulation/VirtualMidiService.h"
@@ -12,6 +12,11 @@
 
 #include <memory>
 #include <mutex>
+
+namespace kiv::standalone
+{
+class OwnTransport;
+}
 
 namespace demo
 {
@@ -25,7 +30,9 @@ namespace demo
     With the plug-in's editor attached the ports are picked in the page's own boxes;
     without one, through the plug-in's controller, as the page would.
     Everything runs on the message thread except the audio callback, which the
-    transport calls from its own thread. */
+    transport calls from its own thread. With --standalone the transport is the
+    Standalone app's own and the processor is made as the app makes it, so its texts
+    name the app. */
 class DemoSession : private juce::Timer
 {
 public:
@@ -66,7 +73,8 @@ public:
 
     kiv::KIVRemoteProcessor& processor() { return *proc; }
     DemoDevice& kiv() { return *device; }
-    HostTransport& transport() { return *host; }
+    /** The Standalone app's own transport with --standalone, else null (a simulated DAW's). */
+    kiv::standalone::OwnTransport* appTransport() { return app; }
 
     /** The knobs stop wandering this long before a headless run ends, so every step has
         played its final value once more when the last view is taken. */
@@ -96,7 +104,8 @@ private:
     kiv::emulation::VirtualMidiService service;
     std::unique_ptr<DemoDevice> device;
     std::unique_ptr<kiv::KIVRemoteProcessor> proc;
-    std::unique_ptr<HostTransport> host;
+    std::unique_ptr<DemoTransport> host;
+    kiv::standalone::OwnTransport* app = nullptr;
 
     // The DAW's own port to the KIV: opened on the message thread, written by the
     // simulated host's engine thread.

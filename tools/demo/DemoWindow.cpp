@@ -6,10 +6,21 @@ namespace demo
 {
 DemoComponent::DemoComponent (DemoSession& s) : session (s)
 {
-    editor.reset (session.processor().createEditorIfNeeded());
-    if (editor != nullptr)
-        addAndMakeVisible (*editor);
-    session.attachEditor (editor.get());
+    if (auto* own = session.appTransport())
+    {
+        app = std::make_unique<kiv::standalone::AppContent> (session.processor(), *own);
+        editor = app->editor();
+        shown = app.get();
+    }
+    else
+    {
+        ownEditor.reset (session.processor().createEditorIfNeeded());
+        editor = ownEditor.get();
+        shown = editor;
+    }
+    if (shown != nullptr)
+        addAndMakeVisible (*shown);
+    session.attachEditor (editor);
 
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);
@@ -22,27 +33,30 @@ DemoComponent::~DemoComponent()
     stopTimer();
     removeMouseListener (this);
     session.attachEditor (nullptr);
-    editor.reset(); // tells the processor itself that its editor is gone
+    editor = nullptr;
+    shown = nullptr;
+    app.reset();
+    ownEditor.reset(); // tells the processor itself that its editor is gone
 }
 
 void DemoComponent::fitToEditor()
 {
-    const int w = editor != nullptr ? editor->getWidth() : 1200;
-    const int h = editor != nullptr ? editor->getHeight() : 700;
+    const int w = shown != nullptr ? shown->getWidth() : 1200;
+    const int h = shown != nullptr ? shown->getHeight() : 700;
     setSize (juce::jmax (w, 900), h + stripHeight);
 }
 
 void DemoComponent::childBoundsChanged (juce::Component* child)
 {
     // The editor sizes itself (and may be resized by the user): the strip follows it.
-    if (child == editor.get())
+    if (child == shown)
         fitToEditor();
 }
 
 void DemoComponent::resized()
 {
-    if (editor != nullptr)
-        editor->setTopLeftPosition (0, 0);
+    if (shown != nullptr)
+        shown->setTopLeftPosition (0, 0);
 }
 
 void DemoComponent::paint (juce::Graphics& g)
@@ -98,7 +112,9 @@ bool DemoComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 
 //==============================================================================
 DemoWindow::DemoWindow (DemoSession& session, std::function<void()> onClose)
-    : juce::DocumentWindow ("KIV Remote demo: emulated KIV 16/3, simulated host", juce::Colour (0xff101418),
+    : juce::DocumentWindow (session.appTransport() != nullptr ? "KIV Remote demo: emulated KIV 16/3, the Standalone app"
+                                                              : "KIV Remote demo: emulated KIV 16/3, simulated host",
+                            juce::Colour (0xff101418),
                             juce::DocumentWindow::closeButton | juce::DocumentWindow::minimiseButton),
       closed (std::move (onClose))
 {

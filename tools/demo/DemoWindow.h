@@ -2,6 +2,8 @@
 
 #include "DemoSession.h"
 
+#include "standalone/AppWindow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -10,7 +12,8 @@
 namespace demo
 {
 /** The plug-in's own editor with a strip underneath that says what the simulated host
-    and the emulated KIV are doing and which keys change that. */
+    and the emulated KIV are doing and which keys change that. With --standalone the
+    editor is shown as the Standalone app shows it, under the app's transport bar. */
 class DemoComponent : public juce::Component, public juce::KeyListener, private juce::Timer
 {
 public:
@@ -37,7 +40,10 @@ private:
     void fitToEditor();
 
     DemoSession& session;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<kiv::standalone::AppContent> app; ///< with --standalone: bar and editor
+    std::unique_ptr<juce::AudioProcessorEditor> ownEditor;
+    juce::AudioProcessorEditor* editor = nullptr;
+    juce::Component* shown = nullptr; ///< what sits above the strip: the app's content or the editor
     juce::String shownStatus;
 };
 
