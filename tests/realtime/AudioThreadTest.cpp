@@ -2,8 +2,9 @@
 // thread allocates nothing and takes no lock: this binary replaces the global
 // allocation functions and the mutex and read-write lock entry points with versions
 // that count what a watched thread does, then plays the host through thousands of
-// blocks with starts, stops, loops, jumps, bypasses and offline renders, and runs the
-// clock thread with the sender flooding and the port being swapped under it.
+// blocks with starts, stops, loops, jumps, bypasses, offline renders and restarts on a
+// bar line asked for by the message thread, and runs the clock thread with the sender
+// flooding and the port being swapped under it.
 
 #include "core/PluginProcessor.h"
 #include "support/FakePlayHead.h"
@@ -14,6 +15,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <mutex>
@@ -156,6 +158,13 @@ TEST (AudioThread, BlocksAllocateNothingAndTakeNoLock)
             if (phase == 250)
                 ppq += 3.0; // relocation
             head.set (ppq, 140.0, playing);
+            if (phase >= 200)
+            {
+                head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 7, 8 });
+                head.info.setPpqPositionOfLastBarStart (std::floor (ppq / 3.5) * 3.5);
+            }
+            if (phase == 30 || phase == 140 || phase == 210)
+                p.restartRequest().ask(); // the KIV is to start again at the next bar
             p.setNonRealtime (phase >= 100 && phase < 120); // a bounce while playing
 
             if (phase >= 340 && phase < 350)
@@ -169,6 +178,7 @@ TEST (AudioThread, BlocksAllocateNothingAndTakeNoLock)
     }
 
     EXPECT_EQ (blocks, 4000);
+    EXPECT_FALSE (p.restartRequest().pending()) << "no request is left waiting";
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (locks, 0);
     p.setPlayHead (nullptr);

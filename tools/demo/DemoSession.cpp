@@ -200,22 +200,6 @@ void DemoSession::timerCallback()
         nextTurnMs = now + knobTurnEveryMs;
     }
 
-    // A KIV that was off, unplugged or on its own clock waits for the next Start: restart
-    // the transport for the user once the plug-in can reach it again (after a replug,
-    // once its ports are open on the interface as plugged in now).
-    if (restartAfterSend && proc->link().pendingCount() == 0)
-    {
-        restartAfterSend = false;
-        if (host->isPlaying())
-            host->restartFromTop();
-    }
-
-    if (restartPending && device->powered() && device->plugged() && ! device->ownClock() && device->ports.portsOpen())
-    {
-        restartPending = false;
-        if (host->isPlaying())
-            host->restartFromTop();
-    }
 }
 
 bool DemoSession::pressKey (juce::juce_wchar key)
@@ -245,26 +229,14 @@ void DemoSession::togglePlay() { host->togglePlaying(); }
 
 void DemoSession::changeTempo (double deltaBpm) { host->setBpm (host->getBpm() + deltaBpm); }
 
-void DemoSession::toggleOwnClock()
-{
-    device->toggleOwnClock();
-    if (! device->ownClock())
-        restartPending = true;
-}
+// A KIV that was off, unplugged or on its own clock waits for a Start: the plug-in
+// gives it one on the next bar line once it can reach it again, with the transport
+// playing on as a musician's DAW would.
+void DemoSession::toggleOwnClock() { device->toggleOwnClock(); }
 
-void DemoSession::togglePower()
-{
-    device->togglePower();
-    if (device->powered())
-        restartPending = true;
-}
+void DemoSession::togglePower() { device->togglePower(); }
 
-void DemoSession::togglePlugged()
-{
-    device->togglePlugged();
-    if (device->plugged())
-        restartPending = true;
-}
+void DemoSession::togglePlugged() { device->togglePlugged(); }
 
 // The musician's edits while the KIV plays, as the panel's controls would make them.
 void DemoSession::nextDirection()
@@ -307,13 +279,9 @@ void DemoSession::toggleRemoteChannel()
 {
     const int pluginChannel = proc->parameters().remoteCh->get();
     device->toggleRemoteChannel (pluginChannel);
-    // The channels match again: as the musician would, send the KIV everything and
-    // start again from the top, so that its rows walk their new directions from a Start.
+    // The channels match again: as the musician would, send the KIV everything.
     if (device->listensOn (pluginChannel))
-    {
         proc->controller().sendAll();
-        restartAfterSend = true;
-    }
 }
 
 void DemoSession::readPlayheads (View& v)

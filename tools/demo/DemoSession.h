@@ -86,8 +86,6 @@ private:
     size_t nextKey = 0;
     bool walking = true;
     double nextTurnMs = 0.0;
-    bool restartPending = false;
-    bool restartAfterSend = false; ///< restart once what was sent has left the queue
     double allGoodSinceMs = 0.0;
 
     kiv::ui::Face* face = nullptr;
