@@ -249,6 +249,8 @@ void SyncEngine::rejoinTick (double now)
     in.playing = host.playing.load() && audioRuns;
     in.outputOpen = link.outputOpen();
     in.outputOpened = outputOpened;
+    in.clockTakenOver = in.pluginClock && ! pluginClockBefore;
+    pluginClockBefore = in.pluginClock;
     in.silent = check.isSilent();
     in.pending = restart.pending();
     in.lastStartMs = restart.lastStartMs.load();
@@ -256,15 +258,16 @@ void SyncEngine::rejoinTick (double now)
     in.expectedGapMs = in.silent ? expectedGapMs() : -1.0;
 
     // A Start offered to a silent KIV is not needed once it answers on its own: it was
-    // playing all along, only not heard. One asked for because the port opened stays:
-    // a KIV that ran on through what it missed answers at once, out of step.
+    // playing all along, only not heard. One asked for because the port opened, or our
+    // clock took over, stays: a KIV that ran on through what it missed, or on the DAW's
+    // clock, answers at once, out of step.
     if (startOfferedToSilence && ! in.silent && in.pending)
         restart.withdraw();
 
     if (rejoinWanted (in, now))
     {
         restart.ask();
-        startOfferedToSilence = ! in.outputOpened;
+        startOfferedToSilence = ! in.outputOpened && ! in.clockTakenOver;
     }
 }
 

@@ -141,6 +141,7 @@ private:
     bool outputOpened = false; ///< the port to the KIV opened at this tick
     bool remoteChannelMoved = false; ///< the last parameter watch found a new remote channel
     bool startOfferedToSilence = false; ///< the newest Start asked for was for a silent KIV
+    bool pluginClockBefore = true; ///< the plug-in sent the clock at the tick before
     std::array<BeforeChain, 3> before {};
 
     TrackerConfig lastPushed;

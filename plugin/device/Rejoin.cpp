@@ -8,7 +8,7 @@ bool rejoinWanted (const RejoinFacts& in, double now)
     if (! in.pluginClock || ! in.playing || ! in.outputOpen || in.pending)
         return false;
 
-    if (in.outputOpened)
+    if (in.outputOpened || in.clockTakenOver)
         return true;
 
     // An unanswered Start is given up on after as long as the cable check waits before

@@ -11,7 +11,9 @@ namespace kiv
     The host sends no Start of its own until it stops and plays again, so the plug-in
     asks for one, on the next bar line (RestartRequest, HostClock):
 
-    - when the port to the KIV opens while the clock runs: everything before went nowhere;
+    - when the port to the KIV opens while the clock runs: everything before went
+      nowhere; and when the plug-in takes the clock over from the DAW: the KIV ran on
+      the DAW's clock, from the DAW's Start, and may have been stopped with it;
     - while the KIV is silent: it may be back and waiting, which nothing it sends can
       tell. Another Start is asked for only once the last one has gone unanswered as long
       as it takes to call the KIV silent, so a KIV that answers its Start is not started
@@ -28,6 +30,7 @@ struct RejoinFacts
     bool playing = false;        ///< the host plays and its audio callback runs
     bool outputOpen = false;     ///< the port to the KIV is open
     bool outputOpened = false;   ///< ... and was not at the tick before
+    bool clockTakenOver = false; ///< the plug-in sends the clock, and did not at the tick before
     bool silent = false;         ///< the cable check finds the KIV silent
     bool pending = false;        ///< a Start asked for still waits for its bar line
     double lastStartMs = 0.0;    ///< when the newest Start went out, 0 before any

@@ -235,6 +235,8 @@ TEST (Rejoin, AsksForAStartWhenTheKivCanBeReachedAgainOrMayBeBack)
           [] (kiv::RejoinFacts& f) { f.outputOpened = true, f.pluginClock = false; }, false },
         { "... while a Start already waits for its bar",
           [] (kiv::RejoinFacts& f) { f.outputOpened = true, f.pending = true; }, false },
+        { "the plug-in took the clock over from the DAW", [] (kiv::RejoinFacts& f) { f.clockTakenOver = true; },
+          true },
         { "silent since long before the last Start", [] (kiv::RejoinFacts& f) { f.silent = true; }, true },
         { "silent, the last Start not given up on yet",
           [&] (kiv::RejoinFacts& f) { f.silent = true, f.lastStartMs = now - unanswered + 1.0; }, false },

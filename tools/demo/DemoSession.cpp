@@ -204,6 +204,7 @@ void DemoSession::timerCallback()
 
 bool DemoSession::pressKey (juce::juce_wchar key)
 {
+    // What each key does; demoKeys() lists them, with their names and help.
     switch (juce::CharacterFunctions::toLowerCase (key))
     {
         case ' ': togglePlay(); return true;
@@ -216,11 +217,15 @@ bool DemoSession::pressKey (juce::juce_wchar key)
         case 'c': toggleOwnClock(); return true;
         case 'o': togglePower(); return true;
         case 'u': togglePlugged(); return true;
+        case 'p': toggleSendPort(); return true;
+        case 'h': toggleHostClock(); return true;
+        case 'n': togglePluginChannel(); return true;
+        case 'r': toggleRemoteChannel(); return true;
         case 'd': nextDirection(); return true;
+        case 'x': toggleKeepDirection(); return true;
         case 'e': nextEuclid(); return true;
         case 'j': toggleChain(); return true;
         case 'v': toggleWindow(); return true;
-        case 'r': toggleRemoteChannel(); return true;
         default: return false;
     }
 }
@@ -237,6 +242,66 @@ void DemoSession::toggleOwnClock() { device->toggleOwnClock(); }
 void DemoSession::togglePower() { device->togglePower(); }
 
 void DemoSession::togglePlugged() { device->togglePlugged(); }
+
+// The settings page's choices, made where the musician makes them: in the page's
+// boxes and buttons while the editor is open, else through the same controller calls.
+void DemoSession::toggleSendPort()
+{
+    const auto chosen = proc->controller().chosenOutput();
+    const juce::String next = chosen.isNotEmpty() ? juce::String() : sendPortBefore;
+    if (chosen.isNotEmpty())
+        sendPortBefore = chosen;
+
+    if (page != nullptr)
+    {
+        page->rescan();
+        if (page->pickSendPort (next.isEmpty() ? juce::String ("(none)") : next))
+            return;
+    }
+    proc->controller().chooseOutput (next);
+}
+
+void DemoSession::toggleHostClock()
+{
+    const auto next = proc->controller().clockSource() == kiv::ClockSource::Plugin ? kiv::ClockSource::Host
+                                                                                   : kiv::ClockSource::Plugin;
+    if (page != nullptr)
+        page->pickClockSource (next);
+    else
+        proc->controller().setClockSource (next);
+}
+
+void DemoSession::togglePluginChannel()
+{
+    auto* channel = proc->parameters().remoteCh;
+    int next = pluginChannelBefore;
+    if (pluginChannelBefore == 0)
+    {
+        pluginChannelBefore = channel->get();
+        next = pluginChannelBefore > 1 ? pluginChannelBefore - 1 : 2;
+    }
+    else
+    {
+        pluginChannelBefore = 0;
+    }
+    // As the settings page's cell sets it: a host gesture, then the per-user default.
+    kiv::setPlainNotifying (channel, next);
+    proc->controller().saveAsDefaults();
+}
+
+void DemoSession::toggleKeepDirection()
+{
+    auto* mode = proc->parameters().rows[0].mode;
+    if (mode->getIndex() != kiv::KeepDirection)
+    {
+        directionBeforeKeep = mode->getIndex();
+        kiv::setPlainNotifying (mode, kiv::KeepDirection);
+    }
+    else
+    {
+        kiv::setPlainNotifying (mode, directionBeforeKeep);
+    }
+}
 
 // The musician's edits while the KIV plays, as the panel's controls would make them.
 void DemoSession::nextDirection()
@@ -352,6 +417,7 @@ View DemoSession::view()
 
     const auto sounds = kiv::eventNames();
     const auto& modes = kiv::directionNames();
+    const auto chain = device->kiv.chainRows();
 
     for (int r = 1; r <= 3; ++r)
     {
@@ -359,6 +425,7 @@ View DemoSession::view()
         const auto settings = device->kiv.row (r);
 
         row.row = r;
+        row.chained = std::find (chain.begin(), chain.end(), r) != chain.end();
         row.sound =
             juce::String::fromUTF8 (sounds[(size_t) juce::jlimit (0, (int) sounds.size() - 1, settings.sound)].c_str());
         row.direction = modes[(size_t) juce::jlimit (0, (int) modes.size() - 1, settings.direction)];
