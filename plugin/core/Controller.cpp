@@ -109,6 +109,9 @@ FooterFacts Controller::footerFacts() const
     f.ownClock = engine.cable().onOwnClock();
     f.settingsIgnored = engine.remoteCheck().settingsIgnored();
     f.remoteChannel = params.remoteCh->get();
+    if (! tracker.clockRunning())
+        for (int slot = 0; slot < 3 && ! f.knobsLastHeard; ++slot)
+            f.knobsLastHeard = tracker.heardRow (slot).valueSeen;
     return f;
 }
 
@@ -137,6 +140,8 @@ SetupInput Controller::setupInput (double nowMs) const
     in.host = host.description.toStdString();
     in.settingsIgnored = engine.remoteCheck().settingsIgnored();
     in.remoteChannel = params.remoteCh->get();
+    for (int i = 0; i < 3; ++i)
+        in.rowChannel[(size_t) i] = plainValue (params.rows[i].chan);
     return in;
 }
 
@@ -162,6 +167,8 @@ RowReadout Controller::rowReadout (int row) const
     const int chan = plainValue (params.rows[s].chan);
     r.channelKind = chan >= 1 && chan <= 16 ? tracker.heard.channelKind (chan - 1) : 0;
     r.pushed = engine.lastPushedConfig();
+    r.outputChosen = engine.portWatch().outName().isNotEmpty();
+    r.outputOpen = link.outputOpen();
     r.inputOpen = link.inputOpen();
     r.portMissing = engine.portWatch().outMissing() || engine.portWatch().inMissing();
     r.silent = engine.cable().isSilent();

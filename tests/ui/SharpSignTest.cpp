@@ -75,8 +75,11 @@ protected:
     {
         panel.setBounds (16, 128, 1568, 252);
         panel.setLookAndFeel (&look);
-        // Heard on an open port: the values are the KIV's as it plays, and on show.
+        // Heard on an open port while the clock runs: the values are the KIV's as it
+        // plays, and on show at full strength.
+        proc.controller().chooseOutput ("KIV Link Out");
         proc.link().openInput ("KIV Link In");
+        kiv::test::clockAt (proc.tracker(), 26);
 
         // Step 5 last played F#2 (MIDI 54); the row plays notes.
         auto& t = proc.tracker();
@@ -95,6 +98,7 @@ protected:
     ui::Look look;
     kiv::emulation::ScopedVirtualMidi midi;
     int inDevice = midi->plugInput ("KIV Link In");
+    int outDevice = midi->plugOutput ("KIV Link Out");
     KIVRemoteProcessor proc;
     ui::RowPanel panel { proc.controller(), 1 };
 };
