@@ -6,6 +6,7 @@
 #include "support/LiveRig.h"
 #include "ui/FooterText.h"
 
+#include <cstdio>
 #include <string>
 
 using namespace kiv;
@@ -119,6 +120,7 @@ TEST_P (RejoinAfter, TheKivStartsAgainOnABarLineByItself)
 
     const int runBefore = processor->tracker().ring.run();
     ASSERT_NO_FATAL_FAILURE (make());
+    const double mendedAt = now();
     mend();
 
     // Until the bar line, the footer says what is going to happen.
@@ -131,6 +133,8 @@ TEST_P (RejoinAfter, TheKivStartsAgainOnABarLineByItself)
         15000);
     ASSERT_GT (startedAt, 0.0) << "the KIV never started again";
     EXPECT_EQ (noticeShown, noticeBeforeTheBar());
+    // For docs/measurements.md: from the mend to the KIV playing again, at a bar a second.
+    std::printf ("[ figures  ] mended to playing again: %.0f ms\n", startedAt - mendedAt);
 
     // In step with the song: its new first step falls on a bar line.
     const int64_t at = songTickOfNewestStart();
