@@ -179,10 +179,12 @@ RowReadout Controller::rowReadout (int row) const
     r.remoteChannel = params.remoteCh->get();
 
     // The playhead is worked out from our clock and what the KIV was sent. It is shown
-    // only while that says where the KIV is: not while the KIV can't be heard, has gone
-    // quiet, plays on a clock of its own or ignores the settings; a playhead that ran on
-    // (or stood lit) then would show what nobody knows.
-    const bool followed = ! r.portMissing && r.inputOpen && ! r.silent && ! r.ownClock && ! r.settingsIgnored;
+    // only while that says where the KIV is: not while our clock can't reach it (no port
+    // to it), the KIV can't be heard, has gone quiet, plays on a clock of its own or
+    // ignores the settings; a playhead that ran on (or stood lit) then would show what
+    // nobody knows.
+    const bool followed = r.outputOpen && ! r.portMissing && r.inputOpen && ! r.silent && ! r.ownClock
+                       && ! r.settingsIgnored;
     r.playhead = followed ? tracker.playheadStep (s) : 0;
     return r;
 }

@@ -82,18 +82,27 @@ void HostClock::pushStart (double dueMs, bool send) noexcept
     settleRestart();
 }
 
-void HostClock::takeRestartRequest() noexcept
+void HostClock::takeRestartRequest (double stopDueMs, bool send) noexcept
 {
     const uint32_t asked = restart.asked.load (std::memory_order_acquire);
     if (asked == restartTaken)
         return;
     restartTaken = asked;
     restartArmed = true;
+
+    // Held until the bar: a Stop now, and no tick before the bar's Start, as if the host
+    // had stopped and played again from the bar line.
+    if (clockRunning && restart.stopsFirst.load (std::memory_order_relaxed) && ! restartHolds)
+    {
+        push (0xFC, stopDueMs, send);
+        restartHolds = true;
+    }
 }
 
 bool HostClock::restartStillWanted() noexcept
 {
-    if (restart.withdrawn.load (std::memory_order_acquire) != restartTaken)
+    // A KIV stopped for its bar is started whatever came since.
+    if (restartHolds || restart.withdrawn.load (std::memory_order_acquire) != restartTaken)
         return true;
     settleRestart();
     return false;
@@ -102,6 +111,7 @@ bool HostClock::restartStillWanted() noexcept
 void HostClock::settleRestart() noexcept
 {
     restartArmed = false;
+    restartHolds = false;
     restart.served.store (restartTaken, std::memory_order_release);
 }
 
@@ -134,14 +144,13 @@ void HostClock::scheduleClock (const juce::Optional<juce::AudioPlayHead::Positio
     if (now - previous > 500.0)
         clockRunning = false;
 
-    takeRestartRequest();
-
     const bool rateOk = saneSampleRate (rate);
     const double blockMs = rateOk ? numSamples / rate * 1000.0 : 0.0;
     const float offsetValue = settings.offsetMs.load();
     const double offset = std::isfinite (offsetValue) ? static_cast<double> (offsetValue) : 0.0;
     const double base = std::max (now + blockMs + offset, now);
     const bool send = settings.pluginSendsClock();
+    takeRestartRequest (base, send);
 
     const bool tempoOk = std::isfinite (tempo) && tempo > 0.0 && tempo <= maxSaneBpm;
     if ((flags & flagHasTempo) != 0 && tempoOk)
@@ -181,7 +190,8 @@ void HostClock::scheduleClock (const juce::Optional<juce::AudioPlayHead::Positio
             // the pulses it missed as well as one that waits.
             if (restartArmed && opensBar (nextTick, bars) && restartStillWanted())
                 pushStart (due, send);
-            push (0xF8, due, send);
+            if (! restartHolds)
+                push (0xF8, due, send);
             nextTick = (roundHalfAway (nextTick * 24.0) + 1.0) / 24.0;
         }
         if (endPpq > nextTick)
@@ -211,7 +221,7 @@ void HostClock::offlineBlock (double now) noexcept
     out.offline.store (true);
     out.playing.store (false);
     out.lastBlockMs.store (now);
-    takeRestartRequest();
+    takeRestartRequest (now, settings.pluginSendsClock());
     settleRestart();
 
     if (clockRunning)
@@ -224,7 +234,7 @@ void HostClock::offlineBlock (double now) noexcept
 void HostClock::bypassed (double now) noexcept
 {
     out.playing.store (false);
-    takeRestartRequest();
+    takeRestartRequest (now, settings.pluginSendsClock());
     settleRestart();
 
     if (clockRunning)

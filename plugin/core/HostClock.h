@@ -58,8 +58,9 @@ public:
 private:
     void push (uint8_t status, double dueMs, bool send) noexcept;
     void pushStart (double dueMs, bool send) noexcept;
-    /** Takes a new request of the message thread, if any, and arms it. */
-    void takeRestartRequest() noexcept;
+    /** Takes a new request of the message thread, if any, and arms it; a request that
+        stops the KIV first gets its Stop now (due `stopDueMs`) when the clock runs. */
+    void takeRestartRequest (double stopDueMs, bool send) noexcept;
     /** The armed request needs no Start of its own: the clock stops, or starts afresh. */
     void settleRestart() noexcept;
     /** False, and the request settled, when the message thread has withdrawn it. */
@@ -76,5 +77,6 @@ private:
     double lastEnd = 0.0;
     uint32_t restartTaken = 0; ///< the request count last taken from `restart`
     bool restartArmed = false; ///< a Start goes out on the next bar's first tick
+    bool restartHolds = false; ///< ... and until then the KIV is stopped and hears no tick
 };
 } // namespace kiv

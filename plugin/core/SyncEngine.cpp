@@ -266,8 +266,10 @@ void SyncEngine::rejoinTick (double now)
 
     if (rejoinWanted (in, now))
     {
-        restart.ask();
+        // A KIV that can be reached again may have run on out of step: it is stopped
+        // until the bar. A silent one may be playing unheard: it plays on until then.
         startOfferedToSilence = ! in.outputOpened && ! in.clockTakenOver;
+        restart.ask (! startOfferedToSilence);
     }
 }
 

@@ -19,7 +19,9 @@ namespace kiv
       as it takes to call the KIV silent, so a KIV that answers its Start is not started
       again, and one still off is offered one every few seconds.
 
-    A DAW that sends the clock itself starts the KIV itself; nothing is asked then.
+    A KIV that can be reached again is stopped until its bar (RestartRequest::ask); a
+    silent one is not, as it may be playing, only unheard. A DAW that sends the clock
+    itself starts the KIV itself; nothing is asked then.
 
     Pure: the sync engine asks once per tick, on the message thread, with the time
     passed in.

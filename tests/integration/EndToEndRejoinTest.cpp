@@ -6,6 +6,7 @@
 #include "support/LiveRig.h"
 #include "ui/FooterText.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -20,23 +21,28 @@ constexpr int64_t ticksPerBar = 96;
 class RejoinEndToEnd : public LiveRig
 {
 protected:
-    /** Where the newest run began, in ticks from the start of the run before it (the
-        song's own Start on beat 0, or an earlier restart on a bar line): the tick after
-        that run's last one. -1 while the ring does not hold them. */
-    int64_t songTickOfNewestStart() const
+    /** Where the newest run began, in ticks from the Start of the run before it (the
+        song's own Start on beat 0, or an earlier restart on a bar line), from the
+        moments the clock thread sent the two Starts: the pulses between may have been
+        held back, so they are not there to count. -1 while the ring does not hold them. */
+    int64_t ticksFromThePreviousStart (double bpm) const
     {
         const auto& ring = processor->tracker().ring;
         const int64_t count = ring.count();
-        for (int64_t i = count - 1; i > 0 && i > count - ClockRing::maxWalk; --i)
+        double starts[2] {};
+        int found = 0;
+        for (int64_t i = count - 1; i >= 0 && i > count - ClockRing::maxWalk && found < 2; --i)
         {
-            ClockStamp marker, before;
-            if (! ring.stampAt (i, marker) || marker.tick != -1)
-                continue;
-            if (! ring.stampAt (i - 1, before) || before.runId != marker.runId - 1 || before.tick < 0)
+            ClockStamp stamp;
+            if (! ring.stampAt (i, stamp))
                 return -1;
-            return before.tick + 1;
+            if (stamp.tick == -1)
+                starts[found++] = stamp.timeMs;
         }
-        return -1;
+        if (found < 2)
+            return -1;
+        const double tickMs = 60000.0 / (bpm * 24.0);
+        return (int64_t) std::llround ((starts[0] - starts[1]) / tickMs);
     }
 
     /** How many pulses of the newest run the clock thread has booked. */
@@ -114,7 +120,8 @@ protected:
 TEST_P (RejoinAfter, TheKivStartsAgainOnABarLineByItself)
 {
     ASSERT_NO_FATAL_FAILURE (connect());
-    host->play (240.0); // a bar a second
+    const double bpm = 240.0; // a bar a second
+    host->play (bpm);
     auto& engine = processor->engine();
     ASSERT_TRUE (pumpUntil ([&] { return engine.cable().hasHeard() && kiv.running(); }, 5000));
 
@@ -137,7 +144,7 @@ TEST_P (RejoinAfter, TheKivStartsAgainOnABarLineByItself)
     std::printf ("[ figures  ] mended to playing again: %.0f ms\n", startedAt - mendedAt);
 
     // In step with the song: its new first step falls on a bar line.
-    const int64_t at = songTickOfNewestStart();
+    const int64_t at = ticksFromThePreviousStart (bpm);
     ASSERT_GE (at, 0);
     EXPECT_EQ (at % ticksPerBar, 0) << "started " << at << " ticks after the run before";
     const int64_t heard = kiv.pulsesSinceStart(), sent = ticksOfNewestRun();

@@ -164,7 +164,7 @@ TEST (AudioThread, BlocksAllocateNothingAndTakeNoLock)
                 head.info.setPpqPositionOfLastBarStart (std::floor (ppq / 3.5) * 3.5);
             }
             if (phase == 30 || phase == 140 || phase == 210)
-                p.restartRequest().ask(); // the KIV is to start again at the next bar
+                p.restartRequest().ask (phase != 140); // the KIV is to start again at the next bar
             p.setNonRealtime (phase >= 100 && phase < 120); // a bounce while playing
 
             if (phase >= 340 && phase < 350)

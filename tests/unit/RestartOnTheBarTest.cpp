@@ -66,7 +66,7 @@ struct RestartOnTheBar : ::testing::Test
     }
 
     /** Plays contiguous blocks from `from` to `to`, keeping every record with the beat
-        of the tick it precedes or is. */
+        it is due on (a Start with the tick it goes with). */
     std::vector<Heard> play (double from, double to, const Meter& meter = {}, bool playing = true)
     {
         std::vector<Heard> heard;
@@ -75,12 +75,9 @@ struct RestartOnTheBar : ::testing::Test
         {
             const double ppq = from + b * beatsPerBlock;
             p.hostClock().scheduleClock (position (ppq, playing, meter), block, now);
+            // Every record is due a block after its place in the block: its beat follows.
             for (const auto& e : takeClockEvents (p))
-            {
-                heard.push_back ({ e, nextTickPpq });
-                if (e.status == 0xF8)
-                    nextTickPpq += 1.0 / 24.0;
-            }
+                heard.push_back ({ e, ppq + (e.dueMs - now - blockMs) * bpm / 60000.0 });
         }
         return heard;
     }
@@ -98,7 +95,6 @@ struct RestartOnTheBar : ::testing::Test
 
     KIVRemoteProcessor p;
     double now = 1000.0;
-    double nextTickPpq = 0.0; // the song starts on beat 0, a tick
 };
 } // namespace
 
@@ -125,11 +121,10 @@ TEST_F (RestartOnTheBar, AStartAskedForGoesOnTheFirstTickOfTheNextBar)
         SCOPED_TRACE (c.what);
         p.hostClock().bypassed (now); // each case from a stopped clock
         takeClockEvents (p);
-        nextTickPpq = 0.0;
 
         const auto before = play (0.0, c.askedAt, c.meter);
         ASSERT_EQ (only (before, 0xFA).size(), 1u) << "the run's own Start";
-        restart().ask();
+        restart().ask (false); // offered to a silent KIV: it plays on until the bar
         EXPECT_TRUE (restart().pending());
 
         const auto after = play (c.askedAt, c.askedAt + 8.0, c.meter);
@@ -159,11 +154,10 @@ TEST_F (RestartOnTheBar, ALoopWhileAStartWaitsTakesTheLoopsFirstBar)
     // Asked for late in bar 1, the host loops back from beat 3.5 to beat 0 before the
     // bar ends: the loop's own start is the next bar line. The loop sends nothing itself.
     play (0.0, 3.0);
-    restart().ask();
+    restart().ask (false);
     const auto toLoopEnd = play (3.0, 3.5);
     EXPECT_TRUE (only (toLoopEnd, 0xFA).empty());
 
-    nextTickPpq = 0.0;
     const auto looped = play (0.0, 2.0);
     const auto starts = only (looped, 0xFA);
     ASSERT_EQ (starts.size(), 1u);
@@ -188,21 +182,41 @@ TEST_F (RestartOnTheBar, AStopOrABypassDropsTheRequestAndTheNextRunStartsOnce)
         SCOPED_TRACE (c.what);
         p.hostClock().bypassed (now);
         takeClockEvents (p);
-        nextTickPpq = 0.0;
         play (0.0, 2.0);
 
-        restart().ask();
+        restart().ask (true);
         c.stop (*this);
         EXPECT_FALSE (restart().pending()) << "a stopped clock has nothing to restart";
         takeClockEvents (p);
 
-        // Played again from beat 2.5: the run's own Start, and no second one at beat 4.
-        nextTickPpq = 2.5;
+        // Played again from beat 2.5: the run's own Start, and no second one at beat 4;
+        // its ticks all go out, held back by nothing.
         const auto again = play (2.5, 9.0);
         const auto starts = only (again, 0xFA);
         ASSERT_EQ (starts.size(), 1u);
         EXPECT_EQ (again.front().event.status, 0xFA);
+        EXPECT_EQ (only (again, 0xF8).size(), (size_t) std::lround ((9.0 - 2.5) * 24.0));
     }
+}
+
+TEST_F (RestartOnTheBar, AKivThatCanBeReachedAgainIsStoppedUntilTheBar)
+{
+    // The port to it opened again: it may run on from where the pulses it missed left
+    // it, out of step. It gets a Stop at once and no pulse until the bar, then the Start.
+    play (0.0, 1.25);
+    restart().ask (true);
+    const auto after = play (1.25, 8.0);
+
+    ASSERT_FALSE (after.empty());
+    EXPECT_EQ (after.front().event.status, 0xFC);
+    const auto starts = only (after, 0xFA);
+    ASSERT_EQ (starts.size(), 1u);
+    EXPECT_NEAR (starts[0].tickPpq, 4.0, 1e-9);
+    const auto ticks = only (after, 0xF8);
+    ASSERT_FALSE (ticks.empty());
+    EXPECT_NEAR (ticks.front().tickPpq, 4.0, 1e-9) << "no pulse between the Stop and the bar";
+    EXPECT_EQ (ticks.size(), 4u * 24u);
+    EXPECT_FALSE (restart().pending());
 }
 
 TEST (Rejoin, AsksForAStartWhenTheKivCanBeReachedAgainOrMayBeBack)
