@@ -78,6 +78,7 @@ public:
     SyncEngine& engine() noexcept { return sync; }
     Controller& controller() noexcept { return control; }
     ClockSettings& clockSettings() noexcept { return clock; }
+    RestartRequest& restartRequest() noexcept { return restart; }
 
 private:
     void beat();
@@ -99,9 +100,10 @@ private:
     UserSettingsFile defaults;
     Tracker trackerState;
     MidiLink midiLink { trackerState };
-    HostClock host { midiLink.clockFifo(), clock };
+    RestartRequest restart;
+    HostClock host { midiLink.clockFifo(), clock, restart };
     ProjectMailbox mailbox;
-    SyncEngine sync { params, midiLink, trackerState, clock, windowSize, host.published(), mailbox };
+    SyncEngine sync { params, midiLink, trackerState, clock, windowSize, host.published(), restart, mailbox };
     Controller control { params, sync, midiLink, trackerState, clock, windowSize, defaults, host.published() };
     EditWatch editWatch { *this };
     Heartbeat heartbeat { [this] { beat(); }, HeartbeatPace::busyMs };

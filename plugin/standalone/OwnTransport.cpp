@@ -21,7 +21,6 @@ double playableTempo (double bpm)
 constexpr double blockMs = TransportPlanner::blockUs / 1000.0;
 
 // Beside the planner's commands: a stop whose block is followed at once by a play.
-constexpr int restartCommand = 100;
 } // namespace
 
 OwnTransport::OwnTransport (KIVRemoteProcessor& processorToDrive, double tempoToStart)
@@ -69,7 +68,6 @@ void OwnTransport::command (TransportPlanner::Command c)
 void OwnTransport::play() { command (TransportPlanner::Command::Play); }
 void OwnTransport::stop() { command (TransportPlanner::Command::Stop); }
 void OwnTransport::togglePlaying() { playingOrArmed() ? stop() : play(); }
-void OwnTransport::restart() { pendingCommand.store (restartCommand); poke(); }
 
 void OwnTransport::setTempo (double bpm)
 {
@@ -132,16 +130,7 @@ void OwnTransport::run()
 
 TransportPlanner::Block OwnTransport::runBlock (double plannedMs) noexcept
 {
-    int asked = pendingCommand.exchange (0);
-    if (asked == restartCommand)
-    {
-        // This block stops the run; the next, at once, plays again (unless another
-        // command came meanwhile).
-        int none = 0;
-        pendingCommand.compare_exchange_strong (none, (int) TransportPlanner::Command::Play);
-        poked.store (true);
-        asked = (int) TransportPlanner::Command::Stop;
-    }
+    const int asked = pendingCommand.exchange (0);
     const auto command = (TransportPlanner::Command) asked;
     const double tempoRequest = pendingTempo.exchange (0.0);
 

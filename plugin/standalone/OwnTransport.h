@@ -52,8 +52,6 @@ public:
     void play();
     void stop();
     void togglePlaying();
-    /** Stop, then play again from the start (on the next bar line with Link peers). */
-    void restart();
     void setTempo (double bpm);
     /** A tap of TAP at `nowMs`; from the second tap on, the tempo follows the taps. */
     void tap (double nowMs);

@@ -103,6 +103,8 @@ juce::String statusWith (const FooterFacts& f, const juce::String& out, const ju
 
     if (f.pending > 0)
         line << separator << "SENDING " << f.pending;
+    else if (f.knobsLastHeard)
+        line << separator << "KNOBS AS LAST HEARD";
 
     return line;
 }

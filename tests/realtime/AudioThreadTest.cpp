@@ -3,8 +3,9 @@
 // transport thread, which is the app's audio thread: this binary replaces the global
 // allocation functions and the mutex and read-write lock entry points with versions
 // that count what a watched thread does, then plays the host through thousands of
-// blocks with starts, stops, loops, jumps, bypasses and offline renders, and runs the
-// clock thread with the sender flooding and the port being swapped under it.
+// blocks with starts, stops, loops, jumps, bypasses, offline renders and restarts on a
+// bar line asked for by the message thread, and runs the clock thread with the sender
+// flooding and the port being swapped under it.
 
 #include "core/PluginProcessor.h"
 #include "standalone/OwnTransport.h"
@@ -16,6 +17,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <mutex>
@@ -158,6 +160,13 @@ TEST (AudioThread, BlocksAllocateNothingAndTakeNoLock)
             if (phase == 250)
                 ppq += 3.0; // relocation
             head.set (ppq, 140.0, playing);
+            if (phase >= 200)
+            {
+                head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 7, 8 });
+                head.info.setPpqPositionOfLastBarStart (std::floor (ppq / 3.5) * 3.5);
+            }
+            if (phase == 30 || phase == 140 || phase == 210)
+                p.restartRequest().ask (phase != 140); // the KIV is to start again at the next bar
             p.setNonRealtime (phase >= 100 && phase < 120); // a bounce while playing
 
             if (phase >= 340 && phase < 350)
@@ -171,6 +180,7 @@ TEST (AudioThread, BlocksAllocateNothingAndTakeNoLock)
     }
 
     EXPECT_EQ (blocks, 4000);
+    EXPECT_FALSE (p.restartRequest().pending()) << "no request is left waiting";
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (locks, 0);
     p.setPlayHead (nullptr);

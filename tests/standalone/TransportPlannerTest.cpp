@@ -80,7 +80,8 @@ struct Transport
     TransportPlanner planner;
     kiv::ClockFifo fifo;
     kiv::ClockSettings settings;
-    kiv::HostClock clock { fifo, settings };
+    kiv::RestartRequest restart; // never asked here: the app's own Start is the planner's
+    kiv::HostClock clock { fifo, settings, restart };
     double nowMs = 1000.0;
     std::vector<TransportPlanner::Block> blocks;
     std::vector<ClockEvent> events;

@@ -19,7 +19,6 @@ public:
     void togglePlaying() override { own.togglePlaying(); }
     void setBpm (double bpm) override { own.setTempo (bpm); }
     double getBpm() const override { return own.tempo(); }
-    void restartFromTop() override { own.restart(); }
     void setSendsClock (bool) override {}
 
     kiv::standalone::OwnTransport& transport() { return own; }

@@ -1,4 +1,5 @@
 #include "DemoOptions.h"
+#include "DemoKeys.h"
 
 #include <algorithm>
 
@@ -55,18 +56,17 @@ Options parseOptions (const juce::StringArray& args)
         }
         else if (a == "--at")
         {
-            // SECONDS:KEY, the key one of the window's keys; "space" for the space bar.
+            // SECONDS:KEY, the key one of the window's keys or its name; "space" for the
+            // space bar.
             const auto given = hasValue ? args[++i] : juce::String();
             const auto when = given.upToFirstOccurrenceOf (":", false, false);
-            const auto what = given.fromFirstOccurrenceOf (":", false, false);
+            const auto* key = findKey (given.fromFirstOccurrenceOf (":", false, false));
             double seconds = 0.0;
-            const juce::juce_wchar key = what == "space" ? ' ' : what.length() == 1 ? what[0] : 0;
 
-            if (! given.contains (":") || ! readNumber (when, 0.0, 86400.0, seconds) || key == 0
-                || ! juce::String ("+-wkcoudejvr ").containsChar (key))
-                o.error = "--at needs SECONDS:KEY with a key of + - w k c o u d e j v r or space";
+            if (! given.contains (":") || ! readNumber (when, 0.0, 86400.0, seconds) || key == nullptr)
+                o.error = "--at needs SECONDS:KEY with KEY one of the keys below, or its name";
             else
-                o.keys.push_back ({ seconds * 1000.0, key });
+                o.keys.push_back ({ seconds * 1000.0, key->key });
         }
         else if (a == "--stopped")
             o.stopped = true;
@@ -117,21 +117,12 @@ juce::String usage()
            "  --check        exit 1 unless, at the end, the setup check is all good and the\n"
            "                 plug-in's playheads and knob values match the emulated KIV\n"
            "  --seed N       seed of the knob walk\n"
-           "  --at S:KEY     press a key (below, or space) S seconds after the start; may repeat,\n"
-           "                 for example --at 10:c --at 20:c to watch the own-clock warning come and go,\n"
-           "                 or --at 0:r to start with the KIV on another remote channel\n"
+           "  --at S:KEY     press a key (below, by its key or its name) S seconds after the start;\n"
+           "                 may repeat, for example --at 10:c --at 20:c to watch the own-clock\n"
+           "                 warning come and go, or --at 0:kiv-channel to start with the KIV on\n"
+           "                 another remote channel\n"
            "\n"
-           "Keys in the window:\n"
-           "  space  play / stop        + -  tempo up / down by 5 BPM\n"
-           "  w      knob walk on / off k    turn one knob now\n"
-           "  c      KIV on its own clock / back on the plug-in's clock\n"
-           "  o      KIV power off / on   u    unplug / plug in the KIV's MIDI interface\n"
-           "  d      row 1's next direction (Forward, Backward, Bounce, Bounce without repeat)\n"
-           "  e      row 1's next Euclidean pattern (8, 5, 3 hits, then every step)\n"
-           "  j      rows 1 and 2 chained / separate\n"
-           "  v      row 2's window 1-16 / 5-12\n"
-           "  r      KIV on another remote channel, playing its own rows / back on the plug-in's\n"
-           "         channel, and everything sent again\n"
-           "  q      quit\n";
+           "Keys in the window (key, name for --at, what it does):\n"
+        + keyHelp() + "  q      quit (also Esc; not for --at)\n";
 }
 } // namespace demo

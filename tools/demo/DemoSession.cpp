@@ -224,26 +224,11 @@ void DemoSession::timerCallback()
         nextTurnMs = now + knobTurnEveryMs;
     }
 
-    // A KIV that was off, unplugged or on its own clock waits for the next Start: restart
-    // the transport for the user once the plug-in can reach it again (after a replug,
-    // once its ports are open on the interface as plugged in now).
-    if (restartAfterSend && proc->link().pendingCount() == 0)
-    {
-        restartAfterSend = false;
-        if (host->isPlaying())
-            host->restartFromTop();
-    }
-
-    if (restartPending && device->powered() && device->plugged() && ! device->ownClock() && device->ports.portsOpen())
-    {
-        restartPending = false;
-        if (host->isPlaying())
-            host->restartFromTop();
-    }
 }
 
 bool DemoSession::pressKey (juce::juce_wchar key)
 {
+    // What each key does; demoKeys() lists them, with their names and help.
     switch (juce::CharacterFunctions::toLowerCase (key))
     {
         case ' ': togglePlay(); return true;
@@ -256,11 +241,15 @@ bool DemoSession::pressKey (juce::juce_wchar key)
         case 'c': toggleOwnClock(); return true;
         case 'o': togglePower(); return true;
         case 'u': togglePlugged(); return true;
+        case 'p': toggleSendPort(); return true;
+        case 'h': toggleHostClock(); return true;
+        case 'n': togglePluginChannel(); return true;
+        case 'r': toggleRemoteChannel(); return true;
         case 'd': nextDirection(); return true;
+        case 'x': toggleKeepDirection(); return true;
         case 'e': nextEuclid(); return true;
         case 'j': toggleChain(); return true;
         case 'v': toggleWindow(); return true;
-        case 'r': toggleRemoteChannel(); return true;
         default: return false;
     }
 }
@@ -269,25 +258,73 @@ void DemoSession::togglePlay() { host->togglePlaying(); }
 
 void DemoSession::changeTempo (double deltaBpm) { host->setBpm (host->getBpm() + deltaBpm); }
 
-void DemoSession::toggleOwnClock()
+// A KIV that was off, unplugged or on its own clock waits for a Start: the plug-in
+// gives it one on the next bar line once it can reach it again, with the transport
+// playing on as a musician's DAW would.
+void DemoSession::toggleOwnClock() { device->toggleOwnClock(); }
+
+void DemoSession::togglePower() { device->togglePower(); }
+
+void DemoSession::togglePlugged() { device->togglePlugged(); }
+
+// The settings page's choices, made where the musician makes them: in the page's
+// boxes and buttons while the editor is open, else through the same controller calls.
+void DemoSession::toggleSendPort()
 {
-    device->toggleOwnClock();
-    if (! device->ownClock())
-        restartPending = true;
+    const auto chosen = proc->controller().chosenOutput();
+    const juce::String next = chosen.isNotEmpty() ? juce::String() : sendPortBefore;
+    if (chosen.isNotEmpty())
+        sendPortBefore = chosen;
+
+    if (page != nullptr)
+    {
+        page->rescan();
+        if (page->pickSendPort (next.isEmpty() ? juce::String ("(none)") : next))
+            return;
+    }
+    proc->controller().chooseOutput (next);
 }
 
-void DemoSession::togglePower()
+void DemoSession::toggleHostClock()
 {
-    device->togglePower();
-    if (device->powered())
-        restartPending = true;
+    const auto next = proc->controller().clockSource() == kiv::ClockSource::Plugin ? kiv::ClockSource::Host
+                                                                                   : kiv::ClockSource::Plugin;
+    if (page != nullptr)
+        page->pickClockSource (next);
+    else
+        proc->controller().setClockSource (next);
 }
 
-void DemoSession::togglePlugged()
+void DemoSession::togglePluginChannel()
 {
-    device->togglePlugged();
-    if (device->plugged())
-        restartPending = true;
+    auto* channel = proc->parameters().remoteCh;
+    int next = pluginChannelBefore;
+    if (pluginChannelBefore == 0)
+    {
+        pluginChannelBefore = channel->get();
+        next = pluginChannelBefore > 1 ? pluginChannelBefore - 1 : 2;
+    }
+    else
+    {
+        pluginChannelBefore = 0;
+    }
+    // As the settings page's cell sets it: a host gesture, then the per-user default.
+    kiv::setPlainNotifying (channel, next);
+    proc->controller().saveAsDefaults();
+}
+
+void DemoSession::toggleKeepDirection()
+{
+    auto* mode = proc->parameters().rows[0].mode;
+    if (mode->getIndex() != kiv::KeepDirection)
+    {
+        directionBeforeKeep = mode->getIndex();
+        kiv::setPlainNotifying (mode, kiv::KeepDirection);
+    }
+    else
+    {
+        kiv::setPlainNotifying (mode, directionBeforeKeep);
+    }
 }
 
 // The musician's edits while the KIV plays, as the panel's controls would make them.
@@ -331,13 +368,9 @@ void DemoSession::toggleRemoteChannel()
 {
     const int pluginChannel = proc->parameters().remoteCh->get();
     device->toggleRemoteChannel (pluginChannel);
-    // The channels match again: as the musician would, send the KIV everything and
-    // start again from the top, so that its rows walk their new directions from a Start.
+    // The channels match again: as the musician would, send the KIV everything.
     if (device->listensOn (pluginChannel))
-    {
         proc->controller().sendAll();
-        restartAfterSend = true;
-    }
 }
 
 void DemoSession::readPlayheads (View& v)
@@ -408,6 +441,7 @@ View DemoSession::view()
 
     const auto sounds = kiv::eventNames();
     const auto& modes = kiv::directionNames();
+    const auto chain = device->kiv.chainRows();
 
     for (int r = 1; r <= 3; ++r)
     {
@@ -415,6 +449,7 @@ View DemoSession::view()
         const auto settings = device->kiv.row (r);
 
         row.row = r;
+        row.chained = std::find (chain.begin(), chain.end(), r) != chain.end();
         row.sound =
             juce::String::fromUTF8 (sounds[(size_t) juce::jlimit (0, (int) sounds.size() - 1, settings.sound)].c_str());
         row.direction = modes[(size_t) juce::jlimit (0, (int) modes.size() - 1, settings.direction)];

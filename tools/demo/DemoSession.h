@@ -54,7 +54,7 @@ public:
     /** The one status line under the window's editor. */
     juce::String statusLine() const;
 
-    /** One of the window's keys: space, + - w k c o u d e j v r; false for any other. */
+    /** One of the window's keys (DemoKeys.h); false for any other. */
     bool pressKey (juce::juce_wchar key);
 
     // What the keys do.
@@ -70,6 +70,10 @@ public:
     void toggleChain();
     void toggleWindow();
     void toggleRemoteChannel();
+    void toggleSendPort();
+    void toggleHostClock();
+    void togglePluginChannel();
+    void toggleKeepDirection();
 
     kiv::KIVRemoteProcessor& processor() { return *proc; }
     DemoDevice& kiv() { return *device; }
@@ -94,9 +98,10 @@ private:
     size_t nextKey = 0;
     bool walking = true;
     double nextTurnMs = 0.0;
-    bool restartPending = false;
-    bool restartAfterSend = false; ///< restart once what was sent has left the queue
     double allGoodSinceMs = 0.0;
+    juce::String sendPortBefore { DemoDevice::toKivPort }; ///< what the send port goes back to
+    int pluginChannelBefore = 0;          ///< the plug-in's remote channel before N, 0 while not moved
+    int directionBeforeKeep = kiv::Forward; ///< row 1's direction before X
 
     kiv::ui::Face* face = nullptr;
     kiv::ui::SettingsPage* page = nullptr;

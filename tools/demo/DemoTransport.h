@@ -23,8 +23,6 @@ public:
     virtual void togglePlaying() = 0;
     virtual void setBpm (double bpm) = 0;
     virtual double getBpm() const = 0;
-    /** Stop, back to the start and play again, as a user restarts the transport. */
-    virtual void restartFromTop() = 0;
     /** The transport's own MIDI clock to the KIV (a DAW's clock output); the app has none. */
     virtual void setSendsClock (bool on) = 0;
 };

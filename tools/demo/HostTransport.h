@@ -36,10 +36,6 @@ public:
     void setBpm (double newBpm) override;
     double getBpm() const override { return bpm.load(); }
 
-    /** Stop, back to the start and play again, as a user restarts the transport: the
-        next block is a stopped one at beat 0, the one after plays from there. */
-    void restartFromTop() override { restartRequested.store (true); }
-
     /** A DAW can be the KIV's clock itself (the plug-in's "DAW SENDS CLOCK"): set `out`
         before start() and the engine writes Start, 24 pulses a quarter note on its beat
         grid and Stop through it while setSendsClock is on, each at the block it falls
@@ -65,7 +61,6 @@ private:
     juce::AudioProcessor& proc;
     std::atomic<bool> playing { false };
     std::atomic<double> bpm { 120.0 };
-    std::atomic<bool> restartRequested { false };
     std::atomic<juce::int64> blocks { 0 };
     std::atomic<bool> sendsClock { false };
     ClockOut clockOut;
