@@ -22,7 +22,8 @@
 
 # The patches, applied in this order; each one mends one thing and says why in its header.
 set(KIV_JUCE_PATCHES
-  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/linux-message-thread.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/linux-message-thread.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-host-position.patch")
 
 # The formats whose wrapper includes juce_LinuxMessageThread.h.
 set(KIV_JUCE_PATCHED_FORMATS LV2 VST3 VST)
@@ -100,7 +101,7 @@ function(kiv_use_patched_plugin_client plugin)
   set(copy_root "${CMAKE_BINARY_DIR}/juce-patched")
   set(copy "${copy_root}/juce_audio_plugin_client")
   set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${KIV_JUCE_PATCHES} "${source}/utility/juce_LinuxMessageThread.h")
+    ${KIV_JUCE_PATCHES} "${source}/utility/juce_LinuxMessageThread.h" "${source}/LV2/juce_LV2_Client.cpp")
   _kiv_make_patched_plugin_client("${source}" "${copy}")
 
   foreach(format IN LISTS wrappers)

@@ -9,6 +9,18 @@
 #
 # "gui" runs jalv.gtk3 with the editor shown (on an Xvfb screen of its own) and saves a screenshot
 # of the whole screen as jalv-editor.png in the output folder.
+#
+# What the plug-in sends on the transport is counted where it arrives: a Start, clock at
+# the host's tempo, a Stop, and the settings of the full send at least 10 ms apart. The
+# device is one of:
+#   KIV_JALV_PRELOAD=<library>   the fake sequencer (tests/host/fake_sequencer), for a
+#                                machine without ALSA: preloaded into jalv, it shows one
+#                                device and logs what reaches it;
+#   KIV_JALV_DEVICE=<port name> and KIV_JALV_DEVICE_LOG=<file>   a real sequencer port and
+#                                the log its device writes (kiv-device --log), in the
+#                                system test's virtual machine.
+# Either log holds one line per message: "<ms> <hex bytes>". With neither, nothing is
+# counted.
 # Exits 77 (reported as skipped by CTest) when the host tools are not installed.
 set -u
 
@@ -37,7 +49,7 @@ fi
 
 mkdir -p "$out"
 work=$(mktemp -d)
-jackd_pid="" host_pid=""
+jackd_pid="" host_pid="" master_pid=""
 # Ends a process, and if it hasn't gone within 5 s, kills it: a JACK server stuck in
 # its own shutdown must not hold the test until CTest's timeout.
 stop() {
@@ -53,7 +65,9 @@ stop() {
 }
 cleanup() {
   exec 3>&- 2>/dev/null
+  exec 4>&- 2>/dev/null
   stop "$host_pid"
+  stop "$master_pid"
   stop "$jackd_pid"
   rm -rf "$work"
 }
@@ -80,17 +94,47 @@ if [ -z "$ready" ]; then
 fi
 echo "JACK server $JACK_DEFAULT_SERVER is up"
 
+# A timebase master, as a DAW on JACK would be: without one the transport has no bars and
+# beats, and jalv gives the plug-in no musical position or tempo at all (4/4 at 120 BPM).
+mkfifo "$work/master"
+timeout 120 jack_transport <"$work/master" >"$work/master.log" 2>&1 &
+master_pid=$!
+exec 4>"$work/master"
+echo master >&4
+
 # The plug-in's per-user settings go into the scratch folder, not the user's home.
 export HOME="$work/home"
 mkdir -p "$HOME"
 export LV2_PATH="$lv2dir"
+
+# The device the plug-in sends to, chosen as a user would have before: as the send and
+# listen port of the per-user settings a new instance starts from.
+device="" sent=""
+preload=()
+if [ -n "${KIV_JALV_PRELOAD:-}" ]; then
+  device="KIV clock counter" sent="$work/sent.log"
+  preload=(env LD_PRELOAD="$KIV_JALV_PRELOAD" KIV_FAKE_SEQ_LOG="$sent")
+elif [ -n "${KIV_JALV_DEVICE:-}" ]; then
+  device="$KIV_JALV_DEVICE" sent="${KIV_JALV_DEVICE_LOG:?KIV_JALV_DEVICE_LOG must name the log of the device}"
+fi
+if [ -n "$device" ]; then
+  mkdir -p "$HOME/KIV Remote"
+  : >"$sent"
+  cat >"$HOME/KIV Remote/KIV Remote.settings" <<SETTINGS
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="outPort" val="$device"/>
+  <VALUE name="inPort" val="$device"/>
+</PROPERTIES>
+SETTINGS
+fi
 
 # jalv's console reads commands from stdin and quits at its end: keep it open.
 mkfifo "$work/stdin"
 args=(-n kivcheck)
 [ "$mode" = gui ] && args+=(-s)
 echo "starting $host"
-"$host" "${args[@]}" "$uri" <"$work/stdin" >"$work/host.log" 2>&1 &
+"${preload[@]}" "$host" "${args[@]}" "$uri" <"$work/stdin" >"$work/host.log" 2>&1 &
 host_pid=$!
 exec 3>"$work/stdin"
 
@@ -138,9 +182,31 @@ if [ "$mode" = console ]; then
   [ "$rate" -lt 100 ] || fail "the idle host woke $rate times a second"
 fi
 
+# Lines of the device's log whose first byte is $1 (hex), from line $2 on.
+count_sent() { tail -n +"${2:-1}" "$sent" | awk -v b="$1" '$2 == b' | wc -l; }
+
+# The full send (Auto-send, 1.5 s after the instance starts) has reached the device, every
+# message at least 10 ms after the one before: faster, the KIV drops commands.
+if [ -n "$device" ]; then
+  awk '$2 < "f8" { if (n++ && $1 - last < 9.9) { printf "%.3f ms apart at line %d\n", $1 - last, NR; bad = 1 } last = $1 }
+       END { printf "%d settings messages\n", n; exit (bad || n < 40) }' "$sent" \
+    || fail "the settings did not reach $device, or not 10 ms apart"
+fi
+
+played_from=1
+[ -n "$device" ] && played_from=$(( $(wc -l <"$sent") + 1 ))
 transport play
 sleep 3
 kill -0 "$host_pid" 2>/dev/null || fail "$host ended while the transport rolled"
+
+# jalv's transport runs at 120 BPM: 48 clock bytes a second. A second's worth is plenty
+# to tell a clock from none (the LV2 wrapper once read no position from jalv and sent nothing).
+if [ -n "$device" ]; then
+  starts=$(count_sent fa "$played_from") clocks=$(count_sent f8 "$played_from")
+  echo "on the transport: $starts Start, $clocks clock bytes in 3 s"
+  [ "$starts" -ge 1 ] || fail "no Start reached $device"
+  [ "$clocks" -ge 48 ] || fail "only $clocks clock bytes reached $device in 3 s"
+fi
 
 if [ "$mode" = gui ]; then
   import -window root "$out/jalv-editor.png" || fail "no screenshot"
@@ -150,6 +216,10 @@ fi
 transport stop
 sleep 2
 kill -0 "$host_pid" 2>/dev/null || fail "$host ended after the transport stopped"
+if [ -n "$device" ]; then
+  [ "$(count_sent fc "$played_from")" -ge 1 ] || fail "no Stop reached $device"
+  echo "on the stop: a Stop"
+fi
 
 kill -INT "$host_pid"
 for _ in $(seq 1 50); do
