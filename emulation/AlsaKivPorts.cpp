@@ -2,6 +2,8 @@
 
 #if JUCE_LINUX
 
+ #include "emulation/SequencerEvents.h"
+
  #include <alsa/asoundlib.h>
  #include <poll.h>
  #include <pthread.h>
@@ -30,10 +32,6 @@ struct AlsaKivPorts::Connection
             snd_rawmidi_close (rawIn);
         if (rawOut != nullptr)
             snd_rawmidi_close (rawOut);
-        if (encoder != nullptr)
-            snd_midi_event_free (encoder);
-        if (decoder != nullptr)
-            snd_midi_event_free (decoder);
         if (wakeFd >= 0)
             close (wakeFd);
     }
@@ -88,9 +86,6 @@ struct AlsaKivPorts::Connection
             }
         }
 
-        if (snd_midi_event_new (256, &encoder) < 0 || snd_midi_event_new (256, &decoder) < 0)
-            return "out of memory";
-        snd_midi_event_no_status (decoder, 1);
         return {};
     }
 
@@ -126,9 +121,7 @@ struct AlsaKivPorts::Connection
             return;
         }
         snd_seq_event_t event;
-        snd_seq_ev_clear (&event);
-        snd_midi_event_reset_encode (encoder);
-        if (snd_midi_event_encode (encoder, data, size, &event) <= 0 || event.type == SND_SEQ_EVENT_NONE)
+        if (! sequencerEventOf (data, size, event))
             return;
         snd_seq_ev_set_source (&event, (unsigned char) outPort);
         snd_seq_ev_set_subs (&event);
@@ -139,8 +132,6 @@ struct AlsaKivPorts::Connection
     snd_seq_t* seq = nullptr;
     int inPort = -1, outPort = -1, queue = -1;
     double queueZeroMs = 0.0;
-    snd_midi_event_t* encoder = nullptr;
-    snd_midi_event_t* decoder = nullptr;
     snd_rawmidi_t* rawIn = nullptr;
     snd_rawmidi_t* rawOut = nullptr;
     int wakeFd = -1;
@@ -217,15 +208,14 @@ void AlsaKivPorts::read()
                 if (event->dest.port != c.inPort || snd_seq_ev_is_variable (event))
                     continue;
 
-                unsigned char message[16];
-                snd_midi_event_reset_decode (c.decoder);
-                const long size = snd_midi_event_decode (c.decoder, message, sizeof message, event);
-                if (size <= 0)
+                unsigned char message[3];
+                const int size = midiBytesOf (*event, message);
+                if (size == 0)
                     continue;
                 const double at = snd_seq_ev_is_real (event) ? c.queueZeroMs + queueMs (event->time.time) : nowMs();
                 if (onReceived)
-                    onReceived (message, (int) size, at);
-                kiv.receive (message, (int) size, at);
+                    onReceived (message, size, at);
+                kiv.receive (message, size, at);
             }
         }
         else

@@ -7,8 +7,11 @@
 // settings as it would from a real device.
 //
 // Only the calls the plug-in's own sequencer client makes are answered; libasound's MIDI
-// byte encoder and decoder are pure code and still come from the real library. Nothing
-// here is part of the plug-in.
+// byte encoder and decoder are pure code and still come from the real library. What an
+// event's bytes are is the emulated device's own reading (emulation/SequencerEvents).
+// Nothing here is part of the plug-in.
+
+#include "emulation/SequencerEvents.h"
 
 #include <alsa/asoundlib.h>
 
@@ -43,39 +46,10 @@ double nowMs()
     return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
 }
 
-/** The MIDI bytes of an event, as the device would have heard them. */
-int bytesOf (const snd_seq_event_t& e, unsigned char* out)
-{
-    const auto ch = (unsigned char) (e.data.note.channel & 0x0f);
-    switch (e.type)
-    {
-        case SND_SEQ_EVENT_CLOCK: out[0] = 0xf8; return 1;
-        case SND_SEQ_EVENT_START: out[0] = 0xfa; return 1;
-        case SND_SEQ_EVENT_CONTINUE: out[0] = 0xfb; return 1;
-        case SND_SEQ_EVENT_STOP: out[0] = 0xfc; return 1;
-        case SND_SEQ_EVENT_NOTEON:
-        case SND_SEQ_EVENT_NOTEOFF:
-            out[0] = (unsigned char) ((e.type == SND_SEQ_EVENT_NOTEON ? 0x90 : 0x80) | ch);
-            out[1] = e.data.note.note;
-            out[2] = e.data.note.velocity;
-            return 3;
-        case SND_SEQ_EVENT_CONTROLLER:
-            out[0] = (unsigned char) (0xb0 | (e.data.control.channel & 0x0f));
-            out[1] = (unsigned char) e.data.control.param;
-            out[2] = (unsigned char) e.data.control.value;
-            return 3;
-        case SND_SEQ_EVENT_PGMCHANGE:
-            out[0] = (unsigned char) (0xc0 | (e.data.control.channel & 0x0f));
-            out[1] = (unsigned char) e.data.control.value;
-            return 2;
-        default: return 0;
-    }
-}
-
 void logEvent (const snd_seq_event_t& e)
 {
     unsigned char bytes[4] {};
-    const int size = bytesOf (e, bytes);
+    const int size = kiv::emulation::midiBytesOf (e, bytes);
     if (logFd < 0 || size == 0)
         return;
     char line[64];
