@@ -181,6 +181,34 @@ void AlsaKivPorts::unplug()
     connection.reset();
 }
 
+AlsaKivPorts::RowPlaying AlsaKivPorts::playing (int row) const
+{
+    if (row < 1 || row > EmulatedKiv::numRows)
+        return {};
+    // The step after the count: a reader that sees the same count before and after has
+    // the step of that count.
+    RowPlaying p;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        p.walked = walks[row - 1].load (std::memory_order_acquire);
+        p.step = steps[row - 1].load (std::memory_order_acquire);
+        if (walks[row - 1].load (std::memory_order_acquire) == p.walked)
+            break;
+    }
+    return p;
+}
+
+void AlsaKivPorts::publishPlaying()
+{
+    for (int r = 1; r <= EmulatedKiv::numRows; ++r)
+    {
+        const auto play = kiv.play (r);
+        walks[r - 1].store (-1, std::memory_order_release);
+        steps[r - 1].store (play.playing ? play.currentStep : 0, std::memory_order_release);
+        walks[r - 1].store (play.stepsWalked, std::memory_order_release);
+    }
+}
+
 void AlsaKivPorts::read()
 {
     pthread_setname_np (pthread_self(), "KIV device");
@@ -216,6 +244,7 @@ void AlsaKivPorts::read()
                 if (onReceived)
                     onReceived (message, size, at);
                 kiv.receive (message, size, at);
+                publishPlaying();
             }
         }
         else
@@ -234,6 +263,7 @@ void AlsaKivPorts::read()
                 if (onReceived)
                     onReceived (message, size, at);
                 kiv.receive (message, size, at);
+                publishPlaying();
             }
         }
 
@@ -262,6 +292,8 @@ bool AlsaKivPorts::plug()
 }
 void AlsaKivPorts::unplug() {}
 void AlsaKivPorts::read() {}
+void AlsaKivPorts::publishPlaying() {}
+AlsaKivPorts::RowPlaying AlsaKivPorts::playing (int) const { return {}; }
 } // namespace kiv::emulation
 
 #endif

@@ -57,15 +57,29 @@ public:
 
     Received onReceived;
 
+    /** Where a row's playhead is, as the reader thread left it after the last message
+        it handed the device. Readable from any thread without taking the device's lock:
+        asking the device itself, often, holds it up, and its answers come late, which no
+        real KIV does for being looked at. */
+    struct RowPlaying
+    {
+        int step = 0;     ///< EmulatedKiv::RowPlay::currentStep while playing, else 0
+        int64_t walked = 0; ///< EmulatedKiv::RowPlay::stepsWalked
+    };
+    RowPlaying playing (int row) const;
+
     struct Connection;
 
 private:
     void read();
+    void publishPlaying(); // reader thread
 
     EmulatedKiv& kiv;
     const juce::String rawMidi;
     std::unique_ptr<Connection> connection;
     std::atomic<bool> quit { false };
+    std::atomic<int> steps[EmulatedKiv::numRows] {};
+    std::atomic<int64_t> walks[EmulatedKiv::numRows] {};
     std::thread reader;
     juce::String lastError;
 

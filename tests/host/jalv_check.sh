@@ -18,13 +18,16 @@
 #                                device and logs what reaches it;
 #   KIV_JALV_DEVICE=<port name> and KIV_JALV_DEVICE_LOG=<file>   a real sequencer port and
 #                                the log its device writes (kiv-device --log), in the
-#                                system test's virtual machine.
+#                                system test's virtual machine; KIV_JALV_LISTEN names the
+#                                port to listen on when it is another.
 # Either log holds one line per message: "<ms> <hex bytes>". With neither, nothing is
 # counted.
 # Exits 77 (reported as skipped by CTest) when the host tools are not installed.
 set -u
 
 mode=$1 lv2dir=$2 uri=$3 out=$4
+. "$(dirname "$0")/sent_log.sh"
+. "$(dirname "$0")/user_settings.sh"
 
 skip() { echo "SKIPPED: $1 (scripts/setup installs jalv, jackd2 and imagemagick)"; exit 77; }
 
@@ -117,16 +120,10 @@ if [ -n "${KIV_JALV_PRELOAD:-}" ]; then
 elif [ -n "${KIV_JALV_DEVICE:-}" ]; then
   device="$KIV_JALV_DEVICE" sent="${KIV_JALV_DEVICE_LOG:?KIV_JALV_DEVICE_LOG must name the log of the device}"
 fi
+listen="${KIV_JALV_LISTEN:-$device}"
 if [ -n "$device" ]; then
-  mkdir -p "$HOME/KIV Remote"
-  : >"$sent"
-  cat >"$HOME/KIV Remote/KIV Remote.settings" <<SETTINGS
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="outPort" val="$device"/>
-  <VALUE name="inPort" val="$device"/>
-</PROPERTIES>
-SETTINGS
+  [ -n "${KIV_JALV_PRELOAD:-}" ] && : >"$sent"
+  write_user_settings "$device" "$listen"
 fi
 
 # jalv's console reads commands from stdin and quits at its end: keep it open.
@@ -182,31 +179,16 @@ if [ "$mode" = console ]; then
   [ "$rate" -lt 100 ] || fail "the idle host woke $rate times a second"
 fi
 
-# Lines of the device's log whose first byte is $1 (hex), from line $2 on.
-count_sent() { tail -n +"${2:-1}" "$sent" | awk -v b="$1" '$2 == b' | wc -l; }
-
-# The full send (Auto-send, 1.5 s after the instance starts) has reached the device, every
-# message at least 10 ms after the one before: faster, the KIV drops commands.
+# The full send (Auto-send, 1.5 s after the instance starts) has reached the device.
 if [ -n "$device" ]; then
-  awk '$2 < "f8" { if (n++ && $1 - last < 9.9) { printf "%.3f ms apart at line %d\n", $1 - last, NR; bad = 1 } last = $1 }
-       END { printf "%d settings messages\n", n; exit (bad || n < 40) }' "$sent" \
-    || fail "the settings did not reach $device, or not 10 ms apart"
+  sent_settings_paced "$sent" || fail "the settings did not reach $device, or not 10 ms apart"
 fi
 
 played_from=1
-[ -n "$device" ] && played_from=$(( $(wc -l <"$sent") + 1 ))
+[ -n "$device" ] && played_from=$(sent_next_line "$sent")
 transport play
 sleep 3
 kill -0 "$host_pid" 2>/dev/null || fail "$host ended while the transport rolled"
-
-# jalv's transport runs at 120 BPM: 48 clock bytes a second. A second's worth is plenty
-# to tell a clock from none (the LV2 wrapper once read no position from jalv and sent nothing).
-if [ -n "$device" ]; then
-  starts=$(count_sent fa "$played_from") clocks=$(count_sent f8 "$played_from")
-  echo "on the transport: $starts Start, $clocks clock bytes in 3 s"
-  [ "$starts" -ge 1 ] || fail "no Start reached $device"
-  [ "$clocks" -ge 48 ] || fail "only $clocks clock bytes reached $device in 3 s"
-fi
 
 if [ "$mode" = gui ]; then
   import -window root "$out/jalv-editor.png" || fail "no screenshot"
@@ -216,9 +198,10 @@ fi
 transport stop
 sleep 2
 kill -0 "$host_pid" 2>/dev/null || fail "$host ended after the transport stopped"
+# jalv's transport runs at 120 BPM: 48 clock bytes a second. A second's worth is plenty
+# to tell a clock from none (the LV2 wrapper once read no position from jalv and sent nothing).
 if [ -n "$device" ]; then
-  [ "$(count_sent fc "$played_from")" -ge 1 ] || fail "no Stop reached $device"
-  echo "on the stop: a Stop"
+  sent_transport "$sent" 3 "$played_from" || fail "no Start, clock and Stop reached $device"
 fi
 
 kill -INT "$host_pid"
