@@ -2,6 +2,7 @@
 
 #if JUCE_LINUX
 
+ #include "emulation/EmulatedKivPorts.h"
  #include "emulation/SequencerEvents.h"
 
  #include <alsa/asoundlib.h>
@@ -113,7 +114,10 @@ struct AlsaKivPorts::Connection
         return fds;
     }
 
-    void send (const unsigned char* data, int size)
+    /** Sends one message that leaves the device's MIDI OUT at `nowMs`: on the
+        sequencer it is scheduled on the client's queue for the moment its last byte is
+        through the cable, after whatever the device sent before. */
+    void send (const unsigned char* data, int size, double nowMs)
     {
         if (rawOut != nullptr)
         {
@@ -123,15 +127,20 @@ struct AlsaKivPorts::Connection
         snd_seq_event_t event;
         if (! sequencerEventOf (data, size, event))
             return;
+        wireFreeAt = std::max (wireFreeAt, nowMs) + size * EmulatedKivPorts::wireMsPerByte;
+        const double at = std::max (0.0, wireFreeAt - queueZeroMs);
+        snd_seq_real_time_t when { (unsigned int) (at / 1000.0), 0 };
+        when.tv_nsec = (unsigned int) ((at - when.tv_sec * 1000.0) * 1.0e6);
         snd_seq_ev_set_source (&event, (unsigned char) outPort);
         snd_seq_ev_set_subs (&event);
-        snd_seq_ev_set_direct (&event);
+        snd_seq_ev_schedule_real (&event, queue, 0, &when);
         snd_seq_event_output_direct (seq, &event);
     }
 
     snd_seq_t* seq = nullptr;
     int inPort = -1, outPort = -1, queue = -1;
     double queueZeroMs = 0.0;
+    double wireFreeAt = 0.0; // when the cable back from the device is free; the reader thread's
     snd_rawmidi_t* rawIn = nullptr;
     snd_rawmidi_t* rawOut = nullptr;
     int wakeFd = -1;
@@ -139,9 +148,9 @@ struct AlsaKivPorts::Connection
 
 AlsaKivPorts::AlsaKivPorts (EmulatedKiv& device, juce::String rawMidiDevice) : kiv (device), rawMidi (std::move (rawMidiDevice))
 {
-    kiv.onSend = [this] (const unsigned char* data, int size, double) {
+    kiv.onSend = [this] (const unsigned char* data, int size, double nowMs) {
         if (connection != nullptr)
-            connection->send (data, size);
+            connection->send (data, size, nowMs);
     };
 }
 
@@ -243,7 +252,8 @@ void AlsaKivPorts::read()
                 const double at = snd_seq_ev_is_real (event) ? c.queueZeroMs + queueMs (event->time.time) : nowMs();
                 if (onReceived)
                     onReceived (message, size, at);
-                kiv.receive (message, size, at);
+                // The device hears a message once its bytes are through the cable.
+                kiv.receive (message, size, at + size * EmulatedKivPorts::wireMsPerByte);
                 publishPlaying();
             }
         }

@@ -27,7 +27,12 @@ namespace kiv::emulation
       the way the kernel removes a USB one; unplug() first, as nothing can hold the
       device open while it goes. Stamps are taken as the bytes are read.
 
-    What the device sends goes out at once (no DIN cable is modelled).
+    On its own ports the device is wired as through a DIN cable
+    (EmulatedKivPorts::wireMsPerByte a byte): it hears a message once its bytes are in,
+    and what it sends is scheduled on its queue for when its bytes are out, one message
+    after the other, so an answer reaches the plug-in a little over a millisecond after
+    the pulse, as from the hardware (the plug-in takes an answer sooner than a device can
+    react for one to the pulse before). Behind a raw device its answers go out at once.
 
     This is the emulation's own way to the sequencer, written apart from the plug-in's
     (plugin/midi/AlsaMidiService): a test over real ports compares two independent

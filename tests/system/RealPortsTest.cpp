@@ -65,13 +65,7 @@ TEST_F (RealPorts, TheListsShowTheSequencersPortsByNameAndPatchbaysShowKivRemote
 // The KIV on real ports, playing three rows at three step lengths: within two bars of
 // the Start the plug-in knows every row's step length and shows its playhead, and every
 // step's value once the step has played (the slowest row plays all sixteen in two bars).
-//
-// Not in the stage yet: under software emulation the input analysis learns a step
-// length of 1 for a row now and then (about one run in two, most often after other tests
-// ran in the process) and does not recover within fifteen seconds, where the same rows
-// over the virtual service, or this test alone, agree within 1.5 s. That is a fault of
-// the listening to find, not of the test; run it with --gtest_also_run_disabled_tests.
-TEST_F (RealPorts, DISABLED_TheListeningAgreesWithTheKivWithinTwoBars)
+TEST_F (RealPorts, TheListeningAgreesWithTheKivWithinTwoBars)
 {
     ASSERT_NO_FATAL_FAILURE (plugDevice());
     auto& p = addInstance();
