@@ -26,7 +26,8 @@
 set(KIV_JUCE_PATCHES
   "${CMAKE_CURRENT_LIST_DIR}/juce-patches/linux-message-thread.patch"
   "${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-parameters-as-control-ports.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-maintainer-links.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-maintainer-links.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-host-position.patch")
 
 # The formats whose wrappers the patches mend: those that include
 # juce_LinuxMessageThread.h. The Standalone is an app of the project's own

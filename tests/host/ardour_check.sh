@@ -15,6 +15,7 @@ set -u
 
 format=$1 bundle=$2 uri=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/user_settings.sh"
 
 skip() { echo "SKIPPED: $1 (scripts/setup installs ardour)"; exit 77; }
 command -v ardour7-lua >/dev/null 2>&1 || skip "ardour7-lua is not installed"
@@ -63,19 +64,7 @@ esac
 # The studio's defaults as the plug-in reads them when an instance is created. The first
 # session is made with one set; before it is loaded again they are changed, so ports and
 # clock settings that come back can only have come from the session.
-settings_dir="$HOME/.config/KIV Remote"
-write_defaults() {
-  mkdir -p "$settings_dir"
-  cat >"$settings_dir/KIV Remote.settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="outPort" val="$1"/>
-  <VALUE name="inPort" val="$2"/>
-  <VALUE name="clockSource" val="$3"/>
-  <VALUE name="clockOffset" val="$4"/>
-</PROPERTIES>
-XML
-}
+write_defaults() { write_user_settings "$1" "$2" "$3" "$4"; }
 write_defaults "Studio Out 3" "Studio In 3" 1 37
 
 export KIV_LUA_DIR="$here/ardour"

@@ -1,6 +1,7 @@
 #include "DemoSession.h"
 #include "AppTransport.h"
 #include "HostTransport.h"
+#include "ShowcaseSettings.h"
 
 #include "device/NameTables.h"
 #include "device/StepWindow.h"
@@ -28,12 +29,6 @@ constexpr double knobTurnEveryMs = 250.0;
 
 // The settings page counts data as arriving while the last message is this recent.
 
-int soundIndexOfController (int cc)
-{
-    const auto& list = kiv::ccList();
-    const auto it = std::find (list.begin(), list.end(), cc);
-    return FirstControllerSound + (it == list.end() ? 0 : (int) (it - list.begin()));
-}
 } // namespace
 
 DemoSession::DemoSession (const Options& o) : options (o), walking (o.walk)
@@ -88,16 +83,7 @@ void DemoSession::start()
 
     // The rows as a user would set them up in the editor; the full send that follows
     // the opening of the send port carries them to the KIV.
-    auto& r = proc->parameters().rows;
-    kiv::setPlain (r[0].event, 2); // notes over two octaves
-    kiv::setPlain (r[0].steps[11], 0);
-    kiv::setPlain (r[1].event, soundIndexOfController (74)); // filter cutoff
-    kiv::setPlain (r[1].mode, 3);                       // bounce
-    kiv::setPlain (r[2].event, 11);                          // pitch bend, up and down
-    kiv::setPlain (r[2].mode, 2);                       // backward
-    kiv::setPlain (r[2].first, 5);
-    kiv::setPlain (r[2].last, 12);
-    kiv::setPlain (r[2].steps[7], 0);
+    setUpShowcaseSettings (proc->parameters());
 
     startMs = juce::Time::getMillisecondCounterHiRes();
     nextTurnMs = startMs + pressPlayAt;
