@@ -19,8 +19,8 @@ constexpr size_t firstLookBytes = 8192;
 //   one-line writer dereferences a null line ending for some shapes (an element after
 //   text, holding elements of its own), which crashes every instance that opens the file;
 // - a value that begins with '<': JUCE hands each value to its XML reader when it saves
-//   and stores a document as an element inside the VALUE, the shape above, which the
-//   next instance opens. Such text never reached JUCE's reader through our guard either.
+//   and stores a document as an element inside the VALUE, the shape above, for the next
+//   instance to open; and that text reaches JUCE's reader without passing our guard.
 // Text inside a VALUE without elements is read as plain text, and is let through.
 bool isValueWeWrite (const juce::XmlElement& value)
 {
