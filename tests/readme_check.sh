@@ -37,7 +37,7 @@ for doc in README.md docs/development.md; do
       path=$(printf '%s' "$path" | sed 's/[.,;:)]*$//; s#/$##')
       echo "$path" | grep -qE '^(scripts|docs|tests|tools|cmake|plugin|emulation|fuzz|bench|build)/|^LICENSE$' || continue
       case "$path" in
-        *'<'*|*'*'*|*TARGET*|*FILE*|build/*.png) continue 2 ;; # a pattern, or something a tool writes
+        *'<'*|*'*'*|*TARGET*|*FILE*|build/*.png|build/install_manifest.txt) continue 2 ;; # a pattern, or what a tool or `cmake --install` writes
         build/*) where="$build/${path#build/}" ;;
         *) where="$src/$path" ;;
       esac
