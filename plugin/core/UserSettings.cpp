@@ -2,7 +2,7 @@
 // the ports and clock when it loads; this file only says how a new instance starts.
 
 #include "core/UserSettings.h"
-#include "core/ParseInt.h"
+#include "core/ParseNumber.h"
 #include "core/SettingsLocation.h"
 
 namespace kiv
@@ -48,7 +48,7 @@ UserSettings readUserSettings (const juce::PropertiesFile& file)
 {
     const UserSettings missing;
     UserSettings d;
-    d.cableCheck = file.getBoolValue ("cableCheck", missing.cableCheck);
+    d.cableCheck = storedInt (file, "cableCheck", missing.cableCheck ? 1 : 0) != 0;
     d.outPort = file.getValue ("outPort");
     d.inPort = file.getValue ("inPort");
     d.clockSource = clockSourceFromStored (storedInt (file, "clockSource", 0));

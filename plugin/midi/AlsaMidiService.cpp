@@ -62,7 +62,16 @@ bool parseIdentifier (const juce::String& identifier, Address& address)
     if (! client.containsOnly ("0123456789") || ! port.containsOnly ("0123456789"))
         return false;
 
-    address = { client.getIntValue(), port.getIntValue() };
+    // At most three digits each, so the value is worked out here, with no reader that
+    // could overflow on text from outside.
+    const auto digitsValue = [] (const juce::String& digits)
+    {
+        int value = 0;
+        for (auto c : digits)
+            value = value * 10 + (int) (c - '0');
+        return value;
+    };
+    address = { digitsValue (client), digitsValue (port) };
     return address.client > 0 && address.client < 256 && address.port >= 0 && address.port < 256;
 }
 

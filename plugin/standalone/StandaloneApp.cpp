@@ -1,6 +1,7 @@
 #include "standalone/StandaloneApp.h"
 
 #include "core/PluginProcessor.h"
+#include "core/ParseNumber.h"
 #include "core/SettingsLocation.h"
 
 // The plug-in's factory, defined with the processor, as every format wrapper finds it.
@@ -50,12 +51,14 @@ void StandaloneApp::open()
 
     auto* kivProcessor = dynamic_cast<KIVRemoteProcessor*> (processor.get());
     jassert (kivProcessor != nullptr);
-    const double tempo = settings != nullptr ? settings->getDoubleValue (tempoKey, 120.0) : 120.0;
+    // The file is the user's to damage: its numbers are read by our own parsers.
+    const auto storedTempo = settings != nullptr ? kiv::parseDouble (settings->getValue (tempoKey)) : std::nullopt;
+    const double tempo = storedTempo.value_or (120.0);
     transport = std::make_unique<OwnTransport> (*kivProcessor, tempo);
     if (settings != nullptr)
     {
-        transport->setLinkEnabled (settings->getBoolValue (linkKey, false));
-        transport->setStartStopSync (settings->getBoolValue (startStopKey, false));
+        transport->setLinkEnabled (kiv::parseLeadingInt (settings->getValue (linkKey)) != 0);
+        transport->setStartStopSync (kiv::parseLeadingInt (settings->getValue (startStopKey)) != 0);
     }
 
     auto content = std::make_unique<AppContent> (*processor, *transport);
@@ -66,8 +69,11 @@ void StandaloneApp::open()
     // Where it was last time, kept on the screen; else in the middle of the main display.
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     auto bounds = window->getBounds();
-    const int x = settings != nullptr ? settings->getIntValue (windowXKey, -100) : -100;
-    const int y = settings != nullptr ? settings->getIntValue (windowYKey, -100) : -100;
+    const auto stored = [&] (const char* key)
+    {
+        return settings != nullptr && settings->containsKey (key) ? kiv::parseLeadingInt (settings->getValue (key)) : -100;
+    };
+    const int x = stored (windowXKey), y = stored (windowYKey);
     if (x != -100 && y != -100)
     {
         const auto area = displays.getDisplayForRect (bounds.withPosition (x, y))->userArea;

@@ -26,6 +26,8 @@
 set -u
 
 mode=$1 lv2dir=$2 uri=$3 out=$4
+. "$(dirname "$0")/private_shm.sh"
+kiv_private_shm "$0" "$@"
 . "$(dirname "$0")/sent_log.sh"
 . "$(dirname "$0")/user_settings.sh"
 

@@ -28,6 +28,9 @@ if [ -z "${KIV_IN_NETNS:-}" ]; then
   KIV_IN_NETNS=1 exec "${ns[@]}" "$0" "$@"
 fi
 
+. "$(dirname "$0")/private_shm.sh"
+kiv_private_shm "$0" "$@"
+
 # Inside: loopback only, with multicast. Anything else here would be a way out.
 ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo \
   || { echo "FAILED: loopback multicast could not be set up in the namespace"; exit 1; }

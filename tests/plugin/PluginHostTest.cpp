@@ -198,6 +198,24 @@ TEST_P (HostedPlugin, ExactlyOurParametersInHostOrder)
     }
 }
 
+// A VST3 host hands the plug-in the text its user typed into a value field. JUCE's own
+// reading of it would wrap "4294967301" round to 5; the plug-in reads it as 16, the top
+// of the remote channel's range.
+TEST_P (HostedPlugin, TypedValuesAreReadWithoutWrapping)
+{
+    if (juce::String (format.label) != "VST3")
+        GTEST_SKIP() << "JUCE's LV2 host reads typed text itself; the plug-in never sees it";
+    juce::AudioProcessorParameter* remoteCh = nullptr;
+    for (auto* p : instance->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+            if (hosted->getParameterID() == format.hostId ("remote_ch"))
+                remoteCh = p;
+    ASSERT_NE (remoteCh, nullptr);
+    EXPECT_NEAR (remoteCh->getValueForText ("5"), 4.0f / 15.0f, 1e-4);
+    EXPECT_NEAR (remoteCh->getValueForText ("4294967301"), 1.0f, 1e-4);
+    EXPECT_NEAR (remoteCh->getValueForText ("-2147483648"), 0.0f, 1e-4);
+}
+
 TEST_P (HostedPlugin, SilentWhileTheTransportPlays)
 {
     FakeHostPlayHead head;

@@ -1,6 +1,8 @@
 #include "DemoOptions.h"
 #include "DemoKeys.h"
 
+#include "core/ParseNumber.h"
+
 #include <algorithm>
 
 namespace demo
@@ -12,10 +14,10 @@ bool readNumber (const juce::String& text, double low, double high, double& out)
     const auto trimmed = text.trim();
     if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789."))
         return false;
-    const double v = trimmed.getDoubleValue();
-    if (v < low || v > high)
+    const auto v = kiv::parseDouble (trimmed);
+    if (! v || *v < low || *v > high)
         return false;
-    out = v;
+    out = *v;
     return true;
 }
 } // namespace

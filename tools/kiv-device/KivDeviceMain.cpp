@@ -9,6 +9,7 @@
 //   kiv-device --remote-channel N   listens for settings on channel N (16 unless told)
 //   kiv-device --quiet              no line a second on what it plays
 
+#include "core/ParseNumber.h"
 #include "emulation/AlsaKivPorts.h"
 #include "emulation/EmulatedKiv.h"
 #include "emulation/ShowcaseRows.h"
@@ -48,11 +49,12 @@ Options parse (const juce::StringArray& args)
             o.raw = args[++i];
         else if (a == "--log" && hasValue)
             o.log = args[++i];
-        else if (a == "--seconds" && hasValue && args[i + 1].containsOnly ("0123456789."))
-            o.seconds = args[++i].getDoubleValue();
+        else if (a == "--seconds" && hasValue && kiv::parseDouble (args[i + 1]).value_or (-1.0) >= 0.0)
+            o.seconds = *kiv::parseDouble (args[++i]);
         else if (a == "--remote-channel" && hasValue && args[i + 1].containsOnly ("0123456789")
-                 && juce::isPositiveAndNotGreaterThan (args[i + 1].getIntValue(), 16) && args[i + 1].getIntValue() > 0)
-            o.remoteChannel = args[++i].getIntValue();
+                 && juce::isPositiveAndNotGreaterThan (kiv::parseLeadingInt (args[i + 1]), 16)
+                 && kiv::parseLeadingInt (args[i + 1]) > 0)
+            o.remoteChannel = kiv::parseLeadingInt (args[++i]);
         else
             o.error = "not understood: " + a;
     }
