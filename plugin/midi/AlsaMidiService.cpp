@@ -227,8 +227,9 @@ private:
 
     /** Whether an announcement may change what the port watch finds: another program's
         client or port came, went or was renamed, or a connection of ours was broken
-        (a patchbay, or the kernel as the device went). Our own ports opening and
-        closing are not news: the watch that opened them knows. */
+        (a patchbay, or the kernel as the device went). Our own ports opening are not
+        news: the watch that opened them knows. Closing one of ours ends its connection
+        and so counts, which costs one scan more that finds nothing new. */
     bool isNews (const snd_seq_event_t& event) const noexcept
     {
         switch (event.type)
@@ -307,7 +308,12 @@ private:
                 snd_seq_event_t* event = nullptr;
                 const int result = snd_seq_event_input (seq, &event);
                 if (result == -ENOSPC)
-                    continue; // the kernel's buffer overran and lost events; read on
+                {
+                    // The kernel's buffer overran and lost events, news of a device
+                    // among them perhaps: the port watch looks once more. Read on.
+                    announced.fetch_add (1, std::memory_order_release);
+                    continue;
+                }
                 if (result < 0 || event == nullptr)
                     break; // -EAGAIN: nothing more for now
                 deliver (*event);
