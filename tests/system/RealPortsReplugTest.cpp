@@ -76,9 +76,9 @@ TEST_P (RealReplug, TheKivHasItsSettingsWithinTwoSecondsAndStartsOnTheNextBar)
     const double kivStarted = firstStartFrom (reopened - tickMs);
 
     std::printf ("[ figures  ] %s (%d ms away), after it came back: port reopened %.0f ms, full send done %.0f ms, "
-                 "Start %.0f ms\n",
-                 GetParam().what, GetParam().awayMs, reopened - back, sent - back,
-                 kivStarted - back);
+                 "Start %.0f ms (%.1f ms off its bar line)\n",
+                 GetParam().what, GetParam().awayMs, reopened - back, sent - back, kivStarted - back,
+                 fromBarLineMs (kivStarted, songStart, bpm));
     EXPECT_LE (sent - back, 2000.0) << "the KIV had every setting only " << sent - back << " ms after it came back";
     EXPECT_EQ (deviceMismatch (p), "");
     EXPECT_EQ (p.link().status().outputName, interfacePort);

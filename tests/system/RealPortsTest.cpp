@@ -136,8 +136,9 @@ TEST_F (RealPorts, TwoInstancesOnOnePortAndOnlyOneSends)
     const double started = tickUntil ([&] { return firstStartFrom (handedOver - tickMs) > 0.0; }, (int) barMs + 2000);
     ASSERT_GT (started, 0.0) << "the second never started the KIV";
     const double kivStarted = firstStartFrom (handedOver - tickMs);
-    std::printf ("[ figures  ] hand-over: the second sends %.0f ms after the first let go, the KIV's Start %.0f ms after that\n",
-                 handedOver - letGo, kivStarted - handedOver);
+    std::printf ("[ figures  ] hand-over: the second sends %.0f ms after the first let go, the KIV's Start %.0f ms after "
+                 "that (%.1f ms off its bar line)\n",
+                 handedOver - letGo, kivStarted - handedOver, fromBarLineMs (kivStarted, secondSongStart, bpm));
     EXPECT_LT (std::abs (fromBarLineMs (kivStarted, secondSongStart, bpm)), tickMs)
         << "started " << fromBarLineMs (kivStarted, secondSongStart, bpm) << " ms off a bar line of the second's song";
     EXPECT_LE (kivStarted - handedOver, barMs + tickMs) << "not on the first bar line after the hand-over";
