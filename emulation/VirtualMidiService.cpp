@@ -67,6 +67,15 @@ struct VirtualMidiService::Core
 
     std::atomic<int> destroyedWhileSending { 0 };
 
+    // What the system would announce: plugs, unplugs and replugs.
+    std::atomic<bool> announces { true };
+    std::atomic<uint32_t> changes { 0 };
+    void announce()
+    {
+        if (announces.load())
+            changes.fetch_add (1, std::memory_order_release);
+    }
+
     // Moments until which a thread counts as held back (high-resolution ms).
     std::atomic<double> inputHeldUntil { 0.0 };
     std::atomic<double> writersHeldUntil { 0.0 };
@@ -108,6 +117,7 @@ struct VirtualMidiService::Core
         d->name = name;
         d->identifier = juce::String (isOutput ? "virtual-out-" : "virtual-in-") + juce::String (d->key);
         devices.push_back (d);
+        announce();
         return d->key;
     }
 
@@ -335,8 +345,11 @@ VirtualMidiService::DeviceKey VirtualMidiService::plugInput (const juce::String&
 void VirtualMidiService::unplug (DeviceKey device)
 {
     std::lock_guard<std::mutex> sl (core->lock);
-    if (auto d = core->find (device))
+    if (auto d = core->find (device); d != nullptr && d->plugged)
+    {
         d->plugged = false;
+        core->announce();
+    }
 }
 
 VirtualMidiService::DeviceKey VirtualMidiService::replugSameIdentifier (DeviceKey device)
@@ -357,6 +370,7 @@ VirtualMidiService::DeviceKey VirtualMidiService::replugSameIdentifier (DeviceKe
     fresh->emptyIdentifier = old->emptyIdentifier;
     // In the old one's place: the system lists it where it was.
     devices.insert (it + 1, fresh);
+    core->announce();
     return fresh->key;
 }
 
@@ -364,9 +378,16 @@ void VirtualMidiService::unplugAll (const juce::String& name)
 {
     std::lock_guard<std::mutex> sl (core->lock);
     for (auto& d : core->devices)
-        if (d->name == name)
+        if (d->name == name && d->plugged)
+        {
             d->plugged = false;
+            core->announce();
+        }
 }
+
+uint32_t VirtualMidiService::deviceChanges() const noexcept { return core->changes.load (std::memory_order_acquire); }
+
+void VirtualMidiService::setAnnounces (bool on) { core->announces = on; }
 
 void VirtualMidiService::setRefusesToOpen (DeviceKey device, bool refuses)
 {

@@ -17,7 +17,9 @@ namespace kiv::emulation
     ties it to an earlier one; replugSameIdentifier() plugs it back under its old
     identifier instead, as Linux gives a USB interface replugged between two scans its
     old sequencer client number. Either way ports opened on the old plug are dead.
-    Device lists come in plug order with duplicate names kept.
+    Device lists come in plug order with duplicate names kept. Every plug, unplug and
+    replug is announced (deviceChanges moves), as Linux's sequencer announces them,
+    unless setAnnounces (false) makes it a system that says nothing.
 
     Two hooks connect something on the far side of the ports (an emulated device):
 
@@ -64,6 +66,7 @@ public:
     std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) override;
     std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier,
                                               juce::MidiInputCallback* callback) override;
+    uint32_t deviceChanges() const noexcept override;
 
     //==============================================================================
     // Devices
@@ -78,6 +81,10 @@ public:
     DeviceKey replugSameIdentifier (DeviceKey device);
     /** Unplugs every device, input and output, with that name. */
     void unplugAll (const juce::String& name);
+    /** Whether plugs, unplugs and replugs from now on are announced (on at first): off,
+        the port watch finds them only at its interval scan, as on a system that says
+        nothing or after a missed announcement. */
+    void setAnnounces (bool on);
     /** The device stays listed but every open attempt fails. */
     void setRefusesToOpen (DeviceKey device, bool refuses);
     /** The device is listed with an empty identifier (then it can't be opened). */

@@ -13,11 +13,26 @@ void PortWatch::chooseOutput (const juce::String& name) { out = name; }
 
 void PortWatch::chooseInput (const juce::String& name) { in = name; }
 
+bool PortWatch::due (const DeviceLink& link, double now)
+{
+    // Every new piece of news puts the scan off until the burst it belongs to is over.
+    const uint32_t changes = link.deviceChanges();
+    if (changes != changesSeen)
+    {
+        changesSeen = changes;
+        newsWaiting = true;
+        newsSettledAt = now + settleMs;
+    }
+    return now >= nextScanAt || (newsWaiting && now >= newsSettledAt);
+}
+
 bool PortWatch::run (DeviceLink& link, double now)
 {
-    if (now < nextScanAt)
+    if (! due (link, now))
         return false;
 
+    // This scan sees everything announced until now; the interval starts again.
+    newsWaiting = false;
     nextScanAt = now + scanIntervalMs;
 
     bool reopened = false;

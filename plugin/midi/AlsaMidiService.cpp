@@ -102,11 +102,17 @@ public:
             snd_seq_set_client_name (opened, alsaClientName);
             ownId = snd_seq_client_id (opened);
             seq = opened;
+            listenForNews();
+            startInputThread();
         }
         return seq;
     }
 
     int id() const noexcept { return ownId; }
+
+    /** Moves whenever the sequencer announced a client or port of another program
+        coming, going or changing, or a connection of ours broken. */
+    uint32_t news() const noexcept { return announced.load (std::memory_order_acquire); }
 
     juce::Array<juce::MidiDeviceInfo> list (bool inputs)
     {
@@ -178,13 +184,8 @@ public:
 
     void addListener (int port, juce::MidiInputCallback* callback)
     {
-        {
-            const std::lock_guard<std::mutex> dl (dispatchLock);
-            listeners.push_back ({ port, callback, false });
-        }
-        const std::lock_guard<std::mutex> sl (lock);
-        if (! input.joinable())
-            startInputThread();
+        const std::lock_guard<std::mutex> dl (dispatchLock);
+        listeners.push_back ({ port, callback, false });
     }
 
     void setStarted (int port, bool started)
@@ -199,23 +200,54 @@ public:
 
     void removeListener (int port)
     {
-        bool last = false;
-        {
-            const std::lock_guard<std::mutex> dl (dispatchLock);
-            for (auto it = listeners.begin(); it != listeners.end(); ++it)
-                if (it->port == port)
-                {
-                    listeners.erase (it);
-                    break;
-                }
-            last = listeners.empty();
-        }
-        if (last)
-            stopInputThread();
+        const std::lock_guard<std::mutex> dl (dispatchLock);
+        for (auto it = listeners.begin(); it != listeners.end(); ++it)
+            if (it->port == port)
+            {
+                listeners.erase (it);
+                break;
+            }
     }
 
 private:
-    // Called with `lock` held.
+    /** Subscribes a port of ours to the sequencer's announcements: clients and ports
+        coming and going, connections made and broken. The input thread reads them
+        with the devices' input. Without them the port watch's interval scan still finds
+        every change, only later. Called with `lock` held. */
+    void listenForNews()
+    {
+        // Writable by us alone: nobody else may connect to it, and the lists, which
+        // offer only ports others may connect to, never show it.
+        const int port = snd_seq_create_simple_port (seq, "Announcements",
+                                                     SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT,
+                                                     SND_SEQ_PORT_TYPE_APPLICATION);
+        if (port >= 0 && snd_seq_connect_from (seq, port, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE) < 0)
+            snd_seq_delete_simple_port (seq, port);
+    }
+
+    /** Whether an announcement may change what the port watch finds: another program's
+        client or port came, went or was renamed, or a connection of ours was broken
+        (a patchbay, or the kernel as the device went). Our own ports opening are not
+        news: the watch that opened them knows. Closing one of ours ends its connection
+        and so counts, which costs one scan more that finds nothing new. */
+    bool isNews (const snd_seq_event_t& event) const noexcept
+    {
+        switch (event.type)
+        {
+            case SND_SEQ_EVENT_CLIENT_START:
+            case SND_SEQ_EVENT_CLIENT_EXIT:
+            case SND_SEQ_EVENT_CLIENT_CHANGE:
+            case SND_SEQ_EVENT_PORT_START:
+            case SND_SEQ_EVENT_PORT_EXIT:
+            case SND_SEQ_EVENT_PORT_CHANGE: return event.data.addr.client != ownId;
+            case SND_SEQ_EVENT_PORT_UNSUBSCRIBED:
+                return event.data.connect.sender.client == ownId || event.data.connect.dest.client == ownId;
+            default: return false;
+        }
+    }
+
+    // Called with `lock` held, once the client is open. The thread runs for as long
+    // as the client: it reads the announcements whether any input port is open or not.
     void startInputThread()
     {
         if (seq == nullptr)
@@ -276,7 +308,12 @@ private:
                 snd_seq_event_t* event = nullptr;
                 const int result = snd_seq_event_input (seq, &event);
                 if (result == -ENOSPC)
-                    continue; // the kernel's buffer overran and lost events; read on
+                {
+                    // The kernel's buffer overran and lost events, news of a device
+                    // among them perhaps: the port watch looks once more. Read on.
+                    announced.fetch_add (1, std::memory_order_release);
+                    continue;
+                }
                 if (result < 0 || event == nullptr)
                     break; // -EAGAIN: nothing more for now
                 deliver (*event);
@@ -286,6 +323,13 @@ private:
 
     void deliver (snd_seq_event_t& event)
     {
+        if (event.source.client == SND_SEQ_CLIENT_SYSTEM)
+        {
+            if (isNews (event))
+                announced.fetch_add (1, std::memory_order_release);
+            return;
+        }
+
         // System exclusive would need the heap on the way to the callback, and nothing
         // the plug-in listens for comes as one.
         if (event.type == SND_SEQ_EVENT_SYSEX || snd_seq_ev_is_variable (&event))
@@ -318,6 +362,7 @@ private:
     int wakeFd = -1;
     snd_midi_event_t* decoder = nullptr; // the input thread's
     std::atomic<bool> quit { false };
+    std::atomic<uint32_t> announced { 0 }; // written by the input thread only
     std::thread input;
 };
 
@@ -405,6 +450,7 @@ class AlsaMidiService final : public MidiService
 public:
     juce::Array<juce::MidiDeviceInfo> outputs() override { return client.list (false); }
     juce::Array<juce::MidiDeviceInfo> inputs() override { return client.list (true); }
+    uint32_t deviceChanges() const noexcept override { return client.news(); }
 
     std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) override
     {

@@ -16,7 +16,10 @@ namespace kiv
       interface stays plugged in;
     - the input thread sleeps until the device sends something or a port closes, where
       JUCE's wakes ten times a second while any input is open, stopped and silent;
-    - patchbays show our client as "KIV Remote", not "JUCE".
+    - patchbays show our client as "KIV Remote", not "JUCE";
+    - the sequencer's announcements of clients and ports coming and going reach the
+      port watch (deviceChanges), so a device plugged back is reopened at once, not at
+      the next scan.
 
     One sequencer client serves every instance of the plug-in in this process: each open
     port is a port of that client, connected to the device's port, so a patchbay shows
@@ -28,9 +31,10 @@ namespace kiv
     message thread). MidiOutputPort::sendNow is one non-blocking write on the calling
     thread (the link's clock thread): no lock, no allocation; a message the kernel has
     no room for is dropped. Input is read by one thread of the client's own
-    ("KIV MIDI input"), started with the first input port and stopped with the last,
-    which allocates nothing and delivers only short messages (channel, system common
-    and real-time; no system exclusive).
+    ("KIV MIDI input"), started with the client and kept as long: it sleeps in poll()
+    until a device sends or the sequencer announces something, allocates nothing,
+    delivers only short messages (channel, system common and real-time; no system
+    exclusive), and counts the announcements that matter to the port watch.
 */
 std::unique_ptr<MidiService> makeAlsaMidiService();
 

@@ -50,6 +50,11 @@ public:
         same identifier) that is listed now is another plug. */
     virtual bool outputVanished() const = 0;
     virtual bool inputVanished() const = 0;
+    /** A count that moves whenever the ports the user chose may have come, gone or come
+        free: the system announced a device or port coming or going, or another instance
+        of this process gave up a send port it held. Its value means nothing, only that
+        it moved (the port watch scans soon after). */
+    virtual uint32_t deviceChanges() const noexcept = 0;
     virtual double lastIncomingMs() const noexcept = 0;
     virtual LinkStatus status() const = 0;
 };

@@ -120,6 +120,12 @@ bool MidiLink::inputVanished() const
     return input != nullptr && ! input->connected();
 }
 
+uint32_t MidiLink::deviceChanges() const noexcept
+{
+    // Either count moving moves the sum: both only ever grow (and wrap alike).
+    return MidiService::get().deviceChanges() + OutputClaims::get().released();
+}
+
 void MidiLink::openOutput (const juce::String& name)
 {
     std::unique_ptr<MidiOutputPort> port;

@@ -76,6 +76,9 @@ public:
     juce::StringArray listInputs() const override { return inputNames(); }
     bool outputVanished() const override;
     bool inputVanished() const override;
+    /** The system's news of devices (MidiService::deviceChanges) and the send ports
+        other instances of this process gave up, in one count. */
+    uint32_t deviceChanges() const noexcept override;
 
     LinkStatus status() const override;
 

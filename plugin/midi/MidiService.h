@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <cstdint>
 #include <memory>
 
 namespace kiv
@@ -49,6 +50,16 @@ public:
     virtual std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) = 0;
     virtual std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier,
                                                       juce::MidiInputCallback* callback) = 0;
+
+    /** A count that moves whenever the system says that a device or port came, went or
+        changed, or that a connection of ours was broken; its value means nothing, only
+        that it moved. The port watch looks again soon after it moves instead of at its
+        next interval, so a device plugged back is reopened at once. The ports this
+        service opens itself do not move it. Any thread, without a lock.
+
+        A service that hears no such news keeps it at 0: the port watch's interval scan
+        finds every change there, only later. */
+    virtual uint32_t deviceChanges() const noexcept { return 0; }
 
     /** The service every link uses: the system's unless one was installed. */
     static MidiService& get();

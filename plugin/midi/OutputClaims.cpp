@@ -20,7 +20,17 @@ void OutputClaims::keepOnly (const void* owner, const juce::String& name)
 {
     const std::lock_guard<std::mutex> l (lock);
     for (auto it = owners.begin(); it != owners.end();)
-        it = (it->second == owner && it->first != name) ? owners.erase (it) : std::next (it);
+    {
+        if (it->second == owner && it->first != name)
+        {
+            it = owners.erase (it);
+            releases.fetch_add (1, std::memory_order_release);
+        }
+        else
+        {
+            it = std::next (it);
+        }
+    }
 }
 
 } // namespace kiv

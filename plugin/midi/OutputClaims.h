@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -33,8 +35,14 @@ public:
     /** Gives back every claim of `owner` except the one on `name` (empty: all of them). */
     void keepOnly (const void* owner, const juce::String& name);
 
+    /** How many claims have been given back so far: an instance waiting for a port
+        another holds looks again when this moves, rather than at its next scan. Any
+        thread, without the lock. */
+    uint32_t released() const noexcept { return releases.load (std::memory_order_acquire); }
+
 private:
     std::mutex lock;
     std::map<juce::String, const void*> owners;
+    std::atomic<uint32_t> releases { 0 };
 };
 } // namespace kiv

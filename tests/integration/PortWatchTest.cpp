@@ -28,8 +28,11 @@ protected:
 };
 } // namespace
 
+// On a system that says nothing of its devices (or whose news was missed), the scan
+// every two seconds finds every change.
 TEST_F (PortWatchTest, ClosesAnUnpluggedDeviceAndReopensItWhenItReturns)
 {
+    midi->setAnnounces (false);
     midi->plugOutput ("KIV");
     midi->plugInput ("KIV");
     auto& link = processor->link();
@@ -161,4 +164,48 @@ TEST_F (PortWatchTest, NoChosenNameIsNeverMissing)
     EXPECT_FALSE (processor->engine().portWatch().outMissing());
     EXPECT_FALSE (processor->engine().portWatch().inMissing());
     EXPECT_FALSE (processor->link().outputOpen());
+}
+
+// Where the system announces devices coming and going, the watch looks soon after the
+// news, once it has been quiet a moment: a replug announces the device and then each of
+// its ports, and a scan in the middle would find half a device. One scan serves a burst.
+TEST_F (PortWatchTest, ScansSoonAfterTheSystemAnnouncesADeviceOnceTheNewsIsQuiet)
+{
+    const auto settle = PortWatch::settleMs;
+    auto& engine = processor->engine();
+    auto& link = processor->link();
+    midi->plugOutput ("KIV");
+    midi->plugInput ("KIV");
+    engine.runPortWatch (0.0);
+    ASSERT_TRUE (link.outputOpen() && link.inputOpen());
+    engine.runPortWatch (500.0);
+    EXPECT_EQ (engine.portWatch().nextScanAtMs(), 2000.0) << "news the scan has seen asks for no other";
+
+    midi->unplugAll ("KIV");
+    engine.runPortWatch (500.0);
+    engine.runPortWatch (500.0 + settle - 1.0);
+    EXPECT_TRUE (link.outputOpen()) << "the news is not quiet yet";
+    engine.runPortWatch (500.0 + settle);
+    EXPECT_TRUE (engine.portWatch().outMissing());
+    EXPECT_FALSE (link.outputOpen() || link.inputOpen());
+
+    // Back as a burst: the output first, its input 60 ms later.
+    const auto out = midi->plugOutput ("KIV");
+    engine.runPortWatch (1000.0);
+    const auto in = midi->plugInput ("KIV");
+    engine.runPortWatch (1060.0);
+    engine.runPortWatch (1000.0 + settle);
+    EXPECT_FALSE (link.outputOpen()) << "the burst goes on: its last news came 40 ms ago";
+    engine.runPortWatch (1060.0 + settle);
+    EXPECT_TRUE (link.outputOpen() && link.inputOpen());
+    EXPECT_EQ (midi->openAttempts (out), 1);
+    EXPECT_EQ (midi->openAttempts (in), 1);
+    EXPECT_EQ (engine.portWatch().nextScanAtMs(), 1060.0 + settle + PortWatch::scanIntervalMs);
+
+    // The same identifiers again, as Linux gives a quick replug: only the news tells
+    // before the interval scan.
+    const auto again = midi->replugSameIdentifier (out);
+    engine.runPortWatch (1500.0);
+    engine.runPortWatch (1500.0 + settle);
+    EXPECT_EQ (midi->openPortCount (again), 1);
 }

@@ -137,10 +137,12 @@ TEST_F (TwoInstances, TheSecondTakesOverWhenTheFirstLetsGo)
         startBoth();
         ASSERT_FALSE (second->link().outputOpen());
 
+        // A port given up is news to the instance waiting for it: it looks soon after,
+        // not at its next interval scan.
         c.letGo();
-        second->engine().runPortWatch (1999.0);
-        EXPECT_FALSE (second->link().outputOpen()) << "not before its next scan";
-        second->engine().runPortWatch (2000.0);
+        second->engine().runPortWatch (500.0);
+        EXPECT_FALSE (second->link().outputOpen()) << "not before the news is quiet";
+        second->engine().runPortWatch (500.0 + PortWatch::settleMs);
         EXPECT_TRUE (second->link().outputOpen());
         EXPECT_EQ (midi->openPortCount (outDevice), 1);
         EXPECT_EQ (sendLine (*second).light, SetupLight::Good);

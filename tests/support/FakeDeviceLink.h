@@ -42,6 +42,7 @@ struct FakeDeviceLink final : DeviceLink
     bool inputOpen() const noexcept override { return inOpen; }
     bool outputVanished() const override { return outOpen && outVanished; }
     bool inputVanished() const override { return inOpen && inVanished; }
+    uint32_t deviceChanges() const noexcept override { return changes; }
     double lastIncomingMs() const noexcept override { return lastIncoming; }
     LinkStatus status() const override
     {
@@ -58,6 +59,7 @@ struct FakeDeviceLink final : DeviceLink
     juce::String outName, inName;
     bool outOpen = false, inOpen = false;
     bool outVanished = false, inVanished = false;
+    uint32_t changes = 0; ///< move it as the system's news of a device would
     double lastIncoming = 0.0;
 };
 } // namespace kiv::test

@@ -57,6 +57,7 @@ void RealTimeHost::run()
 
     double ppq = 0.0;
     int restartsSeen = restarts.load();
+    bool atBeat0 = false; // a play() whose first playing block has not come yet
     auto next = clock::now();
 
     while (! quit)
@@ -65,6 +66,7 @@ void RealTimeHost::run()
         {
             restartsSeen = r;
             ppq = 0.0;
+            atBeat0 = true;
         }
         if (const double to = jumpPpq.exchange (-1.0); to >= 0.0)
             ppq = to;
@@ -73,6 +75,11 @@ void RealTimeHost::run()
         const bool rendering = offline.load();
         const double bpm = tempo.load();
         head.set (ppq, bpm, isPlaying);
+        if (atBeat0 && isPlaying)
+        {
+            atBeat0 = false;
+            songStart = juce::Time::getMillisecondCounterHiRes();
+        }
         if (rendering != processor.isNonRealtime())
         {
             processor.setNonRealtime (rendering);

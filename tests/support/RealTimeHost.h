@@ -37,6 +37,10 @@ public:
 
     double blockMs() const { return blockSize * 1000.0 / sampleRate; }
 
+    /** When the block at beat 0 of the newest play() was called (high-resolution ms), 0
+        before: two hosts' songs lie this far apart, whatever each plug-in makes of it. */
+    double songStartMs() const { return songStart.load(); }
+
 private:
     void run();
 
@@ -50,6 +54,7 @@ private:
     std::atomic<double> tempo { 120.0 };
     std::atomic<int> restarts { 0 };
     std::atomic<double> jumpPpq { -1.0 };
+    std::atomic<double> songStart { 0.0 };
     std::atomic<bool> quit { false };
     std::thread thread;
 

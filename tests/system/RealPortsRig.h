@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -86,6 +87,21 @@ protected:
             if (r.atMs >= fromMs && r.atMs < toMs && (status == 0 || r.status == status))
                 out.push_back (r);
         return out;
+    }
+
+    /** When the KIV heard its first Start at or after `fromMs`; 0 when none came yet. */
+    double firstStartFrom (double fromMs)
+    {
+        const auto starts = realtimeBetween (fromMs, std::numeric_limits<double>::max(), 0xFA);
+        return starts.empty() ? 0.0 : starts.front().atMs;
+    }
+
+    /** How far `atMs` lies from the nearest bar line of a song in 4/4 at `bpm` whose beat
+        0 the KIV heard at `beat0Ms`, either way, in ms. The two moments come the same way
+        to the KIV, so the delays on the way cancel. */
+    static double fromBarLineMs (double atMs, double beat0Ms, double bpm)
+    {
+        return std::remainder (atMs - beat0Ms, 4.0 * 60000.0 / bpm);
     }
 
     KIVRemoteProcessor& addInstance()

@@ -94,7 +94,8 @@ TEST_F (RealPorts, TheListeningAgreesWithTheKivWithinTwoBars)
 
 // A duplicated track: both instances pick the KIV's send port. Only the first sends, so
 // the KIV gets one clock, not two; when the first closes the port, the second takes it
-// over by itself.
+// over by itself, and starts the KIV on the next bar line of its song: the KIV missed
+// nothing of the song but the pulses since the first let go.
 TEST_F (RealPorts, TwoInstancesOnOnePortAndOnlyOneSends)
 {
     ASSERT_NO_FATAL_FAILURE (plugDevice());
@@ -110,24 +111,41 @@ TEST_F (RealPorts, TwoInstancesOnOnePortAndOnlyOneSends)
     EXPECT_FALSE (second.link().outputOpen());
     EXPECT_TRUE (second.link().status().outputBusy);
 
-    host (0).play (120.0);
-    host (1).play (120.0);
+    constexpr double bpm = 120.0, barMs = 4 * 60000.0 / bpm, tickMs = 60000.0 / (bpm * 24);
+    const double played = now();
+    host (0).play (bpm);
+    host (1).play (bpm);
     tickFor (1000);
     const double from = now();
     tickFor (2000);
     const auto both = clocksBetween (from, now());
     std::printf ("[ figures  ] two instances playing at 120 BPM: %.0f clock bytes in 2 s\n", both);
     EXPECT_NEAR (both, 96.0, 12.0) << "one clock at 120 BPM is 48 bytes a second";
+    // The song's beat 0 as the KIV heard it from the first; the second's song lies as far
+    // from the first's as their hosts' blocks at beat 0.
+    const double firstSongStart = firstStartFrom (played);
+    ASSERT_GT (firstSongStart, 0.0) << "the KIV heard no Start when the song began";
+    const double secondSongStart = firstSongStart + host (1).songStartMs() - host (0).songStartMs();
 
-    // The first gives the port up: within two seconds the second sends.
+    // The first gives the port up: the second takes it over.
     first.engine().portWatch().chooseOutput ({});
     first.link().closeOutput();
+    const double letGo = now();
     const double handedOver = tickUntil ([&] { return second.link().outputOpen(); }, 4000);
     ASSERT_GT (handedOver, 0.0);
-    tickFor (1000);
-    const double from2 = now();
-    tickFor (1000);
-    EXPECT_NEAR (clocksBetween (from2, now()), 48.0, 8.0);
+    const double started = tickUntil ([&] { return firstStartFrom (handedOver - tickMs) > 0.0; }, (int) barMs + 2000);
+    ASSERT_GT (started, 0.0) << "the second never started the KIV";
+    const double kivStarted = firstStartFrom (handedOver - tickMs);
+    std::printf ("[ figures  ] hand-over: the second sends %.0f ms after the first let go, the KIV's Start %.0f ms after "
+                 "that (%.1f ms off its bar line)\n",
+                 handedOver - letGo, kivStarted - handedOver, fromBarLineMs (kivStarted, secondSongStart, bpm));
+    EXPECT_LT (std::abs (fromBarLineMs (kivStarted, secondSongStart, bpm)), tickMs)
+        << "started " << fromBarLineMs (kivStarted, secondSongStart, bpm) << " ms off a bar line of the second's song";
+    EXPECT_LE (kivStarted - handedOver, barMs + tickMs) << "not on the first bar line after the hand-over";
+
+    // From then on one clock: the second's alone.
+    tickUntil ([&] { return now() >= kivStarted + 1500.0; }, 4000);
+    EXPECT_NEAR (clocksBetween (kivStarted + 500.0, kivStarted + 1500.0), 48.0, 4.0);
 }
 
 // Stopped, with both ports open on real devices and nothing arriving, an instance's
