@@ -138,6 +138,7 @@ void SyncEngine::tick (double now)
     runPortWatch (now);
     cableCheckTick (now);
     remoteCheckTick (now);
+    watchEvidence();
     publishExtras();
 }
 

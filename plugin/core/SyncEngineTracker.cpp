@@ -15,7 +15,7 @@ TrackerConfig SyncEngine::currentTrackerConfig() const
         const auto& r = params.rows[i];
         c.first[i] = r.first->get();
         c.last[i] = r.last->get();
-        c.mode[i] = trackedDirection (r.mode->getIndex());
+        c.mode[i] = r.mode->getIndex(); // "Keep KIV setting" stays 0: the listening learns the direction
         c.chan[i] = r.chan->get();
         c.event[i] = r.event->getIndex();
         c.on[i] = r.on->get();
@@ -45,6 +45,14 @@ void SyncEngine::pushTrackerConfig()
 
     lastPushed = c;
     havePushed = true;
+}
+
+void SyncEngine::watchEvidence()
+{
+    const EvidenceBasis now { clock.source.load(), link.outputOpen(), link.inputOpen(), remote.settingsIgnored() };
+    if (now != evidence)
+        tracker.rows.endEvidence();
+    evidence = now;
 }
 
 std::array<GapRow, 3> SyncEngine::gapRows() const

@@ -237,7 +237,8 @@ protected:
             std::array<int, 3> device {}, plugin {};
             for (int r = 1; r <= 3; ++r)
             {
-                device[(size_t) r - 1] = kiv.play (r).currentStep;
+                const auto play = kiv.play (r);
+                device[(size_t) r - 1] = play.playing ? play.currentStep : 0;
                 plugin[(size_t) r - 1] = t.playheadStep (r - 1);
             }
             kiv::ClockStamp newest;
