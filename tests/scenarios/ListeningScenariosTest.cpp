@@ -298,7 +298,11 @@ const std::vector<Scenario>& scenarios()
               auto row = anyRow (s, 1);
               row.first = pick (s.rng, 1, 8);
               row.last = pick (s.rng, 10, 16);
-              row.steps[(size_t) pick (s.rng, row.first, row.last) - 1] = false;
+              // Not the middle step: a window played the other way round mutes it alike.
+              int muted = pick (s.rng, row.first, row.last);
+              while (2 * muted == row.first + row.last)
+                  muted = pick (s.rng, row.first, row.last);
+              row.steps[(size_t) muted - 1] = false;
               s.onlyRow (row);
               s.config.mode[0] = KeepDirection;
           } },
@@ -369,6 +373,19 @@ TEST (ListeningScenarios, NoRunEndsWithThePanelShowingAnotherStepThanTheKiv)
                         std::printf (" %d/%d", (int) std::lround (heard.value[(size_t) st - 1] * 127.0f), sim.kiv.knob (r, st));
                     std::printf ("\n");
                 }
+#if ! KIV_OLD_LISTENING
+            if (sim.verbose)
+                for (int slot = 0; slot < 4; ++slot)
+                    if (const auto* w = sim.analysis->listening().slot (slot).shown())
+                    {
+                        std::printf ("slot %d shown walk knows:", slot);
+                        for (int r = 0; r < 3; ++r)
+                            for (int st = 0; st < 16; ++st)
+                                if (w->bytes[(size_t) r][(size_t) st] >= 0)
+                                    std::printf (" r%ds%d=%d", r + 1, st + 1, w->bytes[(size_t) r][(size_t) st] & 0x7F);
+                        std::printf ("\n");
+                    }
+#endif
             bars.push_back (outcome.barsToAgree);
             if (outcome.endsWrong)
             {

@@ -3,6 +3,7 @@
 #include "device/Chain.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -158,7 +159,16 @@ void ListeningSimulation::deliverUntil (double ms)
         if (at > ms)
             return;
         inputAtMs = at + 0.002;
+        const auto from = std::chrono::steady_clock::now();
+        if (analysing)
+            analysing (true);
         analysis->analyse (d.bytes.data(), (int) d.bytes.size(), inputAtMs);
+        if (analysing)
+            analysing (false);
+        if (answerCostsNs != nullptr)
+            answerCostsNs->push_back ((double) std::chrono::duration_cast<std::chrono::nanoseconds> (
+                                          std::chrono::steady_clock::now() - from)
+                                          .count());
 #if ! KIV_OLD_LISTENING
         if (verbose)
         {

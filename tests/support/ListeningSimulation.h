@@ -42,6 +42,11 @@ public:
     double holdFromMs = 20.0, holdToMs = 60.0;          ///< for this long
     double knobTurnsPerBar = 0.0;
     bool verbose = false; ///< prints every answer and disagreement
+    /** When set, the time each answer took the input analysis, in ns (reserve it first:
+        timing must not allocate between answers). */
+    std::vector<double>* answerCostsNs = nullptr;
+    /** Called with true just before the input analysis takes an answer, false after. */
+    std::function<void (bool)> analysing;
 
     /** Sets row r (1..3) alike on the device and in the plug-in's settings. */
     void setRow (int r, const Kiv::RowSettings& row);

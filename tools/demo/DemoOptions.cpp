@@ -63,8 +63,8 @@ Options parseOptions (const juce::StringArray& args)
             const juce::juce_wchar key = what == "space" ? ' ' : what.length() == 1 ? what[0] : 0;
 
             if (! given.contains (":") || ! readNumber (when, 0.0, 86400.0, seconds) || key == 0
-                || ! juce::String ("+-wkcoudejvr ").containsChar (key))
-                o.error = "--at needs SECONDS:KEY with a key of + - w k c o u d e j v r or space";
+                || ! juce::String ("+-wkcoudejvri ").containsChar (key))
+                o.error = "--at needs SECONDS:KEY with a key of + - w k c o u d e j v r i or space";
             else
                 o.keys.push_back ({ seconds * 1000.0, key });
         }
@@ -128,6 +128,7 @@ juce::String usage()
            "  v      row 2's window 1-16 / 5-12\n"
            "  r      KIV on another remote channel, playing its own rows / back on the plug-in's\n"
            "         channel, and everything sent again\n"
+           "  i      a busy machine: the plug-in's MIDI input thread held 20-60 ms every 1-2 s / not\n"
            "  q      quit\n";
 }
 } // namespace demo

@@ -158,6 +158,12 @@ void DemoSession::timerCallback()
 
     keepHostClock();
 
+    if (busy && now >= nextHoldMs)
+    {
+        service.holdInputThread (20.0 + 40.0 * holds.nextDouble());
+        nextHoldMs = now + 1000.0 + 1000.0 * holds.nextDouble();
+    }
+
     if (scriptStep == 0 && t >= pickSendPortAt)
     {
         pickPort (true);
@@ -237,6 +243,7 @@ bool DemoSession::pressKey (juce::juce_wchar key)
         case 'j': toggleChain(); return true;
         case 'v': toggleWindow(); return true;
         case 'r': toggleRemoteChannel(); return true;
+        case 'i': toggleBusyMachine(); return true;
         default: return false;
     }
 }
@@ -314,6 +321,12 @@ void DemoSession::toggleRemoteChannel()
         proc->controller().sendAll();
         restartAfterSend = true;
     }
+}
+
+void DemoSession::toggleBusyMachine()
+{
+    busy = ! busy;
+    nextHoldMs = juce::Time::getMillisecondCounterHiRes();
 }
 
 void DemoSession::readPlayheads (View& v)
@@ -426,7 +439,8 @@ juce::String DemoSession::statusLine() const
       << ", "
       << (device->ownClock() ? "OWN CLOCK " + juce::String (DemoDevice::ownClockBpm, 0) + " BPM"
                              : "FOLLOWS THE PLUG-IN")
-      << ", REMOTE CH " << device->kiv.remoteChannel() << "    KNOB WALK " << (walking ? "ON" : "OFF");
+      << ", REMOTE CH " << device->kiv.remoteChannel() << "    KNOB WALK " << (walking ? "ON" : "OFF")
+      << (busy ? "    BUSY MACHINE" : "");
     return s;
 }
 } // namespace demo

@@ -47,7 +47,7 @@ public:
     /** The one status line under the window's editor. */
     juce::String statusLine() const;
 
-    /** One of the window's keys: space, + - w k c o u d e j v r; false for any other. */
+    /** One of the window's keys: space, + - w k c o u d e j v r i; false for any other. */
     bool pressKey (juce::juce_wchar key);
 
     // What the keys do.
@@ -63,6 +63,9 @@ public:
     void toggleChain();
     void toggleWindow();
     void toggleRemoteChannel();
+    /** A busy machine: the MIDI input thread held back 20 to 60 ms every 1 to 2 s, and
+        what arrives meanwhile delivered at once, until pressed again. */
+    void toggleBusyMachine();
 
     kiv::KIVRemoteProcessor& processor() { return *proc; }
     DemoDevice& kiv() { return *device; }
@@ -85,6 +88,9 @@ private:
     int scriptStep = 0;
     size_t nextKey = 0;
     bool walking = true;
+    bool busy = false;
+    double nextHoldMs = 0.0;
+    juce::Random holds { 20260104 };
     double nextTurnMs = 0.0;
     bool restartPending = false;
     bool restartAfterSend = false; ///< restart once what was sent has left the queue

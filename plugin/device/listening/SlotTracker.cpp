@@ -27,9 +27,9 @@ constexpr int64_t mutesOnTheirWay = 24;
 // Steps looked back over for answers that never came, and candidates a round replays
 // over the kept answers on each answer (and looks at, before replaying).
 constexpr int64_t stepsLooked = 64;
-constexpr int replaysPerAnswer = 12, looksPerAnswer = 256;
+constexpr int replaysPerAnswer = 8, looksPerAnswer = 256;
 // Answers between two rounds of candidates when nothing surprising happens.
-constexpr int answersBetweenRounds = 16;
+constexpr int answersBetweenRounds = 64;
 
 // An answer's bytes name one of 128 values when nothing says which step it was.
 const double lnAnyBytes = -std::log (128.0);
