@@ -97,9 +97,10 @@ int Tracker::playheadStep (int a) const
 
         // Settings the input thread has not taken yet reach the device at the first step
         // boundary after they were pushed: until then it plays the walk it had.
+        // Left to the KIV, a direction is the one it plays already.
         auto edited = WalkShape::of (config, slot);
         if (edited.direction == KeepDirection)
-            edited = edited.withDirection (p.direction);
+            edited = edited.withDirection (walk.direction);
         if (pushed.run == ring.run() && served.slotOf (a) == slot && ! edited.sameWalk (walk))
         {
             const int64_t first = pushed.afterTick < p.anchor ? 0 : (pushed.afterTick - p.anchor) / p.period + 1;

@@ -1,4 +1,5 @@
 #include "support/ListeningSimulation.h"
+#include "support/PanelAgreement.h"
 
 #include "device/Chain.h"
 
@@ -16,25 +17,6 @@ double between (std::mt19937& rng, double from, double to)
     return from + (to - from) * std::uniform_real_distribution<double> (0.0, 1.0) (rng);
 }
 
-/** How far a knob read back from what the device plays may be off: notes carry it in 12
-    semitones an octave, a bend in 14 bits. */
-int tolerance (int sound)
-{
-    if (sound >= 1 && sound <= 10)
-        return (int) std::ceil (127.0 / (24.0 * (sound <= 5 ? sound : sound - 5)));
-    return sound >= 11 && sound <= 13 ? 1 : 0;
-}
-
-/** The knob as the panel shows it, 0..127: a bend up or down only shows the bend, which
-    starts from the middle. */
-int shownKnob (int sound, int knob)
-{
-    if (sound == 12)
-        return (int) std::lround ((8192.0 + std::lround (knob * 8191.0 / 127.0)) / 16383.0 * 127.0);
-    if (sound == 13)
-        return (int) std::lround ((8192.0 - std::lround (knob * 8192.0 / 127.0)) / 16383.0 * 127.0);
-    return knob;
-}
 } // namespace
 
 ListeningSimulation::ListeningSimulation (uint32_t seed) : rng (seed)
@@ -253,7 +235,7 @@ std::string ListeningSimulation::knobDisagreement()
                 continue;
             const float v = heard.value[(size_t) s - 1];
             const int knob = shownKnob (row.sound, kiv.knob (r, s));
-            if (v < 0.0f || std::abs ((int) std::lround (v * 127.0f) - knob) > tolerance (row.sound))
+            if (v < 0.0f || std::abs ((int) std::lround (v * 127.0f) - knob) > knobTolerance (row.sound))
                 return "row " + std::to_string (r) + " step " + std::to_string (s) + " shows "
                     + (v < 0.0f ? std::string ("nothing") : std::to_string (std::lround (v * 127.0f)))
                     + ", the knob is at " + std::to_string (knob);

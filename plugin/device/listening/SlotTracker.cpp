@@ -147,17 +147,20 @@ bool SlotTracker::add (const Walk& w)
 
 void SlotTracker::clear()
 {
-    count = keptCount = 0;
+    count = 0;
+    forgetKept (false);
     shownId = 0;
     isLearned = false;
     round.active = false;
-    inherit = false;
+    reopened = false;
 }
 
 void SlotTracker::startRun()
 {
     clear();
     heardInRun = 0;
+    for (auto& row : knownBefore)
+        row.fill (-1);
     mutesChangedAfter = -1;
     // The device starts every walk at its first step, on the first pulse after our Start.
     const double unusual = std::log (prob.unusualLength);
@@ -196,12 +199,10 @@ void SlotTracker::endEvidence()
     for (int i = 0; i < count; ++i)
         beam[(size_t) i].score = std::max (beam[(size_t) i].score, top + lnSlip);
     if (const auto* s = shown())
-    {
         knownBefore = s->bytes;
-        inherit = true;
-    }
-    keptCount = 0;
+    forgetKept (false);
     round.active = false;
+    reopened = true;
 }
 
 //==============================================================================
@@ -326,14 +327,13 @@ SlotTracker::Heard SlotTracker::hear (const Answer& a)
         if (beam[(size_t) i].id == shownId)
             shownGain = gain;
     }
-    kept[(size_t) keptNext] = { a, bestBefore };
-    keptNext = (keptNext + 1) % keptAnswers;
-    keptCount = std::min (keptCount + 1, keptAnswers);
+    keep (a, bestBefore);
 
     // Answers the shown walk can't explain as one more step (a missed answer at worst)
     // call for other candidates now.
+    const double surprising = lnUnanswered + lnAnyBytes;
     ++answersSinceRound;
-    if (! round.active && (! isLearned || inherit || shownGain < lnUnanswered + lnAnyBytes
+    if (! round.active && (! isLearned || reopened || shownGain < surprising
                            || answersSinceRound >= answersBetweenRounds))
         startRound();
     int n = count;
@@ -346,6 +346,12 @@ SlotTracker::Heard SlotTracker::hear (const Answer& a)
     const auto& w = beam[(size_t) s];
     const auto& at = placed[(size_t) s];
     out.switched = shownId != shownBefore && w.parent != shownBefore;
+    // What the shown walk made of it says what its step plays once it leaves the window,
+    // unless the walk could not explain it: a walk the device has left (it ignores our
+    // settings, say) would put what it plays on the wrong steps.
+    auto& newest = kept[(size_t) ((keptNext - 1 + keptAnswers) % keptAnswers)];
+    newest.row = at.sounding && ! at.old && shownGain >= surprising ? at.row : -1;
+    newest.step = at.step;
     out.row = at.row;
     out.step = at.step;
     out.sounding = at.sounding && ! at.old;
@@ -398,6 +404,32 @@ void SlotTracker::settle (Placed* placed)
     isLearned = isLearned || w.score - otherLength >= lnMargin;
     if (w.way != WalkModel::Unknown && w.score - otherWay >= lnMargin)
         way = w.way;
+}
+
+void SlotTracker::keep (const Answer& a, double bestBefore)
+{
+    // The oldest kept answer leaves the window: what the shown walk placed it as becomes
+    // what the steps played before the window.
+    if (keptCount == keptAnswers)
+    {
+        const auto& old = kept[(size_t) keptNext];
+        if (old.row >= 0)
+            knownBefore[(size_t) old.row][(size_t) old.step - 1] = (int16_t) old.answer.bytes;
+    }
+    kept[(size_t) keptNext] = { a, bestBefore, -1, 0 };
+    keptNext = (keptNext + 1) % keptAnswers;
+    keptCount = std::min (keptCount + 1, keptAnswers);
+}
+
+void SlotTracker::forgetKept (bool fold)
+{
+    for (int i = 0; fold && i < keptCount; ++i)
+    {
+        const auto& k = kept[(size_t) ((keptNext - keptCount + i + keptAnswers) % keptAnswers)];
+        if (k.row >= 0)
+            knownBefore[(size_t) k.row][(size_t) k.step - 1] = (int16_t) k.answer.bytes;
+    }
+    keptCount = 0;
 }
 
 //==============================================================================
@@ -484,7 +516,7 @@ void SlotTracker::propose (Placed* placed, int& n)
                 if (++round.p >= round.periods)
                 {
                     round.active = false;
-                    inherit = false;
+                    reopened = false;
                 }
             }
         }
@@ -497,8 +529,7 @@ void SlotTracker::propose (Placed* placed, int& n)
         c.shift = index;
         c.score += c.anchor != 0 ? lnOffAnchor + (index != 0 ? lnSlip : 0.0) : lnSlip;
         c.from = from;
-        if (inherit)
-            c.bytes = knownBefore;
+        c.bytes = knownBefore;
         int row = -1, s = 0;
         if (! placeAt (c, step, row, s) || ! sounds (row, s, newest, true))
             continue;
@@ -558,6 +589,7 @@ void SlotTracker::branch (const SlotTracker& parents, int64_t afterPulse, bool r
         variantsBefore = parents.variants;
     }
     const uint32_t shownBefore = parents.shownId;
+    const Walk* knew = parents.shown();
     // Children are built aside: the parents may be this slot's own walks.
     std::array<Walk, beamSize>& next = scratch;
     int n = 0;
@@ -592,8 +624,11 @@ void SlotTracker::branch (const SlotTracker& parents, int64_t afterPulse, bool r
                 continue;
             if (! restarts && now[(size_t) v].sameWalk (was))
             {
+                // Nothing changed for this walk: it goes on as it was, the same guess.
                 Walk c = w;
                 c.variant = (uint8_t) v;
+                if (w.id == shownBefore)
+                    newShown = c.id;
                 put (c);
                 continue;
             }
@@ -618,7 +653,8 @@ void SlotTracker::branch (const SlotTracker& parents, int64_t afterPulse, bool r
                         c.last = -1;
                         c.from = afterPulse + 1;
                     }
-                    if (w.id == shownBefore && late == 0 && (going == way || (way == WalkModel::Unknown && going == WalkModel::CountsFromStart)))
+                    if (w.id == shownBefore && newShown == 0 && cost == 0.0 && late == 0
+                        && (going == way || (way == WalkModel::Unknown && going == WalkModel::CountsFromStart)))
                         newShown = c.id;
                     put (c);
                 }
@@ -630,7 +666,6 @@ void SlotTracker::branch (const SlotTracker& parents, int64_t afterPulse, bool r
         // Any length, the walk counted from the Start or started afresh at the next step;
         // what the steps played is what the likeliest walk before knew.
         const double known = np > 0 ? lnSlip : 0.0;
-        const Walk* knew = parents.shown();
         const double unusual = std::log (prob.unusualLength);
         for (int64_t p : lengths)
             for (int v = 0; v < variants; ++v)
@@ -651,10 +686,12 @@ void SlotTracker::branch (const SlotTracker& parents, int64_t afterPulse, bool r
 
     std::copy (next.begin(), next.begin() + n, beam.begin());
     count = n;
-    keptCount = 0;
+    if (&parents != this && knew != nullptr)
+        knownBefore = knew->bytes;
+    forgetKept (&parents == this);
     round.active = false;
     shownId = newShown;
-    if (indexOf (shownId) < 0 && count > 0)
+    if (count > 0 && (indexOf (shownId) < 0 || beam[(size_t) best()].score > shown()->score + lnMargin))
         shownId = beam[(size_t) best()].id;
 }
 

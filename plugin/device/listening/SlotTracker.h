@@ -123,6 +123,7 @@ private:
     {
         Answer answer;
         double bestBefore = 0.0;
+        int row = -1, step = 0; ///< where the shown walk put it
     };
 
     void setShapes (const WalkShape& shape);
@@ -175,7 +176,12 @@ private:
         int64_t cycle = 0;
     } round;
     int answersSinceRound = 0, heardInRun = 0;
-    bool inherit = false; ///< after the evidence ended, candidates start with what the shown walk knew
+    bool reopened = false; ///< the evidence ended: candidates are wanted now
+    /** What the steps played before the kept answers, as the shown walks placed them: a
+        candidate starts with it (knobs stay where they were, wherever the walk went), and
+        places the kept answers itself. */
     std::array<std::array<int16_t, 16>, 3> knownBefore;
+    void keep (const Answer& a, double bestBefore);
+    void forgetKept (bool fold);
 };
 } // namespace kiv::listening
