@@ -1,7 +1,7 @@
-#if ! KIV_OLD_LISTENING
- #include "midi/IncomingAnalysis.h"
+#include "midi/IncomingAnalysis.h"
+#include "midi/ListeningTrace.h"
 
- #include "device/DeviceFacts.h"
+#include "device/DeviceFacts.h"
 
 namespace kiv
 {
@@ -91,7 +91,11 @@ void IncomingAnalysis::analyse (const uint8_t* data, int size, double nowMs)
         if (tr.heard.verdict() == FollowVerdict::OwnClock)
             model.onOwnClock();
         else if (const int slot = slotFor (cfg, model, channel, signature); slot >= 0)
+        {
             model.hear (slot, tr.ring, count, nowMs, kind, data1, data2);
+            KIV_TRACE ("answer", slot, data1 | data2 << 8, tr.heard.placement (slot).period,
+                       tr.heard.placement (slot).shift, tr.heard.placement (slot).changeAt, tr.heard.lastStep (0));
+        }
     });
 }
 
@@ -102,4 +106,3 @@ void IncomingAnalysis::catchUp()
                         [&] (const TrackerConfig& cfg, const RowSettings::Pushed& pushed) { model.take (cfg, pushed, run); });
 }
 } // namespace kiv
-#endif

@@ -3,11 +3,7 @@
 #include "device/FollowJudge.h"
 #include "device/Tracker.h"
 
-#if KIV_OLD_LISTENING
- #include "device/RowLearning.h"
-#else
- #include "device/listening/Listening.h"
-#endif
+#include "device/listening/Listening.h"
 
 #include <cstdint>
 
@@ -49,21 +45,12 @@ public:
 
     /** For tests to look at, on the input thread's side. */
     const FollowJudge& follow() const noexcept { return judge; }
-#if KIV_OLD_LISTENING
-    const RowLearning& learning() const noexcept { return learned; }
-#else
     /** What the listening holds, under the row settings' lock (rows.read). */
     const listening::Listening& listening() const noexcept { return model; }
-#endif
 
 private:
     Tracker& tracker;
     FollowJudge judge;
-#if KIV_OLD_LISTENING
-    void forgetRow (int r);
-    RowLearning learned;
-#else
     listening::Listening model { tracker.heard };
-#endif
 };
 } // namespace kiv

@@ -4,6 +4,7 @@
 #include "support/ListeningSimulation.h"
 #include "support/TrackerFeed.h"
 
+#include "device/Chain.h"
 #include "device/WalkShape.h"
 
 #include <gtest/gtest.h>
@@ -104,4 +105,36 @@ TEST (ListeningModel, PlayOnceLightsNoStepAfterItsPass)
     EXPECT_EQ (outcome.wrongAfterLearned, 0) << outcome.problem;
     EXPECT_EQ (s.tracker->playheadStep (0), 0);
     EXPECT_EQ (s.kiv.play (1).playing, false);
+}
+
+// Host automation can chain every row, narrow row 1's window to one step and give row 3
+// another channel at once: row 3 is forgotten (another channel), and with it the chain's
+// grid until the next answer. Row 1's playhead stays in its window all the while.
+TEST (ListeningModel, APlayheadStaysInItsWindowWhileTheChainIsRelearned)
+{
+    ListeningSimulation s (4);
+    for (int r = 1; r <= 3; ++r)
+    {
+        auto one = row (1, 8, Forward, 17, 6);
+        one.channel = r;
+        s.setRow (r, one);
+    }
+    s.setAllKnobsAtRandom();
+    s.setChain (3);
+    s.run (2.0);
+    auto& t = *s.tracker;
+    ASSERT_GT (t.learnedPeriod (chainSlot), 0);
+
+    auto c = s.config;
+    c.first[0] = c.last[0] = 2;
+    c.chan[2] = 5;
+    t.rows.push (c, t.ring.run(), 191);
+    for (int64_t pulse = 192; pulse < 240; ++pulse)
+    {
+        t.ring.bookTick (9000.0 + (double) pulse);
+        const int step = t.playheadStep (0);
+        EXPECT_TRUE (step == 0 || step == 2) << "pulse " << pulse << ": step " << step;
+        if (pulse == 200)
+            s.analysis->catchUp();
+    }
 }

@@ -373,7 +373,6 @@ TEST (ListeningScenarios, NoRunEndsWithThePanelShowingAnotherStepThanTheKiv)
                         std::printf (" %d/%d", (int) std::lround (heard.value[(size_t) st - 1] * 127.0f), sim.kiv.knob (r, st));
                     std::printf ("\n");
                 }
-#if ! KIV_OLD_LISTENING
             if (sim.verbose)
                 for (int slot = 0; slot < 4; ++slot)
                     if (const auto* w = sim.analysis->listening().slot (slot).shown())
@@ -385,7 +384,6 @@ TEST (ListeningScenarios, NoRunEndsWithThePanelShowingAnotherStepThanTheKiv)
                                     std::printf (" r%ds%d=%d", r + 1, st + 1, w->bytes[(size_t) r][(size_t) st] & 0x7F);
                         std::printf ("\n");
                     }
-#endif
             bars.push_back (outcome.barsToAgree);
             if (outcome.endsWrong)
             {

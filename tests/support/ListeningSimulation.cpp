@@ -97,6 +97,10 @@ void ListeningSimulation::editAt (double bar, std::function<void (TrackerConfig&
     const double ms = startMs + bar * 4.0 * 60000.0 / bpm;
     timed.push_back ({ ms, [this, plugin] (double now) {
                           plugin (config);
+                          if (verbose)
+                              std::printf ("edit at pulse %lld: row 1 %d..%d direction %d, chain %d\n",
+                                           (long long) newestPulse, config.first[0], config.last[0], config.mode[0],
+                                           config.chain);
                           push (now);
                           lastEventMs = now;
                       } });
@@ -151,7 +155,6 @@ void ListeningSimulation::deliverUntil (double ms)
             answerCostsNs->push_back ((double) std::chrono::duration_cast<std::chrono::nanoseconds> (
                                           std::chrono::steady_clock::now() - from)
                                           .count());
-#if ! KIV_OLD_LISTENING
         if (verbose)
         {
             std::printf ("  answer %02x %d %d at %.2f (pulse %lld):", d.bytes[0], d.bytes.size() > 1 ? d.bytes[1] : 0,
@@ -176,7 +179,6 @@ void ListeningSimulation::deliverUntil (double ms)
                              (long long) w.shiftBefore, w.variant, (int) w.way, w.id, w.parent, w.bytes[0][13], w.bytes[0][14]);
             }
         }
-#endif
         ++inboxNext;
     }
 }
