@@ -37,7 +37,9 @@ double referenceNs()
         scratch = data;
         const auto from = std::chrono::steady_clock::now();
         std::sort (scratch.begin(), scratch.end());
-        times.push_back ((double) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - from).count());
+        times.push_back (
+            (double) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - from)
+                .count());
         benchmark::DoNotOptimize (scratch.data());
     }
     std::sort (times.begin(), times.end());

@@ -103,6 +103,8 @@ void IncomingAnalysis::catchUp()
 {
     const int32_t run = tracker.ring.run();
     tracker.rows.serve ([this] (int r) { model.forgetRow (r); },
-                        [&] (const TrackerConfig& cfg, const RowSettings::Pushed& pushed) { model.take (cfg, pushed, run); });
+                        [&] (const TrackerConfig& cfg, const RowSettings::Pushed& pushed) {
+        model.take (cfg, pushed, run);
+    });
 }
 } // namespace kiv

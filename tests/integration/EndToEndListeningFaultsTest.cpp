@@ -67,9 +67,9 @@ protected:
     void agreesWithin (double bars)
     {
         std::string problem;
-        const bool agreed = pumpUntil (
-            [&] { return (problem = panelDisagreement (processor->tracker(), kiv, true)).empty(); },
-            (int) (bars * barMs));
+        const bool agreed =
+            pumpUntil ([&] { return (problem = panelDisagreement (processor->tracker(), kiv, true)).empty(); },
+                       (int) (bars * barMs));
         if (! agreed)
             dump();
         ASSERT_TRUE (agreed) << problem;
@@ -93,15 +93,16 @@ protected:
         {
             const auto& w = sl.walkAt (i);
             std::printf ("walk %.2f P%lld A%lld S%lld@%lld v%d way%d id %u%s\n", w.score, (long long) w.period,
-                         (long long) w.anchor, (long long) w.shift, (long long) w.changeAt, w.variant, (int) w.way, w.id,
-                         sl.shown() == &w ? " shown" : "");
+                         (long long) w.anchor, (long long) w.shift, (long long) w.changeAt, w.variant, (int) w.way,
+                         w.id, sl.shown() == &w ? " shown" : "");
         }
         if (const auto* w = sl.shown())
         {
             std::printf ("the shown walk knows (bytes/knob):");
             for (int st = 0; st < 16; ++st)
                 std::printf (" %d/%d", w->bytes[0][(size_t) st] & 0x7F, kiv.knob (1, st + 1));
-            std::printf ("\nthe KIV's row 1 on step %d, playing %d\n", kiv.play (1).currentStep, (int) kiv.play (1).playing);
+            std::printf ("\nthe KIV's row 1 on step %d, playing %d\n", kiv.play (1).currentStep,
+                         (int) kiv.play (1).playing);
         }
     }
 

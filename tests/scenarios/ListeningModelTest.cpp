@@ -39,7 +39,7 @@ TEST (ListeningModel, StepsThatShareANoteAndATurnedKnobKeepTheKivsStep)
     s.onlyRow (row (5, 12, Backward, 2, 6));
     for (int step = 1; step <= 16; ++step)
         s.kiv.setKnob (1, step, 10 + 7 * step); // 25 notes over two octaves: all apart...
-    s.kiv.setKnob (1, 5, 64);                  // ...but steps 5 and 9
+    s.kiv.setKnob (1, 5, 64);                   // ...but steps 5 and 9
     s.kiv.setKnob (1, 9, 64);
     // Step 12 plays first on pulse 0 and again on pulse 48.
     s.at (40.0 / 96.0, [] (ListeningSimulation& sim, double) { sim.kiv.setKnob (1, 12, 120); });

@@ -61,7 +61,6 @@ Kiv::RowSettings anyRow (ListeningSimulation& s, int r)
     return row;
 }
 
-
 void common (ListeningSimulation& s)
 {
     s.bpm = pick (s.rng, 80, 200);
@@ -80,27 +79,29 @@ void euclid (Kiv::RowSettings& row, int hits, int rotation)
 /** A direction edit of row 1 at `bar`, pushed to the plug-in and sent to the device. */
 void directionAt (ListeningSimulation& s, double bar, int direction)
 {
-    s.editAt (bar, [direction] (TrackerConfig& c) { c.mode[0] = direction; },
-              [direction] (Kiv& k) {
-                  auto row = k.row (1);
-                  row.direction = direction;
-                  k.setRow (1, row);
-              });
+    s.editAt (
+        bar, [direction] (TrackerConfig& c) { c.mode[0] = direction; },
+        [direction] (Kiv& k) {
+        auto row = k.row (1);
+        row.direction = direction;
+        k.setRow (1, row);
+        });
 }
 
 void windowAt (ListeningSimulation& s, double bar, int first, int last)
 {
-    s.editAt (bar,
-              [first, last] (TrackerConfig& c) {
-                  c.first[0] = first;
-                  c.last[0] = last;
-              },
-              [first, last] (Kiv& k) {
-                  auto row = k.row (1);
-                  row.first = first;
-                  row.last = last;
-                  k.setRow (1, row);
-              });
+    s.editAt (
+        bar,
+        [first, last] (TrackerConfig& c) {
+        c.first[0] = first;
+        c.last[0] = last;
+        },
+        [first, last] (Kiv& k) {
+        auto row = k.row (1);
+        row.first = first;
+        row.last = last;
+        k.setRow (1, row);
+    });
 }
 
 /** The chain the plug-in's chain rule makes: members walk as one at the leader's length,
@@ -173,146 +174,147 @@ const std::vector<Scenario>& scenarios()
     static const std::vector<Scenario> all {
         { "a row in any direction",
           [] (ListeningSimulation& s) {
-              common (s);
-              s.onlyRow (anyRow (s, 1));
-          } },
+        common (s);
+        s.onlyRow (anyRow (s, 1));
+         } },
         { "windows of one and two steps",
           [] (ListeningSimulation& s) {
-              common (s);
-              auto row = anyRow (s, 1);
-              row.last = std::min (16, row.first + pick (s.rng, 0, 1));
-              s.onlyRow (row);
-          } },
+        common (s);
+        auto row = anyRow (s, 1);
+        row.last = std::min (16, row.first + pick (s.rng, 0, 1));
+        s.onlyRow (row);
+         } },
         { "sixteen steps of two-octave notes",
           [] (ListeningSimulation& s) {
-              common (s);
-              auto row = anyRow (s, 1);
-              row.first = 1;
-              row.last = 16;
-              row.sound = 2;
-              s.onlyRow (row);
-          } },
+        common (s);
+        auto row = anyRow (s, 1);
+        row.first = 1;
+        row.last = 16;
+        row.sound = 2;
+        s.onlyRow (row);
+         } },
         { "Euclidean patterns",
           [] (ListeningSimulation& s) {
-              common (s);
-              auto row = anyRow (s, 1);
-              euclid (row, pick (s.rng, 1, 15), pick (s.rng, 0, 15));
-              s.onlyRow (row);
-          } },
+        common (s);
+        auto row = anyRow (s, 1);
+        euclid (row, pick (s.rng, 1, 15), pick (s.rng, 0, 15));
+        s.onlyRow (row);
+         } },
         { "three rows and a chain",
           [] (ListeningSimulation& s) {
-              common (s);
-              for (int r = 1; r <= 3; ++r)
-                  s.setRow (r, anyRow (s, r));
-              s.setChain (pick (s.rng, 1, 3));
-          } },
+        common (s);
+        for (int r = 1; r <= 3; ++r)
+            s.setRow (r, anyRow (s, r));
+        s.setChain (pick (s.rng, 1, 3));
+         } },
         { "the input thread held 20-60 ms every 1-2 s",
           [] (ListeningSimulation& s) {
-              common (s);
-              s.holdInput (1000.0, 2000.0, 20.0, 60.0);
-              auto row = anyRow (s, 1);
-              if (s.rng() % 2 == 0)
-                  euclid (row, pick (s.rng, 3, 12), pick (s.rng, 0, 3));
-              s.onlyRow (row);
-          } },
+        common (s);
+        s.holdInput (1000.0, 2000.0, 20.0, 60.0);
+        auto row = anyRow (s, 1);
+        if (s.rng() % 2 == 0)
+            euclid (row, pick (s.rng, 3, 12), pick (s.rng, 0, 3));
+        s.onlyRow (row);
+         } },
         { "answers bunched (5-15 ms holds every 0.2-0.5 s)",
           [] (ListeningSimulation& s) {
-              common (s);
-              s.holdInput (200.0, 500.0, 5.0, 15.0);
-              for (int r = 1; r <= 3; ++r)
-                  s.setRow (r, anyRow (s, r));
-          } },
+        common (s);
+        s.holdInput (200.0, 500.0, 5.0, 15.0);
+        for (int r = 1; r <= 3; ++r)
+            s.setRow (r, anyRow (s, r));
+         } },
         { "an eighth-note row held 50 ms once a second",
           [] (ListeningSimulation& s) {
-              common (s);
-              auto row = anyRow (s, 1);
-              row.pulsesPerStep = 12;
-              s.onlyRow (row);
-              s.holdInput (1000.0, 1000.0, 50.0, 50.0);
-          } },
+        common (s);
+        auto row = anyRow (s, 1);
+        row.pulsesPerStep = 12;
+        s.onlyRow (row);
+        s.holdInput (1000.0, 1000.0, 50.0, 50.0);
+         } },
         { "Euclid 9 held 45 ms every 2 s",
           [] (ListeningSimulation& s) {
-              common (s);
-              auto row = anyRow (s, 1);
-              row.first = 1;
-              row.last = 16;
-              euclid (row, 9, 0);
-              s.onlyRow (row);
-              s.holdInput (2000.0, 2000.0, 45.0, 45.0);
-          } },
+        common (s);
+        auto row = anyRow (s, 1);
+        row.first = 1;
+        row.last = 16;
+        euclid (row, 9, 0);
+        s.onlyRow (row);
+        s.holdInput (2000.0, 2000.0, 45.0, 45.0);
+         } },
         { "directions edited, the KIV counting from the Start", directionsEdited (Model::CountsFromStart) },
         { "directions edited, the KIV walking on", directionsEdited (Model::WalksOn) },
         // From a window over every step, so that what the steps play is known: a window
         // widened onto steps never heard, none muted, leaves nothing to tell the ways apart.
         { "windows edited, either way",
           [] (ListeningSimulation& s) {
-              common (s);
-              if (s.rng() % 2 == 0)
-                  s.kiv.setWalkModel (Model::WalksOn);
-              auto row = anyRow (s, 1);
-              row.first = 1;
-              row.last = 16;
-              s.onlyRow (row);
-              // At least four steps: two steps alike would leave the place in doubt.
-              const int first = pick (s.rng, 1, 13), second = pick (s.rng, 1, 13);
-              windowAt (s, 3.4, first, pick (s.rng, first + 3, 16));
-              windowAt (s, 6.7, pick (s.rng, second + 3, 16), second);
-          } },
+        common (s);
+        if (s.rng() % 2 == 0)
+            s.kiv.setWalkModel (Model::WalksOn);
+        auto row = anyRow (s, 1);
+        row.first = 1;
+        row.last = 16;
+        s.onlyRow (row);
+        // At least four steps: two steps alike would leave the place in doubt.
+        const int first = pick (s.rng, 1, 13), second = pick (s.rng, 1, 13);
+        windowAt (s, 3.4, first, pick (s.rng, first + 3, 16));
+        windowAt (s, 6.7, pick (s.rng, second + 3, 16), second);
+         } },
         { "steps muted while it plays",
           [] (ListeningSimulation& s) {
-              common (s);
-              auto row = anyRow (s, 1);
-              s.onlyRow (row);
-              const int hits = pick (s.rng, 2, 12);
-              s.editAt (
-                  3.5,
-                  [row, hits] (TrackerConfig& c) {
-                      auto r = row;
-                      euclid (r, hits, 0);
-                      c.steps[0] = 0;
-                      for (int k = 0; k < 16; ++k)
-                          if (r.steps[(size_t) k])
-                              c.steps[0] = (uint16_t) (c.steps[0] | 1u << k);
-                  },
-                  [hits] (Kiv& k) {
-                      auto r = k.row (1);
-                      euclid (r, hits, 0);
-                      k.setRow (1, r);
-                  });
-          } },
+        common (s);
+        auto row = anyRow (s, 1);
+        s.onlyRow (row);
+        const int hits = pick (s.rng, 2, 12);
+        s.editAt (
+            3.5,
+            [row, hits] (TrackerConfig& c) {
+            auto r = row;
+            euclid (r, hits, 0);
+            c.steps[0] = 0;
+            for (int k = 0; k < 16; ++k)
+                if (r.steps[(size_t) k])
+                    c.steps[0] = (uint16_t) (c.steps[0] | 1u << k);
+            },
+            [hits] (Kiv& k) {
+            auto r = k.row (1);
+            euclid (r, hits, 0);
+            k.setRow (1, r);
+        });
+         } },
         { "rows chained and separated, either way",
           [] (ListeningSimulation& s) {
-              common (s);
-              if (s.rng() % 2 == 0)
-                  s.kiv.setWalkModel (Model::WalksOn);
-              for (int r = 1; r <= 3; ++r)
-                  s.setRow (r, anyRow (s, r));
-              chainAt (s, 3.2, pick (s.rng, 1, 3));
-              chainAt (s, 6.5, 0);
-          } },
+        common (s);
+        if (s.rng() % 2 == 0)
+            s.kiv.setWalkModel (Model::WalksOn);
+        for (int r = 1; r <= 3; ++r)
+            s.setRow (r, anyRow (s, r));
+        chainAt (s, 3.2, pick (s.rng, 1, 3));
+        chainAt (s, 6.5, 0);
+         } },
         // Which way a row the plug-in leaves on the KIV's own direction walks shows only in
         // where its muted steps fall, or from what its steps played before.
         { "the direction kept from the KIV, a step muted",
           [] (ListeningSimulation& s) {
-              common (s);
-              auto row = anyRow (s, 1);
-              row.first = pick (s.rng, 1, 8);
-              row.last = pick (s.rng, 10, 16);
-              // Not the middle step: a window played the other way round mutes it alike.
-              int muted = pick (s.rng, row.first, row.last);
-              while (2 * muted == row.first + row.last)
-                  muted = pick (s.rng, row.first, row.last);
-              row.steps[(size_t) muted - 1] = false;
-              s.onlyRow (row);
-              s.config.mode[0] = KeepDirection;
-          } },
+        common (s);
+        auto row = anyRow (s, 1);
+        row.first = pick (s.rng, 1, 8);
+        row.last = pick (s.rng, 10, 16);
+        // Not the middle step: a window played the other way round mutes it alike.
+        int muted = pick (s.rng, row.first, row.last);
+        while (2 * muted == row.first + row.last)
+            muted = pick (s.rng, row.first, row.last);
+        row.steps[(size_t) muted - 1] = false;
+        s.onlyRow (row);
+        s.config.mode[0] = KeepDirection;
+         } },
         { "the direction left to the KIV while it plays",
           [] (ListeningSimulation& s) {
-              common (s);
-              s.onlyRow (anyRow (s, 1));
-              s.editAt (4.2, [] (TrackerConfig& c) { c.mode[0] = KeepDirection; }, [] (Kiv&) {});
-          } },
-    };
+        common (s);
+        s.onlyRow (anyRow (s, 1));
+        s.editAt (
+            4.2, [] (TrackerConfig& c) { c.mode[0] = KeepDirection; }, [] (Kiv&) {});
+         } },
+        };
     return all;
 }
 
@@ -358,9 +360,9 @@ TEST (ListeningScenarios, NoRunEndsWithThePanelShowingAnotherStepThanTheKiv)
                 for (int r = 1; r <= 3; ++r)
                 {
                     const auto row = sim.kiv.row (r);
-                    std::printf ("row %d: %d..%d direction %d sound %d channel %d pulses %d%s, %.0f BPM\n", r, row.first,
-                                 row.last, row.direction, row.sound, row.channel, row.pulsesPerStep, row.on ? "" : " off",
-                                 sim.bpm);
+                    std::printf ("row %d: %d..%d direction %d sound %d channel %d pulses %d%s, %.0f BPM\n", r,
+                                 row.first, row.last, row.direction, row.sound, row.channel, row.pulsesPerStep,
+                                 row.on ? "" : " off", sim.bpm);
                 }
             }
             const auto outcome = sim.run (12.0);
@@ -370,7 +372,8 @@ TEST (ListeningScenarios, NoRunEndsWithThePanelShowingAnotherStepThanTheKiv)
                     const auto heard = sim.tracker->heardRow (r - 1);
                     std::printf ("row %d shows:", r);
                     for (int st = 1; st <= 16; ++st)
-                        std::printf (" %d/%d", (int) std::lround (heard.value[(size_t) st - 1] * 127.0f), sim.kiv.knob (r, st));
+                        std::printf (" %d/%d", (int) std::lround (heard.value[(size_t) st - 1] * 127.0f),
+                                     sim.kiv.knob (r, st));
                     std::printf ("\n");
                 }
             if (sim.verbose)

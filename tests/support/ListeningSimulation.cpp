@@ -25,7 +25,8 @@ ListeningSimulation::ListeningSimulation (uint32_t seed) : rng (seed)
     kiv.setRemoteChannel (16);
     kiv.onSend = [this] (const unsigned char* data, int size, double nowMs) {
         if (size > 0 && data[0] < 0xF0)
-            inbox.push_back ({ std::vector<uint8_t> (data, data + size), nowMs + between (rng, latencyFromMs, latencyToMs) });
+            inbox.push_back (
+                { std::vector<uint8_t> (data, data + size), nowMs + between (rng, latencyFromMs, latencyToMs) });
     };
 }
 
@@ -152,31 +153,34 @@ void ListeningSimulation::deliverUntil (double ms)
         if (analysing)
             analysing (false);
         if (answerCostsNs != nullptr)
-            answerCostsNs->push_back ((double) std::chrono::duration_cast<std::chrono::nanoseconds> (
-                                          std::chrono::steady_clock::now() - from)
-                                          .count());
+            answerCostsNs->push_back (
+                (double) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - from)
+                    .count());
         if (verbose)
         {
             std::printf ("  answer %02x %d %d at %.2f (pulse %lld):", d.bytes[0], d.bytes.size() > 1 ? d.bytes[1] : 0,
                          d.bytes.size() > 2 ? d.bytes[2] : 0, inputAtMs, (long long) newestPulse);
             for (int slot = 0; slot < 4; ++slot)
                 if (const auto* w = analysis->listening().slot (slot).shown())
-                    std::printf (" [%d: P%lld A%lld S%lld@%lld v%d way%d last %lld, %d walks%s]", slot, (long long) w->period,
-                                 (long long) w->anchor, (long long) w->shift, (long long) w->changeAt, w->variant,
-                                 (int) w->way, (long long) w->last, analysis->listening().slot (slot).walkCount(),
+                    std::printf (" [%d: P%lld A%lld S%lld@%lld v%d way%d last %lld, %d walks%s]", slot,
+                                 (long long) w->period, (long long) w->anchor, (long long) w->shift,
+                                 (long long) w->changeAt, w->variant, (int) w->way, (long long) w->last,
+                                 analysis->listening().slot (slot).walkCount(),
                                  analysis->listening().slot (slot).learned() ? "" : " unlearned");
             std::printf ("\n");
             const auto& sl = analysis->listening().slot (0);
             std::vector<int> order;
             for (int i = 0; i < sl.walkCount(); ++i)
                 order.push_back (i);
-            std::sort (order.begin(), order.end(), [&] (int a, int b) { return sl.walkAt (a).score > sl.walkAt (b).score; });
+            std::sort (order.begin(), order.end(),
+                       [&] (int a, int b) { return sl.walkAt (a).score > sl.walkAt (b).score; });
             for (size_t k = 0; k < std::min<size_t> (order.size(), 6); ++k)
             {
                 const auto& w = sl.walkAt (order[k]);
-                std::printf ("     %7.2f P%lld A%lld S%lld@%lld before %lld v%d way%d id %u parent %u 14:%d 15:%d\n", w.score,
-                             (long long) w.period, (long long) w.anchor, (long long) w.shift, (long long) w.changeAt,
-                             (long long) w.shiftBefore, w.variant, (int) w.way, w.id, w.parent, w.bytes[0][13], w.bytes[0][14]);
+                std::printf ("     %7.2f P%lld A%lld S%lld@%lld before %lld v%d way%d id %u parent %u 14:%d 15:%d\n",
+                             w.score, (long long) w.period, (long long) w.anchor, (long long) w.shift,
+                             (long long) w.changeAt, (long long) w.shiftBefore, w.variant, (int) w.way, w.id, w.parent,
+                             w.bytes[0][13], w.bytes[0][14]);
             }
         }
         ++inboxNext;
@@ -205,7 +209,8 @@ std::string ListeningSimulation::disagreement (int64_t pulse)
         const bool chained = std::find (chain.begin(), chain.end(), r) != chain.end();
         // The rows the plug-in can follow: on its own clock-driven walk, or in a chain, and
         // sounding (a chain as long as one of its rows does).
-        if (! config.rowFollowable (r - 1) || (! chained && ! playheadFollowsClock (row.direction)) || ! sounds (chained ? chain : std::vector<int> { r }))
+        if (! config.rowFollowable (r - 1) || (! chained && ! playheadFollowsClock (row.direction))
+            || ! sounds (chained ? chain : std::vector<int> { r }))
             continue;
         const int64_t plays = chained ? kiv.row (chain.front()).pulsesPerStep : row.pulsesPerStep;
         const int64_t learned = t.learnedPeriod (chained ? chainSlot : r - 1);

@@ -37,9 +37,9 @@ public:
     //==============================================================================
     // Before run(): the rows, set alike on the device and in the plug-in's settings.
     double bpm = 120.0;
-    double latencyFromMs = 1.2, latencyToMs = 1.7; ///< how late the device's answers reach us
+    double latencyFromMs = 1.2, latencyToMs = 1.7;     ///< how late the device's answers reach us
     double holdEveryFromMs = 0.0, holdEveryToMs = 0.0; ///< the input thread held this often (0: never)
-    double holdFromMs = 20.0, holdToMs = 60.0;          ///< for this long
+    double holdFromMs = 20.0, holdToMs = 60.0;         ///< for this long
     double knobTurnsPerBar = 0.0;
     bool verbose = false; ///< prints every answer and disagreement
     /** When set, the time each answer took the input analysis, in ns (reserve it first:
@@ -68,10 +68,10 @@ public:
     struct Outcome
     {
         bool endsWrong = false;
-        int learnedAt = -1;         ///< the pulse from which every followed row's step length was learned
-        int wrongAfterLearned = 0;  ///< pulses after that on which the panel showed another step
-        double barsToAgree = 0.0; ///< from the last edit (or the Start) until the plug-in agreed for good
-        std::string problem;      ///< the last disagreement, worded
+        int learnedAt = -1;        ///< the pulse from which every followed row's step length was learned
+        int wrongAfterLearned = 0; ///< pulses after that on which the panel showed another step
+        double barsToAgree = 0.0;  ///< from the last edit (or the Start) until the plug-in agreed for good
+        std::string problem;       ///< the last disagreement, worded
     };
 
     /** Plays `bars` bars from a Start and judges what the plug-in showed. */

@@ -50,8 +50,8 @@ std::string rowDisagreement (const Tracker& t, const emulation::EmulatedKiv& kiv
         const int knob = shownKnob (settings.sound, kiv.knob (r, s));
         if (v < 0.0f || std::abs ((int) std::lround (v * 127.0f) - knob) > knobTolerance (settings.sound))
             return at + "step " + std::to_string (s) + " shows "
-                + (v < 0.0f ? std::string ("nothing") : std::to_string (std::lround (v * 127.0f)))
-                + ", the knob is at " + std::to_string (knob);
+                + (v < 0.0f ? std::string ("nothing") : std::to_string (std::lround (v * 127.0f))) + ", the knob is at "
+                + std::to_string (knob);
     }
     return {};
 }
@@ -62,10 +62,12 @@ std::string panelDisagreement (const Tracker& t, const emulation::EmulatedKiv& k
         if (auto problem = rowDisagreement (t, kiv, r, knobs); ! problem.empty())
             return problem;
 
-    // The playheads, read while no clock pulse is under way: the newest one went out a
-    // moment ago (the KIV plays it as it arrives) and none came while reading (a held
-    // writer keeps one under way for up to 50 ms).
+    // The playheads, read while no clock pulse is under way: the KIV has played every pulse
+    // we booked. It counts them as we do since our last Start; after a time without our
+    // clock it counts fewer, a steady number fewer, the least of which is seen once it
+    // has played one more.
     const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    int64_t fewest = -1, firstPulses = -1;
     for (const double until = now() + waitMs; now() < until;)
     {
         const auto count = t.ring.count();
@@ -78,8 +80,11 @@ std::string panelDisagreement (const Tracker& t, const emulation::EmulatedKiv& k
             plugin[(size_t) r - 1] = t.playheadStep (r - 1);
         }
         ClockStamp newest;
-        if (t.ring.newestStamp (newest) && count == t.ring.count() && pulses == kiv.pulsesSinceStart() && pulses > 0
-            && now() - newest.timeMs > 0.5)
+        const bool quiet = t.ring.newestStamp (newest) && count == t.ring.count() && pulses == kiv.pulsesSinceStart();
+        const int64_t fewer = newest.tick + 1 - pulses;
+        firstPulses = firstPulses < 0 ? pulses : firstPulses;
+        fewest = fewest < 0 ? fewer : std::min (fewest, fewer);
+        if (quiet && pulses > 0 && (fewer == 0 || (fewer == fewest && pulses > firstPulses)))
         {
             for (int r = 1; r <= 3; ++r)
                 if (device[(size_t) r - 1] != plugin[(size_t) r - 1])

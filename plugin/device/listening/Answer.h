@@ -21,8 +21,8 @@ struct Answer
     int64_t newest = 0;                    ///< the newest pulse gone out when it reached us
     int64_t promptFrom = 0, promptTo = -1; ///< empty (to < from) when it did not come promptly
     int64_t heldFrom = 0;
-    int signature = 0;                     ///< what kind of message (Sounds.h)
-    int bytes = 0;                         ///< data1 | data2 << 7: what its step played
+    int signature = 0; ///< what kind of message (Sounds.h)
+    int bytes = 0;     ///< data1 | data2 << 7: what its step played
 
     bool prompt() const noexcept { return promptTo >= promptFrom; }
 };

@@ -50,15 +50,13 @@ void Listening::take (const TrackerConfig& settings, const RowSettings::Pushed& 
         {
             if (settings.event[r] == seen.event[r])
                 continue;
-            std::array<int16_t, 16> known;
+            std::array<int16_t, 16> known, none;
             known.fill (-1);
+            none.fill (-1);
             if (const auto* w = slots[(size_t) seen.slotOf (r)].shown())
                 known = w->bytes[(size_t) r];
             for (auto& s : slots)
-                if (asideSound[(size_t) r] == settings.event[r])
-                    s.knowBytes (r, aside[(size_t) r]);
-                else
-                    s.forgetBytes (r);
+                s.knowBytes (r, asideSound[(size_t) r] == settings.event[r] ? aside[(size_t) r] : none);
             aside[(size_t) r] = known;
             asideSound[(size_t) r] = seen.event[r];
         }
@@ -141,7 +139,8 @@ void Listening::hear (int s, const ClockRing& ring, int64_t count, double timeMs
 void Listening::showStep (int row, int step, int bytes, MessageKind kind)
 {
     const int data1 = bytes & 0x7F, data2 = bytes >> 7;
-    heard.recordStep (row, step, knobValue (seen.event[row], kind, data1, data2), data1, data2, static_cast<int> (kind));
+    heard.recordStep (row, step, knobValue (seen.event[row], kind, data1, data2), data1, data2,
+                      static_cast<int> (kind));
     shownBytes[(size_t) row][(size_t) step - 1] = (int16_t) bytes;
     shownThisRun[(size_t) row] = (uint16_t) (shownThisRun[(size_t) row] | 1u << (step - 1));
 }
@@ -159,45 +158,39 @@ void Listening::publish (int s, const SlotTracker::Heard& h, const Answer& a, Me
         return;
     const auto& shape = tracker.walk (w->variant);
 
-    // Another walk is shown: what the one before placed in this run and this one does not
-    // know sat on steps the device may not have played it on.
-    if (h.switched)
-        for (int i = 0; i < shape.count; ++i)
-        {
-            const int r = shape.rows[i];
-            for (int step = 1; step <= 16; ++step)
-                if ((shownThisRun[(size_t) r] >> (step - 1) & 1) != 0 && w->bytes[(size_t) r][(size_t) step - 1] < 0)
-                {
-                    heard.forgetStep (r, step);
-                    shownBytes[(size_t) r][(size_t) step - 1] = -1;
-                    shownThisRun[(size_t) r] = (uint16_t) (shownThisRun[(size_t) r] & ~(1u << (step - 1)));
-                }
-        }
-
-    if (! h.confident || ! h.sounding)
-        return;
-
     // A row left on the device's own sound plays the kind of message it was first heard
     // with.
-    if (seen.event[h.row] == KeepSound && keepKind[(size_t) h.row] == 0)
+    const bool show = tracker.learned() && h.sounding;
+    if (show && seen.event[h.row] == KeepSound && keepKind[(size_t) h.row] == 0)
     {
         keepKind[(size_t) h.row] = a.signature;
         tellRows();
     }
 
-    // What the shown walk knows of its steps, the answers that taught it included; the
-    // newest answer's step last, as the step last heard.
+    // What the shown walk knows of its steps, the answers that taught it included, the
+    // newest answer's step last, as the step last heard. Another walk shown: what the one
+    // before placed in this run and this one does not know sat on steps the device may
+    // not have played it on.
     for (int i = 0; i < shape.count; ++i)
     {
         const int r = shape.rows[i];
-        const auto rowKind = seen.event[r] == KeepSound ? signatureKind (keepKind[(size_t) r]) : soundKind (seen.event[r]);
+        const auto rowKind =
+            seen.event[r] == KeepSound ? signatureKind (keepKind[(size_t) r]) : soundKind (seen.event[r]);
         for (int step = 1; step <= 16; ++step)
         {
             const int16_t b = w->bytes[(size_t) r][(size_t) step - 1];
-            if (b >= 0 && b != shownBytes[(size_t) r][(size_t) step - 1] && (r != h.row || step != h.step))
+            const uint16_t bit = (uint16_t) (1u << (step - 1));
+            if (h.switched && b < 0 && (shownThisRun[(size_t) r] & bit) != 0)
+            {
+                heard.forgetStep (r, step);
+                shownBytes[(size_t) r][(size_t) step - 1] = -1;
+                shownThisRun[(size_t) r] = (uint16_t) (shownThisRun[(size_t) r] & ~bit);
+            }
+            else if (show && b >= 0 && b != shownBytes[(size_t) r][(size_t) step - 1] && (r != h.row || step != h.step))
                 showStep (r, step, b, rowKind);
         }
     }
-    showStep (h.row, h.step, a.bytes, kind);
+    if (show)
+        showStep (h.row, h.step, a.bytes, kind);
 }
 } // namespace kiv::listening

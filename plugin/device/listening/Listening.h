@@ -65,7 +65,7 @@ private:
     int64_t floor = 0;
     std::array<int, 3> keepKind {};
     std::array<std::array<int16_t, 16>, 3> shownBytes; ///< what the panel shows, -1 nothing
-    std::array<uint16_t, 3> shownThisRun {};            ///< steps the shown walks placed in this run
+    std::array<uint16_t, 3> shownThisRun {};           ///< steps the shown walks placed in this run
     std::array<Placement, 4> placed;
     // What each row's steps played under the sound it had before the latest change: a
     // row that leaves a chain gets its own sound back, and with it that evidence.

@@ -27,6 +27,8 @@ struct Probabilities
         and this counts as `turnedWeight` revisits of them. */
     double turned = 0.05;
     double turnedWeight = 20.0;
+    /** The rate remembers about this many revisits: the musician turns knobs by spells. */
+    double turnedMemory = 100.0;
 
     /** An answer whose delay looked like the device's own was held up all the same:
         answers bunched at the end of a hold reach us at one moment. */

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 namespace kiv::listening
 {
@@ -99,25 +100,12 @@ void SlotTracker::setWalk (const WalkShape& shape, int64_t afterPulse)
 
 void SlotTracker::setRow (int row, int valueCount, int signature)
 {
-    if (row < 0 || row > 2)
-        return;
     values[(size_t) row] = std::max (valueCount, 2);
     signatures[(size_t) row] = signature;
 }
 
-void SlotTracker::forgetBytes (int row)
-{
-    if (row < 0 || row > 2)
-        return;
-    for (int i = 0; i < count; ++i)
-        beam[(size_t) i].bytes[(size_t) row].fill (-1);
-    knownBefore[(size_t) row].fill (-1);
-}
-
 void SlotTracker::knowBytes (int row, const std::array<int16_t, 16>& bytes)
 {
-    if (row < 0 || row > 2)
-        return;
     for (int i = 0; i < count; ++i)
         beam[(size_t) i].bytes[(size_t) row] = bytes;
     knownBefore[(size_t) row] = bytes;
@@ -135,14 +123,6 @@ Walk SlotTracker::fresh (int64_t period, int variant, double score)
     for (auto& row : w.bytes)
         row.fill (-1);
     return w;
-}
-
-bool SlotTracker::add (const Walk& w)
-{
-    if (count >= beamSize)
-        return false;
-    beam[(size_t) count++] = w;
-    return true;
 }
 
 void SlotTracker::clear()
@@ -165,8 +145,8 @@ void SlotTracker::startRun()
     // The device starts every walk at its first step, on the first pulse after our Start.
     const double unusual = std::log (prob.unusualLength);
     for (int64_t p : lengths)
-        for (int v = 0; v < variants; ++v)
-            add (fresh (p, v, usualLength (p) ? 0.0 : unusual));
+        for (int v = 0; v < variants && count < beamSize; ++v)
+            beam[(size_t) count++] = fresh (p, v, usualLength (p) ? 0.0 : unusual);
 }
 
 void SlotTracker::takeOver (const SlotTracker* from, const WalkShape& shape, int64_t afterPulse)
@@ -181,13 +161,9 @@ void SlotTracker::takeOver (const SlotTracker* from, const WalkShape& shape, int
     }
     // A slot that walks other rows now steps at the length the device gave the walk
     // before, unless none was known: then any length is as likely.
-    if (parents)
-        branch (from == this ? *this : *from, afterPulse, true, true);
-    else
-    {
+    if (! parents)
         count = 0;
-        branch (*this, afterPulse, true, true);
-    }
+    branch (parents ? *from : *this, afterPulse, true, true);
     isLearned = knewLength;
 }
 
@@ -239,7 +215,8 @@ double SlotTracker::weigh (Walk& w, const Answer& a, Placed& placed) const
     const int64_t after = std::max ({ w.last + 1, w.from, q });
     const int64_t heldFrom = std::max (a.heldFrom, after);
     const double promptEach = a.prompt() ? lnPrompt - std::log ((double) (a.promptTo - a.promptFrom + 1)) : never;
-    const double heldEach = (a.prompt() ? lnHeld : 0.0) - std::log ((double) std::max<int64_t> (1, a.newest - heldFrom + 1));
+    const double heldEach =
+        (a.prompt() ? lnHeld : 0.0) - std::log ((double) std::max<int64_t> (1, a.newest - heldFrom + 1));
     const int64_t lastStep = floorDiv (a.newest - q, p);
 
     // An answer on no step of the walk: played on the first pulse it may be for, as a
@@ -307,8 +284,7 @@ SlotTracker::Heard SlotTracker::hear (const Answer& a)
         return out;
 
     // What a step plays again, by the knob-turn rate the shown walk's revisits taught.
-    const double q = std::clamp ((changed + prob.turned * prob.turnedWeight) / (revisits + prob.turnedWeight), 1e-3,
-                                 0.5);
+    const double q = (changed + prob.turned * prob.turnedWeight) / (revisits + prob.turnedWeight);
     for (size_t r = 0; r < 3; ++r)
     {
         const double v = values[r];
@@ -333,8 +309,8 @@ SlotTracker::Heard SlotTracker::hear (const Answer& a)
     // call for other candidates now.
     const double surprising = lnUnanswered + lnAnyBytes;
     ++answersSinceRound;
-    if (! round.active && (! isLearned || reopened || shownGain < surprising
-                           || answersSinceRound >= answersBetweenRounds))
+    if (! round.active
+        && (! isLearned || reopened || shownGain < surprising || answersSinceRound >= answersBetweenRounds))
         startRound();
     int n = count;
     propose (placed.data(), n);
@@ -359,11 +335,10 @@ SlotTracker::Heard SlotTracker::hear (const Answer& a)
     // The shown walk's revisits teach how often knobs are turned.
     if (at.row >= 0 && at.sounding && at.before >= 0)
     {
-        revisits = revisits * 0.99 + 1.0;
-        changed = changed * 0.99 + (at.before != a.bytes ? 1.0 : 0.0);
+        const double keeps = 1.0 - 1.0 / prob.turnedMemory;
+        revisits = revisits * keeps + 1.0;
+        changed = changed * keeps + (at.before != a.bytes ? 1.0 : 0.0);
     }
-
-    out.confident = at.row >= 0 && isLearned;
     return out;
 }
 
@@ -385,6 +360,7 @@ void SlotTracker::settle (Placed* placed)
     count = n;
     for (auto& k : kept)
         k.bestBefore -= top;
+    round.base -= top;
 
     // The panel moves to another walk only when it is clearly likelier.
     const int s = indexOf (shownId), likeliest = best();
@@ -425,7 +401,7 @@ void SlotTracker::forgetKept (bool fold)
 {
     for (int i = 0; fold && i < keptCount; ++i)
     {
-        const auto& k = kept[(size_t) ((keptNext - keptCount + i + keptAnswers) % keptAnswers)];
+        const auto& k = keptAt (i);
         if (k.row >= 0)
             knownBefore[(size_t) k.row][(size_t) k.step - 1] = (int16_t) k.answer.bytes;
     }
@@ -443,7 +419,7 @@ void SlotTracker::startRound()
     int n = 0;
     for (int i = 0; i < keptCount; ++i)
     {
-        const auto& a = kept[(size_t) ((keptNext - keptCount + i + keptAnswers) % keptAnswers)].answer;
+        const auto& a = keptAt (i).answer;
         if (a.prompt() && a.promptFrom == a.promptTo)
             pulses[n++] = a.promptTo;
     }
@@ -456,12 +432,10 @@ void SlotTracker::startRound()
         g = std::gcd (g, pulses[i] - pulses[i - 1]);
     round.periods = 0;
     auto take = [this] (int64_t p) {
-        if (p < 1 || p > 96 || round.periods == (int) round.period.size())
-            return;
-        for (int i = 0; i < round.periods; ++i)
-            if (round.period[(size_t) i] == p)
-                return;
-        round.period[(size_t) round.periods++] = p;
+        const auto end = round.period.begin() + round.periods;
+        if (p >= 1 && p <= 96 && round.periods < (int) round.period.size()
+            && std::find (round.period.begin(), end, p) == end)
+            round.period[(size_t) round.periods++] = p;
     };
     if (const auto* s = shown())
         take (s->period);
@@ -470,42 +444,28 @@ void SlotTracker::startRound()
             take (g / d);
     if (round.periods == 0)
         return;
+    const auto& oldest = keptAt (0);
+    round.newest = pulses[n - 1];
+    round.from =
+        std::min (oldest.answer.heldFrom, oldest.answer.prompt() ? oldest.answer.promptFrom : oldest.answer.newest);
+    round.base = oldest.bestBefore;
     round.active = true;
     round.p = round.variant = round.index = 0;
 }
 
 void SlotTracker::propose (Placed* placed, int& n)
 {
-    if (! round.active || keptCount == 0)
-        return;
-
-    const auto& oldest = kept[(size_t) ((keptNext - keptCount + keptAnswers) % keptAnswers)];
-    int64_t newest = -1;
-    for (int i = 0; i < keptCount; ++i)
-    {
-        const auto& k = kept[(size_t) ((keptNext - 1 - i + keptAnswers) % keptAnswers)].answer;
-        if (k.prompt() && k.promptFrom == k.promptTo)
-        {
-            newest = k.promptTo;
-            break;
-        }
-    }
-    if (newest < 0)
-    {
-        round.active = false;
-        return;
-    }
-
     // A walk the answers came to elsewhere than the Start put it slipped there; one whose
     // steps begin on another pulse but count from it slipped less far.
     const double lnOffAnchor = std::log (prob.offAnchor);
-    const int64_t from = std::min (oldest.answer.heldFrom, oldest.answer.prompt() ? oldest.answer.promptFrom : oldest.answer.newest);
+    const int64_t newest = round.newest;
     int replays = 0;
     for (int looks = 0; round.active && replays < replaysPerAnswer && looks < looksPerAnswer; ++looks)
     {
         const int64_t p = round.period[(size_t) round.p];
         const int v = round.variant;
-        const int64_t cycle = std::max<int64_t> (1, now[(size_t) v].cycle() > 0 ? now[(size_t) v].cycle() : now[(size_t) v].len[0]);
+        const int64_t cycle =
+            std::max<int64_t> (1, now[(size_t) v].cycle() > 0 ? now[(size_t) v].cycle() : now[(size_t) v].len[0]);
         const int64_t index = round.index;
         if (++round.index >= cycle)
         {
@@ -523,12 +483,12 @@ void SlotTracker::propose (Placed* placed, int& n)
 
         // The newest prompt answer is on a step of the candidate, one that sounds; the walk
         // that counts its steps from the anchor first, as likely as any.
-        Walk c = fresh (p, v, oldest.bestBefore);
+        Walk c = fresh (p, v, round.base);
         c.anchor = newest % p;
         const int64_t step = (newest - c.anchor) / p;
         c.shift = index;
         c.score += c.anchor != 0 ? lnOffAnchor + (index != 0 ? lnSlip : 0.0) : lnSlip;
-        c.from = from;
+        c.from = round.from;
         c.bytes = knownBefore;
         int row = -1, s = 0;
         if (! placeAt (c, step, row, s) || ! sounds (row, s, newest, true))
@@ -542,7 +502,7 @@ void SlotTracker::propose (Placed* placed, int& n)
         ++replays;
         Placed last;
         for (int i = 0; i < keptCount; ++i)
-            c.score += weigh (c, kept[(size_t) ((keptNext - keptCount + i + keptAnswers) % keptAnswers)].answer, last);
+            c.score += weigh (c, keptAt (i).answer, last);
 
         int at = n;
         if (n == beamSize)
@@ -594,14 +554,12 @@ void SlotTracker::branch (const SlotTracker& parents, int64_t afterPulse, bool r
     std::array<Walk, beamSize>& next = scratch;
     int n = 0;
     auto put = [&] (const Walk& c) {
+        const auto key = [] (const Walk& x) {
+            return std::tie (x.period, x.anchor, x.variant, x.changeAt, x.shift, x.shiftBefore);
+        };
         for (int i = 0; i < n; ++i)
-            if (next[(size_t) i].period == c.period && next[(size_t) i].anchor == c.anchor
-                && next[(size_t) i].variant == c.variant && next[(size_t) i].changeAt == c.changeAt
-                && next[(size_t) i].shift == c.shift && next[(size_t) i].shiftBefore == c.shiftBefore)
-            {
-                next[(size_t) i].score = std::max (next[(size_t) i].score, c.score);
-                return;
-            }
+            if (key (next[(size_t) i]) == key (c))
+                return void (next[(size_t) i].score = std::max (next[(size_t) i].score, c.score));
         if (n < beamSize)
             next[(size_t) n++] = c;
     };

@@ -18,15 +18,15 @@ namespace kiv::listening
     is its own, as it placed the answers, so no other guess's placing can vouch for it. */
 struct Walk
 {
-    int64_t period = 0, anchor = 0; ///< step j begins on pulse anchor + j · period
-    int64_t changeAt = 0;           ///< from step changeAt on, step j plays index j + shift of the walk now
+    int64_t period = 0, anchor = 0;     ///< step j begins on pulse anchor + j · period
+    int64_t changeAt = 0;               ///< from step changeAt on, step j plays index j + shift of the walk now
     int64_t shift = 0, shiftBefore = 0; ///< before it, index j + shiftBefore of the walk before the edit
-    int64_t last = -1;              ///< the pulse of the newest answer it placed
-    int64_t from = 0;               ///< its evidence begins here: steps before went unheard, not unanswered
+    int64_t last = -1;                  ///< the pulse of the newest answer it placed
+    int64_t from = 0;                   ///< its evidence begins here: steps before went unheard, not unanswered
     double score = 0.0;
     uint32_t id = 0, parent = 0;
-    uint8_t variant = 0, variantBefore = 0; ///< which of the slot's walks (a kept direction has four)
-    WalkModel way = WalkModel::Unknown;     ///< how it went on through the latest edit
+    uint8_t variant = 0, variantBefore = 0;       ///< which of the slot's walks (a kept direction has four)
+    WalkModel way = WalkModel::Unknown;           ///< how it went on through the latest edit
     std::array<std::array<int16_t, 16>, 3> bytes; ///< per row (0-based) and step: what it played, -1 unknown
 };
 
@@ -61,10 +61,8 @@ public:
         that many) and what kind of message (0: any, a sound kept from the device). */
     void setRow (int row, int values, int signature);
 
-    /** A row plays another sound now: what its steps played is no evidence any more. */
-    void forgetBytes (int row);
-
-    /** A row plays a sound again whose bytes were known: every walk knows them again. */
+    /** What a row's steps play, as every walk knows it from now on: nothing (-1) when the
+        row plays another sound now, or what they played when it had this sound before. */
     void knowBytes (int row, const std::array<int16_t, 16>& bytes);
 
     //==============================================================================
@@ -85,10 +83,9 @@ public:
     //==============================================================================
     struct Heard
     {
-        int row = -1, step = 0;  ///< where the shown walk put the answer (row -1: nowhere)
-        bool sounding = false;   ///< on a step the plug-in let sound
-        bool confident = false;  ///< placed, and the slot's step length is learned: the panel may show it
-        bool switched = false;   ///< the shown walk is another guess than before (not its child)
+        int row = -1, step = 0; ///< where the shown walk put the answer (row -1: nowhere)
+        bool sounding = false;  ///< on a step the plug-in let sound
+        bool switched = false;  ///< the shown walk is another guess than before (not its child)
     };
 
     /** One answer of the slot. */
@@ -133,7 +130,7 @@ private:
     double byteChance (int16_t known, int bytes, int row) const;
     void branch (const SlotTracker& parents, int64_t afterPulse, bool restarts, bool seedEveryLength);
     Walk fresh (int64_t period, int variant, double score);
-    bool add (const Walk& w);
+    const Kept& keptAt (int i) const { return kept[(size_t) ((keptNext - keptCount + i + keptAnswers) % keptAnswers)]; }
     void propose (Placed* placed, int& n);
     void startRound();
     bool sameAs (const Walk& a, const Walk& b, int64_t pulse) const;
@@ -173,7 +170,8 @@ private:
         int periods = 0;
         std::array<int64_t, 6> period {};
         int p = 0, variant = 0, index = 0;
-        int64_t cycle = 0;
+        int64_t newest = 0, from = 0; ///< the newest kept prompt answer's pulse; the oldest's earliest
+        double base = 0.0;            ///< the best score before the oldest kept answer
     } round;
     int answersSinceRound = 0, heardInRun = 0;
     bool reopened = false; ///< the evidence ended: candidates are wanted now
