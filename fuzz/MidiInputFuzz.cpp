@@ -34,7 +34,7 @@ struct Script
 
 kiv::TrackerConfig configFrom (Script& s)
 {
-    static const int events = (int) kiv::soundNames().size();
+    static const int events = (int) kiv::eventNames().size();
     kiv::TrackerConfig c;
     for (int r = 0; r < 3; ++r)
     {

@@ -18,7 +18,7 @@ bool sameBlock (const kiv::ProjectBlock& a, const kiv::ProjectBlock& b)
         return false;
     for (size_t r = 0; r < 3; ++r)
         if (a.beforeChain[r].saved != b.beforeChain[r].saved || a.beforeChain[r].chan != b.beforeChain[r].chan
-            || a.beforeChain[r].sound != b.beforeChain[r].sound)
+            || a.beforeChain[r].event != b.beforeChain[r].event)
             return false;
     return true;
 }
@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (const auto& row : block->beforeChain)
     {
         KIV_FUZZ_CHECK (row.chan >= 0 && row.chan <= 16);
-        KIV_FUZZ_CHECK (row.sound >= 0 && row.sound <= 48);
-        KIV_FUZZ_CHECK (row.saved || (row.chan == 0 && row.sound == 0));
+        KIV_FUZZ_CHECK (row.event >= 0 && row.event <= 48);
+        KIV_FUZZ_CHECK (row.saved || (row.chan == 0 && row.event == 0));
     }
 
     juce::MemoryBlock written;

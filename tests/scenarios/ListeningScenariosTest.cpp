@@ -167,6 +167,8 @@ struct Scenario
 {
     const char* name;
     std::function<void (ListeningSimulation&)> setUp;
+    /** Still open: its runs are measured and printed, but do not fail the suite yet. */
+    bool open = false;
 };
 
 const std::vector<Scenario>& scenarios()
@@ -291,6 +293,21 @@ const std::vector<Scenario>& scenarios()
         chainAt (s, 3.2, pick (s.rng, 1, 3));
         chainAt (s, 6.5, 0);
          } },
+        // The send port closed for a while, or the clock handed to the host and back: the
+        // KIV missed some of our pulses and goes on from where it was, its steps beginning
+        // on other pulses than ours.
+        { "the KIV's clock lost for a moment",
+          [] (ListeningSimulation& s) {
+        common (s);
+        for (int r = 1; r <= 3; ++r)
+            s.setRow (r, anyRow (s, r));
+        const int lost = pick (s.rng, 1, 40);
+        s.at (4.3, [lost] (ListeningSimulation& sim, double) {
+            sim.loseClock (lost);
+            sim.tracker->rows.endEvidence();
+        });
+         },
+          true },
         // Which way a row the plug-in leaves on the KIV's own direction walks shows only in
         // where its muted steps fall, or from what its steps played before.
         { "the direction kept from the KIV, a step muted",
@@ -398,9 +415,11 @@ TEST (ListeningScenarios, NoRunEndsWithThePanelShowingAnotherStepThanTheKiv)
         if (bars.empty())
             continue;
         std::sort (bars.begin(), bars.end());
-        std::printf ("%s | %d | %d | %.2f / %.2f%s%s\n", scenario.name, runs, wrong, bars[bars.size() / 2], bars.back(),
+        std::printf ("%s%s | %d | %d | %.2f / %.2f%s%s\n", scenario.name, scenario.open ? " (open)" : "", runs, wrong,
+                     bars[bars.size() / 2], bars.back(),
                      firstProblem.empty() ? "" : " | first: ", firstProblem.c_str());
-        EXPECT_EQ (wrong, 0) << scenario.name << ": " << firstProblem;
+        if (! scenario.open)
+            EXPECT_EQ (wrong, 0) << scenario.name << ": " << firstProblem;
         wrongRuns += wrong;
     }
     std::printf ("runs that ended wrong: %d of %d\n", wrongRuns, runs * (int) scenarios().size());

@@ -296,7 +296,10 @@ ListeningSimulation::Outcome ListeningSimulation::run (double bars)
 
         tracker->ring.bookTick (t);
         newestPulse = i;
-        kiv.receive (&tick, 1, t);
+        if (lostPulses > 0)
+            --lostPulses;
+        else
+            kiv.receive (&tick, 1, t);
         for (int r = 1; r <= 3; ++r)
         {
             const auto play = kiv.play (r);

@@ -61,6 +61,9 @@ public:
     void editAt (double bar, std::function<void (TrackerConfig&)> plugin, std::function<void (Kiv&)> device);
     /** The input thread is held for `fromMs` to `toMs` every `everyFromMs` to `everyToMs`. */
     void holdInput (double everyFromMs, double everyToMs, double fromMs, double toMs);
+    /** The next `pulses` pulses go out without reaching the KIV (a port closed, the clock
+        handed to the host), and what the KIV did until then no longer vouches for it. */
+    void loseClock (int pulses) { lostPulses = pulses; }
     /** At bar `bar`, something happens to the device or our side (no settings pushed). */
     void at (double bar, std::function<void (ListeningSimulation&, double nowMs)> action);
 
@@ -104,6 +107,7 @@ private:
     double holdStartMs = -1.0, holdEndMs = -1.0, nextHoldMs = 0.0;
     double startMs = 1000.0, lastEventMs = 1000.0, inputAtMs = 0.0;
     int64_t newestPulse = -1;
+    int lostPulses = 0;
     int64_t soundedAt[3][16] {};
     int64_t turnedAt[3][16] {};
 };
