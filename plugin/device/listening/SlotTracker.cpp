@@ -251,7 +251,9 @@ double SlotTracker::weigh (Walk& w, const Answer& a, Placed& placed) const
                 placed = { pulse, row, s, on, known, old };
             }
         }
-        if (sounds (row, s, pulse, false))
+        // A walk taken up in the middle of a run has heard nothing before its first answer:
+        // the steps before it went unheard, not unanswered.
+        if ((w.last >= 0 || w.from == 0) && sounds (row, s, pulse, false))
         {
             missed += lnUnanswered;
             missedToPrompt += pulse <= offPrompt ? lnUnanswered : 0.0;
