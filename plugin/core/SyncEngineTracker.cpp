@@ -55,23 +55,7 @@ void SyncEngine::watchEvidence()
     evidence = now;
 }
 
-std::array<GapRow, 3> SyncEngine::gapRows() const
-{
-    std::array<GapRow, 3> rows;
-    for (size_t i = 0; i < 3; ++i)
-    {
-        const auto& r = params.rows[i];
-        auto& g = rows[i];
-        g.on = r.on->get();
-        for (size_t k = 0; k < 16; ++k)
-            g.steps[k] = r.steps[k]->get();
-        g.direction = r.mode->getIndex();
-        g.sound = r.event->getIndex();
-        g.first = r.first->get();
-        g.last = r.last->get();
-    }
-    return rows;
-}
+std::array<GapRow, 3> SyncEngine::gapRows() const { return gapRowsOf (currentTrackerConfig()); }
 
 SyncEngine::LearnedPeriods SyncEngine::learnedPeriods() const
 {

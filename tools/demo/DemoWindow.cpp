@@ -60,7 +60,7 @@ void DemoComponent::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha (0.8f));
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 13.0f, juce::Font::plain));
     g.drawText ("SPACE play/stop  + - tempo  W knob walk  K turn a knob  C own clock  O power  U unplug  "
-                "R remote channel  D row 1 direction  E Euclid  J chain  V row 2 window  I busy machine  Q quit",
+                "R remote channel  D row 1 direction  E Euclid  J chain  V row 2 window  I busy  Q quit",
                 strip, juce::Justification::centredLeft);
 }
 
