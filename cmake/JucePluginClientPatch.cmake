@@ -2,8 +2,9 @@
 # client module (each file in KIV_JUCE_PATCHES says what it mends and why). The
 # installed JUCE is never touched; the copy lives in <build>/juce-patched.
 #
-# Linux only: the patched header is the Linux message thread, and on macOS the wrappers
-# keep compiling JUCE's own files.
+# Linux only: what the patches mend is Linux's (the message thread, the LV2 wrapper),
+# and on macOS the wrappers keep compiling JUCE's
+# own files.
 #
 # The hook: JUCE's CMake package makes one interface library per format,
 # juce_audio_plugin_client_<format>, whose INTERFACE_SOURCES are the module's .cpp files
@@ -13,8 +14,9 @@
 # translation unit come from the copy: the wrappers' relative includes
 # ("../utility/juce_LinuxMessageThread.h") resolve beside the copied source, and the
 # angle-bracket ones (<juce_audio_plugin_client/utility/...>) find the copy before the
-# installed module. No other translation unit includes the patched header, so the
-# shared code and the Standalone (which has a message loop of its own) are unchanged.
+# installed module. No other translation unit includes the patched files, so the
+# shared code is unchanged (the Standalone includes no patched message-thread header:
+# it has a message loop of its own).
 # Why there: JUCE's package adds every module from fixed /usr/share paths inside
 # find_package, so a patched module cannot be added in its place (the targets exist by
 # then), and the plug-in client's per-format targets are the one place where only the
@@ -22,9 +24,14 @@
 
 # The patches, applied in this order; each one mends one thing and says why in its header.
 set(KIV_JUCE_PATCHES
-  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/linux-message-thread.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/linux-message-thread.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-parameters-as-control-ports.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-maintainer-links.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-host-position.patch")
 
-# The formats whose wrapper includes juce_LinuxMessageThread.h.
+# The formats whose wrappers the patches mend: those that include
+# juce_LinuxMessageThread.h. The Standalone is an app of the project's own
+# (plugin/standalone) and needs none of them.
 set(KIV_JUCE_PATCHED_FORMATS LV2 VST3 VST)
 
 # Copies the module to `destination` and applies the patch, unless a copy made from the
@@ -100,7 +107,8 @@ function(kiv_use_patched_plugin_client plugin)
   set(copy_root "${CMAKE_BINARY_DIR}/juce-patched")
   set(copy "${copy_root}/juce_audio_plugin_client")
   set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${KIV_JUCE_PATCHES} "${source}/utility/juce_LinuxMessageThread.h")
+    ${KIV_JUCE_PATCHES} "${source}/utility/juce_LinuxMessageThread.h"
+    "${source}/LV2/juce_LV2_Client.cpp")
   _kiv_make_patched_plugin_client("${source}" "${copy}")
 
   foreach(format IN LISTS wrappers)

@@ -54,6 +54,14 @@ void EmulatedKivPorts::unplug()
     plugged = false;
 }
 
+void EmulatedKivPorts::replugQuickly()
+{
+    if (! plugged)
+        return;
+    outputKey = midi.replugSameIdentifier (outputKey);
+    inputKey = midi.replugSameIdentifier (inputKey);
+}
+
 void EmulatedKivPorts::runOwnClock (double bpm)
 {
     stopClockThread();

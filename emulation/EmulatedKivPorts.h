@@ -37,6 +37,9 @@ public:
 
     void plug();
     void unplug();
+    /** Pulled and plugged straight back, as between two port scans, coming back under
+        the same identifiers (as on Linux): only the ports' connections tell. */
+    void replugQuickly();
     bool isPlugged() const { return plugged; }
     /** A port is open on the interface as plugged in now (not on an earlier plug), each way. */
     bool portsOpen() const { return plugged && midi.openPortCount (outputKey) > 0 && midi.openPortCount (inputKey) > 0; }

@@ -163,6 +163,12 @@ public:
         --busy;
     }
 
+    bool connected() const override
+    {
+        std::lock_guard<std::mutex> sl (core->lock);
+        return device->plugged;
+    }
+
 private:
     std::shared_ptr<VirtualMidiService::Core> core;
     std::shared_ptr<Device> device;
@@ -203,6 +209,12 @@ public:
     {
         std::lock_guard<std::mutex> dl (core->deliveryLock); // waits for a callback in progress
         started = false;
+    }
+
+    bool connected() const override
+    {
+        std::lock_guard<std::mutex> sl (core->lock);
+        return device->plugged;
     }
 
     // Called by the delivery thread with deliveryLock held.
@@ -325,6 +337,27 @@ void VirtualMidiService::unplug (DeviceKey device)
     std::lock_guard<std::mutex> sl (core->lock);
     if (auto d = core->find (device))
         d->plugged = false;
+}
+
+VirtualMidiService::DeviceKey VirtualMidiService::replugSameIdentifier (DeviceKey device)
+{
+    std::lock_guard<std::mutex> sl (core->lock);
+    auto& devices = core->devices;
+    auto it = std::find_if (devices.begin(), devices.end(), [device] (auto& d) { return d->key == device; });
+    if (it == devices.end())
+        return 0;
+
+    auto old = *it;
+    old->plugged = false;
+    auto fresh = std::make_shared<Device>();
+    fresh->key = core->nextKey++;
+    fresh->isOutput = old->isOutput;
+    fresh->name = old->name;
+    fresh->identifier = old->identifier;
+    fresh->emptyIdentifier = old->emptyIdentifier;
+    // In the old one's place: the system lists it where it was.
+    devices.insert (it + 1, fresh);
+    return fresh->key;
 }
 
 void VirtualMidiService::unplugAll (const juce::String& name)

@@ -13,8 +13,11 @@ namespace kiv::emulation
 /** An in-process MIDI service for tests, benchmarks and the demo.
 
     Devices are plugged and unplugged by the test. Each plug is a new device with an
-    identifier of its own, as a re-plugged USB interface gets, so only its name ties it
-    to an earlier one. Device lists come in plug order with duplicate names kept.
+    identifier of its own, as a re-plugged USB interface gets on macOS, so only its name
+    ties it to an earlier one; replugSameIdentifier() plugs it back under its old
+    identifier instead, as Linux gives a USB interface replugged between two scans its
+    old sequencer client number. Either way ports opened on the old plug are dead.
+    Device lists come in plug order with duplicate names kept.
 
     Two hooks connect something on the far side of the ports (an emulated device):
 
@@ -68,6 +71,11 @@ public:
     DeviceKey plugInput (const juce::String& name);
     /** Removes the device from the lists. Ports open on it stay valid but go deaf and mute. */
     void unplug (DeviceKey device);
+    /** Unplugs the device and plugs a new one of the same name under the same
+        identifier, in the old one's place in the list: the lists read as before, but
+        ports open on the old plug are dead (MidiOutputPort::connected() says so).
+        Returns the new device, 0 for an unknown one. */
+    DeviceKey replugSameIdentifier (DeviceKey device);
     /** Unplugs every device, input and output, with that name. */
     void unplugAll (const juce::String& name);
     /** The device stays listed but every open attempt fails. */

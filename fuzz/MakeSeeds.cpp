@@ -1,6 +1,7 @@
 // Writes the seed corpora the fuzz targets start from: project blocks a processor saved
 // (fresh, and with every setting changed), settings files UserSettingsFile wrote,
-// and scripts of a KIV playing its rows on our clock.
+// scripts of a KIV playing its rows on our clock, and for the first three the damaged
+// inputs that once reached undefined behaviour or a crash inside JUCE.
 //
 // Usage: kiv_fuzz_seeds <folder>; makes <folder>/<target>/ for each target.
 
@@ -9,7 +10,9 @@
 #include "core/PluginProcessor.h"
 #include "core/UserSettingsFile.h"
 #include "support/ChangedProcessor.h"
+#include "support/ProjectText.h"
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -38,6 +41,20 @@ void projectBlocks (const juce::File& root)
         save (folder, "fresh", block);
         changed.getStateInformation (block);
         save (folder, "changed", block);
+
+        // Numbers no reader of ours may hand to JUCE's: an exponent that overflowed its
+        // double reader, and every kind of number a block holds, each out of range.
+        save (folder, "offset_exponent",
+              kiv::test::wrapProjectText (
+                  "<KIVRemote version=\"1\" clockSource=\"1\" clockOffset=\"33E29999923706055\"/>"));
+        save (folder, "numbers_out_of_range",
+              kiv::test::wrapProjectText (
+                  "<KIVRemote version=\"1\" clockSource=\"4294967297\" clockOffset=\"-1e400\" "
+                  "editorWidth=\"99999999999999999999\" widthBeforeFit=\"-2147483649\">"
+                  "<BeforeChain row=\"2\" chan=\"4294967296\" event=\"-2147483648\" mode=\"99999999999\"/>"
+                  "<P id=\"r1_prog\" v=\"4294967297\"/><P id=\"remote_ch\" v=\"-2147483648\"/></KIVRemote>"));
+        save (folder, "offset_not_plain",
+              kiv::test::wrapProjectText ("<KIVRemote version=\"1\" clockOffset=\"12.5ms\" outPort=\"&lt;a/&gt;\"/>"));
     }
 }
 
@@ -69,6 +86,21 @@ void settingsFiles (const juce::File& root)
     file.loadFileAsData (bytes);
     save (folder, "every_key", bytes);
     file.deleteFile();
+
+    const auto text = [&folder] (const char* name, const char* contents) {
+        save (folder, name, contents, std::strlen (contents));
+    };
+    // Crashed JUCE's one-line writer in every new instance.
+    text ("value_holding_elements",
+          "<PROPERTIES><VALUE name=\"outPort\"><a>t<b><c/></b></a></VALUE></PROPERTIES>");
+    // JUCE's next save would store it as the shape above.
+    text ("value_reading_as_document",
+          "<PROPERTIES><VALUE name=\"note\" val=\"&lt;a&gt;t&lt;b&gt;&lt;c/&gt;&lt;/b&gt;&lt;/a&gt;\"/></PROPERTIES>");
+    // Every number the file holds, each out of range or too long for JUCE's readers.
+    text ("numbers_out_of_range",
+          "<PROPERTIES><VALUE name=\"scale\" val=\"1e99999\"/><VALUE name=\"cableCheck\" val=\"4294967296\"/>"
+          "<VALUE name=\"clockOffset\" val=\"-2147483649\"/><VALUE name=\"remoteChannel\" "
+          "val=\"99999999999999999999\"/><VALUE name=\"clockSource\" val=\"4294967297\"/></PROPERTIES>");
 }
 
 // Rows 1..3 on channels 1..3 with notes every six ticks: a KIV following our clock.

@@ -1,11 +1,13 @@
 // Any bytes as the per-user settings file, read as a new instance reads it: a refused
 // file reads as the built-in defaults and is never written to; a read one gives values
-// in range, and storing them writes a file that the next instance reads the same.
+// in range and a finite scale, and storing them writes a file that the next instance
+// reads the same.
 
 #include "FuzzCheck.h"
 
 #include "core/UserSettingsFile.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -49,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         KIV_FUZZ_CHECK (readable == kiv::isReadableSettingsFile (data, size));
         read = defaults.load();
         checkInRange (read);
+        const double scale = defaults.scale (-1.0);
+        KIV_FUZZ_CHECK (std::isfinite (scale));
         if (! readable)
         {
             KIV_FUZZ_CHECK (same (read, kiv::UserSettings {}));

@@ -19,14 +19,15 @@ check() {
     status=1
   fi
 }
-check device midi core ui
-check midi core ui
-check core ui
+check device midi core ui standalone
+check midi core ui standalone
+check core ui standalone
+check ui standalone
 bad=$(grep -rHn '#include "support/' "$root/tools" "$root/emulation" || true)
 if [ -n "$bad" ]; then
   echo "tools and the emulation must not reach into tests/support:"
   echo "$bad"
   status=1
 fi
-[ $status -eq 0 ] && echo "layering: device <- midi <- core <- ui, tools and emulation apart from tests"
+[ $status -eq 0 ] && echo "layering: device <- midi <- core <- ui <- standalone, tools and emulation apart from tests"
 exit $status

@@ -4,6 +4,7 @@
 //
 // Usage: kiv_artwork [output folder]   (default: the source tree's resources/)
 
+#include "ui/Colours.h"
 #include "ui/Fonts.h"
 
 #include <juce_events/juce_events.h>
@@ -158,6 +159,25 @@ juce::Image brandMark()
     return img;
 }
 
+/** The application's icon at one square size, for the desktop's icon theme: the brand
+    mark in white on a plate of the look's orange, with rounded corners, so that it reads
+    on light and dark panels alike. */
+juce::Image appIcon (const juce::Image& mark, int size)
+{
+    juce::Image img (juce::Image::ARGB, size, size, true);
+    juce::Graphics g (img);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    const auto s = (float) size;
+    g.setColour (ui::orange);
+    g.fillRoundedRectangle (0.0f, 0.0f, s, s, s * 0.18f);
+
+    const float room = s * 0.68f;
+    const float scale = room / (float) juce::jmax (mark.getWidth(), mark.getHeight());
+    const float w = (float) mark.getWidth() * scale, h = (float) mark.getHeight() * scale;
+    g.drawImage (mark, juce::Rectangle<float> ((s - w) * 0.5f, (s - h) * 0.5f, w, h));
+    return img;
+}
+
 bool writePng (const juce::Image& img, const juce::File& file)
 {
     file.deleteFile();
@@ -174,10 +194,14 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File dir (argc > 1 ? juce::String (argv[1]) : juce::String (KIV_RESOURCES_DIR));
-    dir.createDirectory();
+    dir.getChildFile ("icons").createDirectory();
 
     bool ok = writePng (wordmark(), dir.getChildFile ("wordmark_strip.png"));
     ok = writePng (ballSheet(), dir.getChildFile ("ball_frames.png")) && ok;
-    ok = writePng (brandMark(), dir.getChildFile ("brand_mark.png")) && ok;
+    const auto mark = brandMark();
+    ok = writePng (mark, dir.getChildFile ("brand_mark.png")) && ok;
+    // The sizes desktops look for under share/icons/hicolor (cmake/Package.cmake).
+    for (int size : { 16, 24, 32, 48, 64, 128, 256 })
+        ok = writePng (appIcon (mark, size), dir.getChildFile ("icons/kiv-remote-" + juce::String (size) + ".png")) && ok;
     return ok ? 0 : 1;
 }

@@ -109,6 +109,9 @@ FooterFacts Controller::footerFacts() const
     f.ownClock = engine.cable().onOwnClock();
     f.settingsIgnored = engine.remoteCheck().settingsIgnored();
     f.remoteChannel = params.remoteCh->get();
+    if (! tracker.clockRunning())
+        for (int slot = 0; slot < 3 && ! f.knobsLastHeard; ++slot)
+            f.knobsLastHeard = tracker.heardRow (slot).valueSeen;
     return f;
 }
 
@@ -137,6 +140,8 @@ SetupInput Controller::setupInput (double nowMs) const
     in.host = host.description.toStdString();
     in.settingsIgnored = engine.remoteCheck().settingsIgnored();
     in.remoteChannel = params.remoteCh->get();
+    for (int i = 0; i < 3; ++i)
+        in.rowChannel[(size_t) i] = plainValue (params.rows[i].chan);
     return in;
 }
 
@@ -162,6 +167,8 @@ RowReadout Controller::rowReadout (int row) const
     const int chan = plainValue (params.rows[s].chan);
     r.channelKind = chan >= 1 && chan <= 16 ? tracker.heard.channelKind (chan - 1) : 0;
     r.pushed = engine.lastPushedConfig();
+    r.outputChosen = engine.portWatch().outName().isNotEmpty();
+    r.outputOpen = link.outputOpen();
     r.inputOpen = link.inputOpen();
     r.portMissing = engine.portWatch().outMissing() || engine.portWatch().inMissing();
     r.silent = engine.cable().isSilent();
@@ -172,10 +179,12 @@ RowReadout Controller::rowReadout (int row) const
     r.remoteChannel = params.remoteCh->get();
 
     // The playhead is worked out from our clock and what the KIV was sent. It is shown
-    // only while that says where the KIV is: not while the KIV can't be heard, has gone
-    // quiet, plays on a clock of its own or ignores the settings; a playhead that ran on
-    // (or stood lit) then would show what nobody knows.
-    const bool followed = ! r.portMissing && r.inputOpen && ! r.silent && ! r.ownClock && ! r.settingsIgnored;
+    // only while that says where the KIV is: not while our clock can't reach it (no port
+    // to it), the KIV can't be heard, has gone quiet, plays on a clock of its own or
+    // ignores the settings; a playhead that ran on (or stood lit) then would show what
+    // nobody knows.
+    const bool followed = r.outputOpen && ! r.portMissing && r.inputOpen && ! r.silent && ! r.ownClock
+                       && ! r.settingsIgnored;
     r.playhead = followed ? tracker.playheadStep (s) : 0;
     return r;
 }

@@ -29,6 +29,8 @@ struct RowReadout
     bool running = false; ///< our clock is running
     int channelKind = 0;  ///< the signature last heard on the row's channel
     TrackerConfig pushed; ///< the row settings the tracker works with
+    bool outputChosen = false;    ///< a port to the KIV's MIDI IN is chosen
+    bool outputOpen = false;
     bool inputOpen = false;
     bool portMissing = false;     ///< a chosen port's device is not connected
     bool silent = false;          ///< the cable check finds the KIV silent (the footer's alarm)

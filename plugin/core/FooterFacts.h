@@ -25,5 +25,6 @@ struct FooterFacts
     bool silent = false, heard = false, ownClock = false;
     bool settingsIgnored = false; ///< the KIV plays other settings than it was sent
     int remoteChannel = defaultRemoteChannel; ///< the channel the plug-in sends the settings on
+    bool knobsLastHeard = false; ///< the clock is stopped and the rows show knobs heard before
 };
 } // namespace kiv

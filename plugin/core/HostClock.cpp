@@ -26,11 +26,45 @@ bool saneSampleRate (double rate) { return std::isfinite (rate) && rate > 0.0 &&
 double roundHalfAway (double x) { return x < 0.0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5); }
 
 double firstTickAtOrAfter (double ppq) { return std::ceil (ppq * 24.0 - 0.000001) / 24.0; }
+
+/** Where the host's bars lie, as far as one block tells: the start of some bar and the
+    length of one, in ticks. A host that says nothing is taken to play 4/4 from beat 0. */
+struct Bars
+{
+    double origin = 0.0; ///< beat position of a bar line
+    double ticks = 96.0; ///< clock ticks in one bar
+};
+
+Bars barsOf (const juce::AudioPlayHead::PositionInfo& position)
+{
+    Bars bars;
+    if (auto sig = position.getTimeSignature())
+    {
+        // Anything past 64 beats of 1/64 notes to a bar is a damaged play head.
+        const bool powerOfTwo = sig->denominator > 0 && (sig->denominator & (sig->denominator - 1)) == 0;
+        if (sig->numerator >= 1 && sig->numerator <= 64 && powerOfTwo && sig->denominator <= 64)
+            bars.ticks = 96.0 * sig->numerator / sig->denominator;
+    }
+    if (auto lastBar = position.getPpqPositionOfLastBarStart())
+        if (std::isfinite (*lastBar) && std::abs (*lastBar) <= maxSanePpq)
+            bars.origin = *lastBar;
+    return bars;
+}
+
+/** Whether the tick at `tickPpq` is the first of a bar: a bar line lies after the tick
+    before it and no later than this one (with the grid's millionth of a tick to spare,
+    so a bar line a hair past a tick counts as on it). */
+bool opensBar (double tickPpq, const Bars& bars)
+{
+    const double at = (tickPpq - bars.origin) * 24.0 + 0.000001;
+    return std::floor (at / bars.ticks) != std::floor ((at - 1.0) / bars.ticks);
+}
 } // namespace
 
-HostClock::HostClock (ClockFifo& fifoToUse, const ClockSettings& settingsToUse)
+HostClock::HostClock (ClockFifo& fifoToUse, const ClockSettings& settingsToUse, RestartRequest& restartToUse)
     : fifo (fifoToUse),
-      settings (settingsToUse)
+      settings (settingsToUse),
+      restart (restartToUse)
 {}
 
 void HostClock::prepare (double sampleRate) noexcept { rate = sampleRate; }
@@ -38,6 +72,47 @@ void HostClock::prepare (double sampleRate) noexcept { rate = sampleRate; }
 void HostClock::push (uint8_t status, double dueMs, bool send) noexcept
 {
     fifo.push (ClockEvent { status, dueMs, send });
+}
+
+void HostClock::pushStart (double dueMs, bool send) noexcept
+{
+    push (0xFA, dueMs, send);
+    restart.lastStartMs.store (dueMs);
+    // Whatever was asked for is done: the KIV starts with this run.
+    settleRestart();
+}
+
+void HostClock::takeRestartRequest (double stopDueMs, bool send) noexcept
+{
+    const uint32_t asked = restart.asked.load (std::memory_order_acquire);
+    if (asked == restartTaken)
+        return;
+    restartTaken = asked;
+    restartArmed = true;
+
+    // Held until the bar: a Stop now, and no tick before the bar's Start, as if the host
+    // had stopped and played again from the bar line.
+    if (clockRunning && restart.stopsFirst.load (std::memory_order_relaxed) && ! restartHolds)
+    {
+        push (0xFC, stopDueMs, send);
+        restartHolds = true;
+    }
+}
+
+bool HostClock::restartStillWanted() noexcept
+{
+    // A KIV stopped for its bar is started whatever came since.
+    if (restartHolds || restart.withdrawn.load (std::memory_order_acquire) != restartTaken)
+        return true;
+    settleRestart();
+    return false;
+}
+
+void HostClock::settleRestart() noexcept
+{
+    restartArmed = false;
+    restartHolds = false;
+    restart.served.store (restartTaken, std::memory_order_release);
 }
 
 void HostClock::scheduleClock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples,
@@ -75,6 +150,7 @@ void HostClock::scheduleClock (const juce::Optional<juce::AudioPlayHead::Positio
     const double offset = std::isfinite (offsetValue) ? static_cast<double> (offsetValue) : 0.0;
     const double base = std::max (now + blockMs + offset, now);
     const bool send = settings.pluginSendsClock();
+    takeRestartRequest (base, send);
 
     const bool tempoOk = std::isfinite (tempo) && tempo > 0.0 && tempo <= maxSaneBpm;
     if ((flags & flagHasTempo) != 0 && tempoOk)
@@ -95,9 +171,14 @@ void HostClock::scheduleClock (const juce::Optional<juce::AudioPlayHead::Positio
         }
         else
         {
-            push (0xFA, base, send);
+            pushStart (base, send);
             nextTick = firstTickAtOrAfter (ppq);
         }
+
+        // A Start the message thread asked for goes on the first tick of a bar, so the
+        // KIV's first step falls where the song's bars begin. It comes only from such a
+        // request: the host's own jumps and loops carry the clock on without one.
+        const Bars bars = restartArmed ? barsOf (*position) : Bars {};
 
         // A block can never need more ticks than the FIFO holds; the bound keeps an
         // absurd block length from spinning the audio thread.
@@ -105,7 +186,12 @@ void HostClock::scheduleClock (const juce::Optional<juce::AudioPlayHead::Positio
         while (endPpq > nextTick && budget-- > 0)
         {
             const double due = std::max (base + (nextTick - ppq) * samplesPerBeat * 1000.0 / rate, now);
-            push (0xF8, due, send);
+            // A Start alone, as MIDI has it: it restarts a device that ran on through
+            // the pulses it missed as well as one that waits.
+            if (restartArmed && opensBar (nextTick, bars) && restartStillWanted())
+                pushStart (due, send);
+            if (! restartHolds)
+                push (0xF8, due, send);
             nextTick = (roundHalfAway (nextTick * 24.0) + 1.0) / 24.0;
         }
         if (endPpq > nextTick)
@@ -114,10 +200,15 @@ void HostClock::scheduleClock (const juce::Optional<juce::AudioPlayHead::Positio
         lastEnd = endPpq;
         clockRunning = true;
     }
-    else if (clockRunning)
+    else
     {
-        push (0xFC, base, send);
-        clockRunning = false;
+        // Stopped, the next run begins with a Start of its own.
+        settleRestart();
+        if (clockRunning)
+        {
+            push (0xFC, base, send);
+            clockRunning = false;
+        }
     }
 }
 
@@ -130,6 +221,8 @@ void HostClock::offlineBlock (double now) noexcept
     out.offline.store (true);
     out.playing.store (false);
     out.lastBlockMs.store (now);
+    takeRestartRequest (now, settings.pluginSendsClock());
+    settleRestart();
 
     if (clockRunning)
     {
@@ -141,6 +234,8 @@ void HostClock::offlineBlock (double now) noexcept
 void HostClock::bypassed (double now) noexcept
 {
     out.playing.store (false);
+    takeRestartRequest (now, settings.pluginSendsClock());
+    settleRestart();
 
     if (clockRunning)
     {

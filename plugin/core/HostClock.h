@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ClockSettings.h"
+#include "core/RestartRequest.h"
 #include "midi/ClockFifo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -27,7 +28,7 @@ public:
         std::atomic<bool> offline { false };     ///< the last block was a bounce or export
     };
 
-    HostClock (ClockFifo& fifo, const ClockSettings& settings);
+    HostClock (ClockFifo& fifo, const ClockSettings& settings, RestartRequest& restart);
 
     void prepare (double sampleRate) noexcept;
 
@@ -45,6 +46,9 @@ public:
 
     const Published& published() const noexcept { return out; }
 
+    /** A Start asked for by the message thread waits for the first tick of a bar. */
+    bool restartWaiting() const noexcept { return restartArmed; }
+
     /** The state of the clock run, for tests and the benchmark. */
     bool running() const noexcept { return clockRunning; }
     double nextTickPpq() const noexcept { return nextTick; }
@@ -53,14 +57,26 @@ public:
 
 private:
     void push (uint8_t status, double dueMs, bool send) noexcept;
+    void pushStart (double dueMs, bool send) noexcept;
+    /** Takes a new request of the message thread, if any, and arms it; a request that
+        stops the KIV first gets its Stop now (due `stopDueMs`) when the clock runs. */
+    void takeRestartRequest (double stopDueMs, bool send) noexcept;
+    /** The armed request needs no Start of its own: the clock stops, or starts afresh. */
+    void settleRestart() noexcept;
+    /** False, and the request settled, when the message thread has withdrawn it. */
+    bool restartStillWanted() noexcept;
 
     ClockFifo& fifo;
     const ClockSettings& settings;
+    RestartRequest& restart;
     Published out;
 
     double rate = 44100.0;
     bool clockRunning = false;
     double nextTick = 0.0;
     double lastEnd = 0.0;
+    uint32_t restartTaken = 0; ///< the request count last taken from `restart`
+    bool restartArmed = false; ///< a Start goes out on the next bar's first tick
+    bool restartHolds = false; ///< ... and until then the KIV is stopped and hears no tick
 };
 } // namespace kiv

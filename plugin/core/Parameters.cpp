@@ -1,4 +1,5 @@
 #include "core/Parameters.h"
+#include "core/ParseNumber.h"
 
 #include "device/NameTables.h"
 #include "device/RemoteChannel.h"
@@ -21,6 +22,27 @@ juce::StringArray soundChoices()
     for (auto& text : eventNames())
         list.add (juce::String::fromUTF8 (text.c_str()));
     return list;
+}
+
+// A host may hand a parameter the text its user typed into a value field. JUCE's own
+// reading of it wraps a long number round ("4294967297" reads as 1) and overflows on the
+// lowest int, so it is read as stored text is; the range then limits it as before.
+juce::AudioParameterIntAttributes intFromText()
+{
+    return juce::AudioParameterIntAttributes().withValueFromStringFunction (
+        [] (const juce::String& text) { return parseLeadingInt (text); });
+}
+
+juce::AudioParameterBoolAttributes boolFromText()
+{
+    return juce::AudioParameterBoolAttributes().withValueFromStringFunction ([] (const juce::String& text) {
+        const auto word = text.toLowerCase();
+        if (word == "on" || word == "yes" || word == "true")
+            return true;
+        if (word == "off" || word == "no" || word == "false")
+            return false;
+        return parseLeadingInt (text) != 0;
+    });
 }
 
 ParameterKind kindOf (const juce::RangedAudioParameter* p)
@@ -65,9 +87,11 @@ Parameters::Parameters (juce::AudioProcessor& processor)
                        0, Chain);
         remoteCh =
             b.add (std::make_unique<juce::AudioParameterInt> (ParameterID { "remote_ch", 1 }, "Remote channel",
-                                                              minRemoteChannel, maxRemoteChannel, defaultRemoteChannel),
+                                                              minRemoteChannel, maxRemoteChannel, defaultRemoteChannel,
+                                                              intFromText()),
                    0, RemoteCh);
-        autoSend = b.add (std::make_unique<juce::AudioParameterBool> (ParameterID { "autosend", 1 }, "Auto-send", true),
+        autoSend = b.add (std::make_unique<juce::AudioParameterBool> (ParameterID { "autosend", 1 }, "Auto-send", true,
+                                                                     boolFromText()),
                           0, AutoSend);
     }
     processor.addParameterGroup (std::move (global));
@@ -84,15 +108,17 @@ Parameters::Parameters (juce::AudioProcessor& processor)
 
         auto makeInt = [&] (const char* suffix, const char* label, int lo, int hi, int def) {
             return std::make_unique<juce::AudioParameterInt> (ParameterID { id + suffix, 1 }, name + label, lo, hi,
-                                                              def);
+                                                              def, intFromText());
         };
 
         row.on =
-            b.add (std::make_unique<juce::AudioParameterBool> (ParameterID { id + "on", 1 }, name + "on", true), n, On);
+            b.add (std::make_unique<juce::AudioParameterBool> (ParameterID { id + "on", 1 }, name + "on", true,
+                                                                boolFromText()), n, On);
         for (int k = 1; k <= 16; ++k)
             row.steps[k - 1] =
                 b.add (std::make_unique<juce::AudioParameterBool> (ParameterID { id + "s" + juce::String (k), 1 },
-                                                                   name + "step " + juce::String (k), true),
+                                                                   name + "step " + juce::String (k), true,
+                                                                   boolFromText()),
                        n, Step, k);
 
         row.mode = b.add (std::make_unique<juce::AudioParameterChoice> (ParameterID { id + "mode", 1 },

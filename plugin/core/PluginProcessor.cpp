@@ -12,6 +12,10 @@ constexpr double fullSendAfterCreateMs = 1500.0;
 KIVRemoteProcessor::KIVRemoteProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // The Standalone app is the host: its texts name the app and its own transport.
+    if (wrapperType == wrapperType_Standalone)
+        control.setHost (ownAppHost);
+
     // No port is opened here: the first heartbeat's port watch opens the remembered ones.
     const auto stored = defaults.load();
     sync.setCableCheck (stored.cableCheck);
@@ -64,6 +68,13 @@ void KIVRemoteProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     host.scheduleClock (position, buffer.getNumSamples(), now);
 }
 
+void KIVRemoteProcessor::transportBlock (const juce::AudioPlayHead::PositionInfo& position, int numSamples,
+                                         double now) noexcept
+{
+    midiLink.watchAudioThread (now);
+    host.scheduleClock (position, numSamples, now);
+}
+
 void KIVRemoteProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     buffer.clear();
@@ -85,7 +96,8 @@ bool KIVRemoteProcessor::hasEditor() const { return true; }
 int KIVRemoteProcessor::getNumPrograms() { return 1; }
 int KIVRemoteProcessor::getCurrentProgram() { return 0; }
 void KIVRemoteProcessor::setCurrentProgram (int) {}
-const juce::String KIVRemoteProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program as a preset; an empty name shows as a blank entry.
+const juce::String KIVRemoteProcessor::getProgramName (int) { return "Default"; }
 void KIVRemoteProcessor::changeProgramName (int, const juce::String&) {}
 bool KIVRemoteProcessor::isBusesLayoutSupported (const BusesLayout&) const { return true; }
 

@@ -62,6 +62,13 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
+    /** A block of a transport of the app's own (the Standalone's), in place of a host's
+        processBlock: `now` is the moment the block was planned for, not when its thread
+        woke, so the thread's own lateness never reaches the clock's due times. Called by
+        that transport's thread alone, which is then the audio thread: no lock, no
+        allocation, no MIDI call. */
+    void transportBlock (const juce::AudioPlayHead::PositionInfo& position, int numSamples, double now) noexcept;
+
     // The parts ------------------------------------------------------------------------
     Parameters& parameters() noexcept { return params; }
     const Parameters& parameters() const noexcept { return params; }
@@ -71,6 +78,7 @@ public:
     SyncEngine& engine() noexcept { return sync; }
     Controller& controller() noexcept { return control; }
     ClockSettings& clockSettings() noexcept { return clock; }
+    RestartRequest& restartRequest() noexcept { return restart; }
 
 private:
     void beat();
@@ -92,9 +100,10 @@ private:
     UserSettingsFile defaults;
     Tracker trackerState;
     MidiLink midiLink { trackerState };
-    HostClock host { midiLink.clockFifo(), clock };
+    RestartRequest restart;
+    HostClock host { midiLink.clockFifo(), clock, restart };
     ProjectMailbox mailbox;
-    SyncEngine sync { params, midiLink, trackerState, clock, windowSize, host.published(), mailbox };
+    SyncEngine sync { params, midiLink, trackerState, clock, windowSize, host.published(), restart, mailbox };
     Controller control { params, sync, midiLink, trackerState, clock, windowSize, defaults, host.published() };
     EditWatch editWatch { *this };
     Heartbeat heartbeat { [this] { beat(); }, HeartbeatPace::busyMs };

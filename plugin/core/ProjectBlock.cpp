@@ -3,13 +3,12 @@
 // Plain values in, plain values out: the processor decides what to apply and when.
 
 #include "core/ProjectBlock.h"
-#include "core/ParseInt.h"
+#include "core/ParseNumber.h"
 #include "core/XmlGuard.h"
 #include "device/DeviceFacts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cmath>
 
 namespace kiv
 {
@@ -104,9 +103,11 @@ std::optional<ProjectBlock> readProjectBlock (const void* data, int sizeInBytes)
     // A damaged or foreign project must not stall the clock: the offset gets the same
     // limits as the per-user settings file, and only an exact 1 hands the clock to the host.
     block.clockSource = clockSourceFromStored (intAttribute (*xml, "clockSource", 0));
-    const double offset = xml->getDoubleAttribute ("clockOffset", defaultClockOffsetMs);
-    block.clockOffset = std::isfinite (offset)
-        ? static_cast<float> (juce::jlimit ((double) minClockOffsetMs, (double) maxClockOffsetMs, offset))
+    // An offset that is not a plain number reads as missing, one out of range is limited.
+    const auto offset = xml->hasAttribute ("clockOffset") ? parseDouble (xml->getStringAttribute ("clockOffset"))
+                                                           : std::nullopt;
+    block.clockOffset = offset
+        ? static_cast<float> (juce::jlimit ((double) minClockOffsetMs, (double) maxClockOffsetMs, *offset))
         : (float) defaultClockOffsetMs;
     if (xml->hasAttribute ("editorWidth"))
         block.editorWidth = intAttribute (*xml, "editorWidth", 0);

@@ -19,7 +19,7 @@ struct ProjectBlock
 {
     juce::String outPort, inPort;
     ClockSource clockSource = ClockSource::Plugin; ///< stored 0 / 1; only an exact 1 is read as Host
-    float clockOffset = defaultClockOffsetMs; ///< ms, in the offset's range when read; not a number: the default
+    float clockOffset = defaultClockOffsetMs; ///< ms, limited to the offset's range when read; not a plain number (parseDouble): the default
     std::optional<int> editorWidth; ///< absent when the document has no "editorWidth"; not written then
     int widthBeforeFit = 0;
     std::array<BeforeChain, 3> beforeChain {};        ///< index r - 1 for row r; chan 0..16 and sound 0..48 when read

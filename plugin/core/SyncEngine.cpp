@@ -4,6 +4,8 @@
 
 #include "core/SyncEngine.h"
 
+#include <utility>
+
 namespace kiv
 {
 namespace
@@ -16,13 +18,14 @@ constexpr double bannerMs = 4000.0;
 
 SyncEngine::SyncEngine (Parameters& parametersToUse, DeviceLink& linkToUse, Tracker& trackerToUse,
                         ClockSettings& clockToUse, WindowSize& windowToUse, const HostClock::Published& hostToUse,
-                        ProjectMailbox& mailboxToUse)
+                        RestartRequest& restartToUse, ProjectMailbox& mailboxToUse)
     : params (parametersToUse),
       link (linkToUse),
       tracker (trackerToUse),
       clock (clockToUse),
       window (windowToUse),
       host (hostToUse),
+      restart (restartToUse),
       mailbox (mailboxToUse)
 {
     snapshotLastSeen();
@@ -65,6 +68,7 @@ bool SyncEngine::watchParameters()
                 // What was sent before went to the old channel: only a full send on this
                 // one says what the KIV should play.
                 allSent = false;
+                remoteChannelMoved = true;
                 break;
             case Parameters::AutoSend: break;
             case Parameters::On: enqueue (enc.rowOn (row, value != 0)); break;
@@ -106,6 +110,11 @@ void SyncEngine::tick (double now)
                 applyProject (*restored, now);
             if (watchParameters())
                 lastEdit = now;
+            // With auto-send on, the KIV is told everything again on the channel it is
+            // now sent on, half a second after the last change of it: stepping through
+            // channels to the one wanted sends once, on that one.
+            if (std::exchange (remoteChannelMoved, false) && params.autoSend->get())
+                sendAllDueMs = now + fullSendAfterOpenMs;
         }
     }
 
@@ -115,9 +124,10 @@ void SyncEngine::tick (double now)
     tracker.noteHostAudio (audioRuns && ! recent);
     audioRuns = recent;
 
+    outputOpened = link.outputOpen() && ! outputWasOpen;
     if (link.outputOpen())
     {
-        if (! outputWasOpen && params.autoSend->get())
+        if (outputOpened && params.autoSend->get())
             sendAllDueMs = now + fullSendAfterOpenMs;
         outputWasOpen = true;
 
@@ -139,6 +149,7 @@ void SyncEngine::tick (double now)
     cableCheckTick (now);
     remoteCheckTick (now);
     watchEvidence();
+    rejoinTick (now);
     publishExtras();
 }
 
@@ -223,6 +234,44 @@ void SyncEngine::announce (double now)
     bannerUntil = now + bannerMs;
     if (params.autoSend->get())
         sendAllDueMs = now + fullSendAfterOpenMs;
+}
+
+juce::String SyncEngine::banner (double now) const
+{
+    if (restartWaiting())
+        return "THE KIV STARTS AGAIN AT THE NEXT BAR";
+    return now < bannerUntil ? bannerText : juce::String();
+}
+
+void SyncEngine::rejoinTick (double now)
+{
+    RejoinFacts in;
+    in.pluginClock = clock.pluginSendsClock();
+    in.playing = host.playing.load() && audioRuns;
+    in.outputOpen = link.outputOpen();
+    in.outputOpened = outputOpened;
+    in.clockTakenOver = in.pluginClock && ! pluginClockBefore;
+    pluginClockBefore = in.pluginClock;
+    in.silent = check.isSilent();
+    in.pending = restart.pending();
+    in.lastStartMs = restart.lastStartMs.load();
+    // Asked of the tracker (under its lock) only when the answer matters.
+    in.expectedGapMs = in.silent ? expectedGapMs() : -1.0;
+
+    // A Start offered to a silent KIV is not needed once it answers on its own: it was
+    // playing all along, only not heard. One asked for because the port opened, or our
+    // clock took over, stays: a KIV that ran on through what it missed, or on the DAW's
+    // clock, answers at once, out of step.
+    if (startOfferedToSilence && ! in.silent && in.pending)
+        restart.withdraw();
+
+    if (rejoinWanted (in, now))
+    {
+        // A KIV that can be reached again may have run on out of step: it is stopped
+        // until the bar. A silent one may be playing unheard: it plays on until then.
+        startOfferedToSilence = ! in.outputOpened && ! in.clockTakenOver;
+        restart.ask (! startOfferedToSilence);
+    }
 }
 
 void SyncEngine::cableCheckTick (double now)

@@ -5,11 +5,13 @@
 #include "core/Parameters.h"
 #include "core/PortWatch.h"
 #include "core/ProjectMailbox.h"
+#include "core/RestartRequest.h"
 #include "core/WindowSize.h"
 #include "device/CableCheck.h"
 #include "device/Chain.h"
 #include "device/Encoder.h"
 #include "device/GapRule.h"
+#include "device/Rejoin.h"
 #include "device/RemoteChannelCheck.h"
 #include "device/Tracker.h"
 #include "midi/DeviceLink.h"
@@ -35,7 +37,7 @@ class SyncEngine
 {
 public:
     SyncEngine (Parameters& parameters, DeviceLink& link, Tracker& tracker, ClockSettings& clock, WindowSize& window,
-                const HostClock::Published& host, ProjectMailbox& mailbox);
+                const HostClock::Published& host, RestartRequest& restart, ProjectMailbox& mailbox);
 
     /** One heartbeat at `now` (ms of the high-resolution counter). */
     void tick (double now);
@@ -84,6 +86,9 @@ public:
         it stands: another clock source, a port closed or opened, the KIV found ignoring
         the settings or taking them again. */
     void watchEvidence();
+    /** Asks for a Start on the next bar line when the KIV can be reached again while the
+        host plays, or may be back from silence (Rejoin). */
+    void rejoinTick (double now);
 
     // The cable check switch (kept only in the per-user file).
     void setCableCheck (bool on);
@@ -97,8 +102,12 @@ public:
     const TrackerConfig& lastPushedConfig() const noexcept { return lastPushed; }
     std::array<BeforeChain, 3>& beforeChain() noexcept { return before; }
 
-    /** "THE KIV IS ANSWERING AGAIN" for a while after the device came back, else "". */
-    juce::String banner (double now) const { return now < bannerUntil ? bannerText : juce::String(); }
+    /** "THE KIV STARTS AGAIN AT THE NEXT BAR" while a Start waits for its bar line,
+        "THE KIV IS ANSWERING AGAIN" for a while after the device came back, else "". */
+    juce::String banner (double now) const;
+
+    /** A Start for the KIV waits for the next bar line while the host plays. */
+    bool restartWaiting() const noexcept { return audioRuns && host.playing.load() && restart.pending(); }
 
     /** The host's audio callback ran within the last half second at the last tick. */
     bool audioAlive() const noexcept { return audioRuns; }
@@ -126,12 +135,17 @@ private:
     ClockSettings& clock;
     WindowSize& window;
     const HostClock::Published& host;
+    RestartRequest& restart;
     ProjectMailbox& mailbox;
 
     std::vector<int> lastSeen;
     double sendAllDueMs = 0.0;
     double lastEdit = 0.0;
     bool outputWasOpen = false;
+    bool outputOpened = false; ///< the port to the KIV opened at this tick
+    bool remoteChannelMoved = false; ///< the last parameter watch found a new remote channel
+    bool startOfferedToSilence = false; ///< the newest Start asked for was for a silent KIV
+    bool pluginClockBefore = true; ///< the plug-in sent the clock at the tick before
     std::array<BeforeChain, 3> before {};
 
     TrackerConfig lastPushed;

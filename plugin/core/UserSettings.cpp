@@ -2,7 +2,8 @@
 // the ports and clock when it loads; this file only says how a new instance starts.
 
 #include "core/UserSettings.h"
-#include "core/ParseInt.h"
+#include "core/ParseNumber.h"
+#include "core/SettingsLocation.h"
 
 namespace kiv
 {
@@ -11,7 +12,9 @@ juce::PropertiesFile::Options userSettingsFileOptions()
     juce::PropertiesFile::Options options;
     options.applicationName = "KIV Remote";
     options.filenameSuffix = "settings";
-    options.folderName = "KIV Remote";
+    // An absolute folder, taken as it is (see SettingsLocation): on Linux under
+    // $XDG_CONFIG_HOME, not a folder of its own in the home folder.
+    options.folderName = userSettingsFolder().getFullPathName();
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
@@ -45,7 +48,7 @@ UserSettings readUserSettings (const juce::PropertiesFile& file)
 {
     const UserSettings missing;
     UserSettings d;
-    d.cableCheck = file.getBoolValue ("cableCheck", missing.cableCheck);
+    d.cableCheck = storedInt (file, "cableCheck", missing.cableCheck ? 1 : 0) != 0;
     d.outPort = file.getValue ("outPort");
     d.inPort = file.getValue ("inPort");
     d.clockSource = clockSourceFromStored (storedInt (file, "clockSource", 0));

@@ -22,12 +22,13 @@ struct UserSettings
     int remoteChannel = defaultRemoteChannel;      ///< minRemoteChannel..maxRemoteChannel when read
 };
 
-/** Where the file lives and how it is written: "KIV Remote/KIV Remote.settings" in the
-    user's settings folder, XML, saved 3 s after an unsaved change. */
+/** Where the file lives and how it is written: "KIV Remote.settings" in
+    userSettingsFolder() (SettingsLocation.h), XML, saved 3 s after an unsaved change. */
 juce::PropertiesFile::Options userSettingsFileOptions();
 
-/** The file's settings, missing keys taking the defaults above. Numbers are read like
-    atoi; "clockSource" other than exactly 1 counts as 0 (clockSourceFromStored) and the offset and channel are
+/** The file's settings, missing keys taking the defaults above. Numbers, the cable
+    check's 0 / 1 among them, are read like atoi (parseLeadingInt); "clockSource" other
+    than exactly 1 counts as 0 (clockSourceFromStored) and the offset and channel are
     limited to their ranges, so a damaged file cannot stall the clock or mute the device. */
 UserSettings readUserSettings (const juce::PropertiesFile& file);
 

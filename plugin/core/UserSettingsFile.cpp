@@ -1,4 +1,6 @@
 #include "core/UserSettingsFile.h"
+#include "core/ParseNumber.h"
+#include "core/SettingsLocation.h"
 #include "core/XmlGuard.h"
 
 namespace kiv
@@ -11,6 +13,24 @@ constexpr size_t maxFileBytes = 1 << 20;
 // JUCE reads the first 8 KiB of the file on its own to look at the root's name, and
 // walks that piece as UTF-8 text: a character cut at its end carries the walk past it.
 constexpr size_t firstLookBytes = 8192;
+
+// Every value this plug-in stores is written by JUCE as <VALUE name="…" val="…"/>. The
+// other shapes JUCE accepts are where it fails:
+// - a VALUE holding an element: JUCE reads the element back as one line of text, and its
+//   one-line writer dereferences a null line ending for some shapes (an element after
+//   text, holding elements of its own), which crashes every instance that opens the file;
+// - a value that begins with '<': JUCE hands each value to its XML reader when it saves
+//   and stores a document as an element inside the VALUE, the shape above, for the next
+//   instance to open; and that text reaches JUCE's reader without passing our guard.
+// Text inside a VALUE without elements is read as plain text, and is let through.
+bool isValueWeWrite (const juce::XmlElement& value)
+{
+    for (auto* child : value.getChildIterator())
+        if (! child->isTextElement())
+            return false;
+    const auto text = value.getNumChildElements() > 0 ? value.getAllSubText() : value.getStringAttribute ("val");
+    return ! text.trimStart().startsWithChar ('<');
+}
 
 bool fileIsReadable (const juce::File& file)
 {
@@ -34,7 +54,12 @@ bool isReadableSettingsFile (const void* data, size_t sizeInBytes)
     // A document of another kind would be read as empty and then overwritten by the
     // next save: that is a file we do not understand, so it is left alone instead.
     const auto xml = juce::parseXML (juce::String::fromUTF8 (bytes, (int) sizeInBytes));
-    return xml != nullptr && xml->hasTagName ("PROPERTIES");
+    if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+        return false;
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        if (! isValueWeWrite (*value))
+            return false;
+    return true;
 }
 
 juce::PropertiesFile::Options UserSettingsFile::fileOptions() { return userSettingsFileOptions(); }
@@ -43,6 +68,7 @@ UserSettingsFile::UserSettingsFile()
 {
     auto options = fileOptions();
     const auto file = options.getDefaultFile();
+    moveSettingsFromOldPlace (file);
     readable = ! file.exists() || fileIsReadable (file);
     if (! readable)
         options.doNotSave = true;
@@ -60,7 +86,11 @@ void UserSettingsFile::saveCableCheck (bool on)
     props->saveIfNeeded();
 }
 
-double UserSettingsFile::scale (double missing) const { return props->getDoubleValue ("scale", missing); }
+double UserSettingsFile::scale (double missing) const
+{
+    const auto stored = props->containsKey ("scale") ? parseDouble (props->getValue ("scale")) : std::nullopt;
+    return stored.value_or (missing);
+}
 
 void UserSettingsFile::setScale (double scale) { props->setValue ("scale", scale); }
 

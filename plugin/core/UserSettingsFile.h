@@ -35,7 +35,8 @@ public:
     void save (const UserSettings& values);
     void saveCableCheck (bool on);
 
-    /** The editor's size as a fraction of the design width, shared by every instance. */
+    /** The editor's size as a fraction of the design width, shared by every instance;
+        `missing` when the file has none or it is not a plain number (parseDouble). */
     double scale (double missing) const;
     void setScale (double scale);
     void forgetScale();
@@ -48,7 +49,8 @@ private:
 
 /** True when these bytes, the whole of a settings file, may be handed to JUCE's
     PropertiesFile: at most 1 MiB, a plain XML document (plainXmlElementCount) whose
-    root is "PROPERTIES", and not cut inside a character where JUCE first looks at
-    only its first 8 KiB. Pure; any thread. */
+    root is "PROPERTIES", not cut inside a character where JUCE first looks at only its
+    first 8 KiB, and every "VALUE" in it of the shape this plug-in writes: no element
+    inside it, and a value that does not begin with '<'. Pure; any thread. */
 bool isReadableSettingsFile (const void* data, size_t sizeInBytes);
 } // namespace kiv

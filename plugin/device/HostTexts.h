@@ -10,6 +10,10 @@ namespace kiv
     that only holds for Live (where its own clock output is switched off) becomes the
     same advice for any DAW.
 
+    The Standalone app is a host of its own (`ownAppHost`): it has its own transport
+    and nothing else plays, so its texts speak of this app, its PLAY button, and
+    "another app" where a plug-in's speak of the DAW.
+
     Pure: the same host always gives the same texts; callable from any thread.
 */
 struct HostTexts
@@ -17,6 +21,8 @@ struct HostTexts
     std::string name;           ///< in sentences: "Live", "Bitwig Studio", "your DAW"
     std::string caption;        ///< in capitals, on the clock button and in the footer: "LIVE", "DAW"
     std::string hostSendsClock; ///< the clock button: "LIVE SENDS CLOCK"
+    std::string selfCaption;    ///< the footer's clock when it is ours: "PLUGIN"
+    std::string selfSendsClock; ///< the other clock button: "PLUGIN SENDS CLOCK"
 
     // The setup check
     std::string pressPlay;     ///< "Press play in Live to check."
@@ -31,7 +37,13 @@ struct HostTexts
     std::string syncOnHint;    ///< the same place, to let the host send it (when it is the clock)
     std::string hostClockNote; ///< what follows from the host being the clock
     std::string offsetHint;
+    std::string routingHint;    ///< that no MIDI routing is needed
+    std::string rememberedHint; ///< what the page's settings are remembered for
+    std::string autoSendTip;
 };
+
+/** How the Standalone app describes itself as the host of the plug-in. */
+inline constexpr const char* ownAppHost = "KIV Remote";
 
 /** The texts for the host `description` as juce::PluginHostType::getHostDescription
     gives it ("Ableton Live 11", "Bitwig Studio", "Unknown"; empty counts as unknown). */

@@ -2,6 +2,8 @@
 #include "device/DeviceFacts.h"
 #include "device/HostTexts.h"
 
+#include <vector>
+
 namespace kiv
 {
 SetupLine portLine (const std::string& name, bool missing, bool open, const char* whenEmpty)
@@ -66,6 +68,29 @@ SetupLine followsClockLine (const SetupInput& in, const HostTexts& host, bool an
 }
 } // namespace
 
+namespace
+{
+/** "Row 2 is" or "Rows 1 and 3 are": the rows whose MIDI CH is the remote channel;
+    empty when none is. */
+std::string rowsOnRemoteChannel (const SetupInput& in)
+{
+    std::vector<int> rows;
+    for (int r = 1; r <= 3; ++r)
+        if (in.rowChannel[(size_t) (r - 1)] == in.remoteChannel)
+            rows.push_back (r);
+
+    if (rows.empty())
+        return {};
+    if (rows.size() == 1)
+        return "Row " + std::to_string (rows[0]) + " is";
+
+    std::string list;
+    for (size_t i = 0; i < rows.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == rows.size() ? " and " : ", ") + std::to_string (rows[i]);
+    return "Rows " + list + " are";
+}
+} // namespace
+
 SetupCheck checkSetup (const SetupInput& in)
 {
     SetupCheck c;
@@ -85,6 +110,17 @@ SetupCheck checkSetup (const SetupInput& in)
         c.sendPort = { SetupLight::Warn, false,
                        "The KIV ignores what is sent. Set REMOTE CHANNEL " + channel + " on the KIV itself." };
     }
+    // A row playing on the remote channel plays into the KIV's settings channel: the
+    // port works, the setup does not.
+    if (c.sendPort.light == SetupLight::Good)
+        if (const auto rows = rowsOnRemoteChannel (in); ! rows.empty())
+        {
+            const bool several = rows.rfind ("Rows", 0) == 0;
+            c.sendPort = { SetupLight::Warn, false,
+                           rows + " on MIDI CH " + std::to_string (in.remoteChannel) + ", the remote channel. "
+                               + (several ? "Give them others." : "Give it another one.") };
+        }
+
     const auto host = hostTexts (in.host);
     c.answers = answersLine (in, host, portsGood);
     c.followsClock = followsClockLine (in, host, c.answers.light == SetupLight::Good);

@@ -3,6 +3,7 @@
 #include "device/RemoteChannel.h"
 #include "device/DeviceFacts.h"
 
+#include <array>
 #include <string>
 
 namespace kiv
@@ -63,6 +64,7 @@ struct SetupInput
     bool pluginClock = true;      // the plug-in (not the host) sends the clock
     bool settingsIgnored = false; // the KIV plays other settings than it was sent
     int remoteChannel = defaultRemoteChannel; // the channel the plug-in sends the settings on
+    std::array<int, 3> rowChannel {};         // each row's MIDI CH, 0 while it keeps the KIV's
     std::string host;             // the host as JUCE names it (see HostTexts), empty when unknown
 };
 

@@ -11,7 +11,7 @@
 
 namespace kiv
 {
-/** The sound choices, as indexes of soundNames() and as the device numbers them. */
+/** The sound choices, as indexes of eventNames() and as the device numbers them. */
 enum Sound : int
 {
     KeepSound = 0,              ///< the device's own setting: could be anything

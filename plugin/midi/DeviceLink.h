@@ -45,8 +45,9 @@ public:
 
     virtual bool outputOpen() const noexcept = 0;
     virtual bool inputOpen() const noexcept = 0;
-    /** The device an open port was opened on is no longer listed: it was unplugged, and
-        a device of the same name that is listed now is another plug. */
+    /** The device an open port was opened on is no longer listed, or the port lost its
+        connection to it: it was unplugged, and a device of the same name (or even the
+        same identifier) that is listed now is another plug. */
     virtual bool outputVanished() const = 0;
     virtual bool inputVanished() const = 0;
     virtual double lastIncomingMs() const noexcept = 0;

@@ -95,12 +95,30 @@ juce::StringArray MidiLink::outputNames() { return namesOf (MidiService::get().o
 
 juce::StringArray MidiLink::inputNames() { return namesOf (MidiService::get().inputs()); }
 
+// A device that went and came back between two scans may be listed under the same
+// identifier again (on Linux a replugged USB interface gets its old sequencer client
+// number back), yet the system dropped our connection to it when it went: the port
+// itself knows.
 bool MidiLink::outputVanished() const
 {
-    return outputIsOpen.load() && ! listed (MidiService::get().outputs(), outputIdentifier);
+    if (! outputIsOpen.load())
+        return false;
+    if (! listed (MidiService::get().outputs(), outputIdentifier))
+        return true;
+    // Only this thread swaps the port, so it stays alive while it is asked.
+    const auto* port = output.load (std::memory_order_acquire);
+    return port != nullptr && ! port->connected();
 }
 
-bool MidiLink::inputVanished() const { return inputIsOpen.load() && ! listed (MidiService::get().inputs(), inputIdentifier); }
+bool MidiLink::inputVanished() const
+{
+    if (! inputIsOpen.load())
+        return false;
+    if (! listed (MidiService::get().inputs(), inputIdentifier))
+        return true;
+    const juce::ScopedLock sl (inLock);
+    return input != nullptr && ! input->connected();
+}
 
 void MidiLink::openOutput (const juce::String& name)
 {

@@ -1,4 +1,5 @@
 #include "midi/MidiService.h"
+#include "midi/AlsaMidiService.h"
 
 #include <atomic>
 
@@ -6,6 +7,7 @@ namespace kiv
 {
 namespace
 {
+#if ! (JUCE_LINUX && JUCE_ALSA)
 /** An output port of the system's MIDI service. */
 class SystemOutputPort final : public MidiOutputPort
 {
@@ -40,7 +42,7 @@ private:
     std::unique_ptr<juce::MidiInput> device;
 };
 
-/** The service of the machine: CoreMIDI on macOS, ALSA on Linux, through JUCE. */
+/** The service of the machine through JUCE's device classes: CoreMIDI on macOS. */
 class SystemMidiService final : public MidiService
 {
 public:
@@ -62,6 +64,7 @@ public:
         return {};
     }
 };
+#endif
 
 std::atomic<MidiService*> installedService { nullptr };
 } // namespace
@@ -71,8 +74,13 @@ MidiService& MidiService::get()
     if (auto* service = installedService.load (std::memory_order_acquire))
         return *service;
 
+#if JUCE_LINUX && JUCE_ALSA
+    static const auto system = makeAlsaMidiService();
+    return *system;
+#else
     static SystemMidiService system;
     return system;
+#endif
 }
 
 void MidiService::install (MidiService* service) { installedService.store (service, std::memory_order_release); }

@@ -11,6 +11,11 @@ class MidiOutputPort
 public:
     virtual ~MidiOutputPort() = default;
     virtual void sendNow (const unsigned char* data, int size) = 0;
+
+    /** False once the device this port was opened on has gone, even when a device has
+        come back under the same identifier since: the system keeps no connection across
+        a replug, so this port now sends into nothing. Message thread. */
+    virtual bool connected() const { return true; }
 };
 
 /** An open input port delivering to the callback it was opened with. */
@@ -20,12 +25,15 @@ public:
     virtual ~MidiInputPort() = default;
     virtual void start() = 0;
     virtual void stop() = 0;
+
+    /** False once the device this port was opened on has gone (see MidiOutputPort). */
+    virtual bool connected() const { return true; }
 };
 
 /** The system's MIDI devices, as the link sees them.
 
-    The default service forwards to juce::MidiOutput / juce::MidiInput, so on a machine
-    with CoreMIDI or ALSA the plug-in talks to real ports. Tests and the demo install an
+    The default service is the system's: on Linux the ALSA sequencer, reached directly
+    (AlsaMidiService); elsewhere juce::MidiOutput / juce::MidiInput, CoreMIDI on macOS. Tests and the demo install an
     in-process virtual service instead. Device lists come in the system's order with
     duplicate names kept; opening is by identifier.
 */

@@ -123,8 +123,21 @@ void Cell::paint (juce::Graphics& g)
     g.setFont (chakra (22.0f));
     textLine (g, textFor (value), 4, 58, juce::Justification::left, w - 52.0f);
 
+    // The arrows, each in the middle of the 24 units a click on it takes. Drawn, not
+    // typed: the font's guillemets shrink to a few pixels in a small window, too small
+    // to see where to click. Here they are never less than 8 pixels wide and 12 high.
     g.setColour (white);
-    textLine (g, juce::String::charToString ((juce::juce_wchar) 0x2039), juce::roundToInt (w - 40.0f), 57);
-    textLine (g, juce::String::charToString ((juce::juce_wchar) 0x203A), juce::roundToInt (w - 16.0f), 57);
+    const float unitsPerPixel = 1.0f / juce::jmax (0.01f, devicePixelsPerUnit (g));
+    const float halfW = juce::jmax (4.0f, 4.0f * unitsPerPixel), halfH = juce::jmax (7.0f, 6.0f * unitsPerPixel);
+    const float stroke = juce::jmax (2.0f, 1.5f * unitsPerPixel);
+    for (const int towards : { -1, 1 })
+    {
+        const float cx = w - (towards < 0 ? 36.0f : 12.0f), cy = 51.0f;
+        juce::Path chevron;
+        chevron.startNewSubPath (cx - (float) towards * halfW, cy - halfH);
+        chevron.lineTo (cx + (float) towards * halfW, cy);
+        chevron.lineTo (cx - (float) towards * halfW, cy + halfH);
+        g.strokePath (chevron, juce::PathStrokeType (stroke, juce::PathStrokeType::mitered));
+    }
 }
 } // namespace kiv::ui

@@ -12,6 +12,9 @@ namespace sizing
 constexpr int designW = 1600, designH = 952;
 constexpr int minW = 800, maxW = 4800;
 constexpr int fitRoomBelow = 80;
+/** The title bar a window manager that does not say how large its frame is is taken to
+    draw above a window of the editor's own. */
+constexpr int unknownTitleBar = 32;
 /** A window this close to the filled width counts as filled. */
 constexpr int fitTolerance = 7;
 

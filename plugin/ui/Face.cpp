@@ -93,7 +93,7 @@ Face::Face (Controller& controller) : remote (controller), settings (controller)
     }
 
     sendAllButton.setTooltip ("Copies everything on screen to the KIV.");
-    autoSendButton.setTooltip ("Sends everything to the KIV each time the project or plugin loads.");
+    autoSendButton.setTooltip (remote.hostTexts().autoSendTip);
     settingsButton.setTooltip ("MIDI ports, clock and remote channel.");
     fitButton.setTooltip ("Fills the screen. Click again to go back.");
 

@@ -6,6 +6,7 @@
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
 #include "ui/Painters.h"
+#include "ui/Version.h"
 
 namespace kiv::ui
 {
@@ -112,7 +113,7 @@ void Face::paintHeader (juce::Graphics& g)
         g.setFont (mono (10.0f, false));
         text (g, "SEQUENCER REMOTE", x, 44, room);
         text (g, "DIN MIDI / 24 PPQN", x, 60, room);
-        text (g, "3 x 16 STEPS / V1.0.1", x, 76, room);
+        text (g, juce::String ("3 x 16 STEPS / ") + versionText, x, 76, room);
     }
 
     const char* const names[] = { "CHAIN", "KIV", "VIEW" };

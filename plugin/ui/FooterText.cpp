@@ -71,9 +71,9 @@ juce::String withNamesThatFit (const std::function<juce::String (const juce::Str
 
 juce::String statusWith (const FooterFacts& f, const juce::String& out, const juce::String& in)
 {
+    const auto host = kiv::hostTexts (f.host.toStdString());
     juce::String line = "OUT  " + portOrDashes (out) + separator + "IN  " + portOrDashes (in) + separator + "CLOCK  "
-        + (f.clockSource == kiv::ClockSource::Plugin ? juce::String ("PLUGIN")
-                                                     : juce::String (kiv::hostTexts (f.host.toStdString()).caption));
+        + juce::String (f.clockSource == kiv::ClockSource::Plugin ? host.selfCaption : host.caption);
 
     const auto& joined = kiv::chainRows (f.chain);
     juce::StringArray entries;
@@ -103,6 +103,8 @@ juce::String statusWith (const FooterFacts& f, const juce::String& out, const ju
 
     if (f.pending > 0)
         line << separator << "SENDING " << f.pending;
+    else if (f.knobsLastHeard)
+        line << separator << "KNOBS AS LAST HEARD";
 
     return line;
 }

@@ -15,7 +15,8 @@ using kiv::FooterFacts;
 using LineFits = std::function<bool (const juce::String&)>;
 
 /** The normal footer line: open ports, clock source, the rows (joined ones as one
-    entry) and, while the queue drains, how many messages are left.
+    entry) and, while the queue drains, how many messages are left, else while the clock
+    is stopped that the knobs shown are the ones last heard.
 
     With `fits`, port names too long for the room are cut short with an ellipsis, the
     longer one first, so the clock and the rows stay in view and nothing runs into the

@@ -3,6 +3,7 @@
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
 
+#include <cmath>
 #include <vector>
 
 namespace kiv::ui
@@ -117,35 +118,92 @@ float devicePixel (juce::Graphics& g)
     return 1.0f / juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
 }
 
-/** The sign's proportions follow the face's own "#" (its ink box), but its strokes are
-    never thinner than a device pixel and never closer than two clear device pixels:
-    below that, anti-aliasing runs parallel strokes together. */
+/** A length rounded to whole device pixels, at least `least` of them. */
+float snapped (float length, float px, float least = 1.0f)
+{
+    return juce::jmax (least, std::round (length / px)) * px;
+}
+
+/** The sign's proportions follow the face's own "#" (its ink box), grown to the height
+    of the letters beside it: the face draws its "#" smaller than a capital, and drawn
+    that small it reads as a box. Its strokes are whole device pixels and never closer
+    than two clear device pixels (below that, anti-aliasing runs parallel strokes
+    together), and its strokes run on past where they cross by at least a device pixel,
+    so that it never reads as a box either. */
 struct SharpShape
 {
-    float stroke, gapX, gapY, overhangX, overhangY;
+    float stroke, overhangX, overhangY, gapX = 0.0f, gapY = 0.0f;
 
-    SharpShape (juce::Rectangle<float> ink, float px)
-        : stroke (juce::jmax (px, ink.getWidth() * 0.24f)),
-          gapX (juce::jmax (2.0f * px, ink.getWidth() * 0.34f)),
-          gapY (juce::jmax (2.0f * px, ink.getHeight() * 0.34f)),
-          overhangX (juce::jmax (0.75f * px, ink.getWidth() * 0.12f)),
-          overhangY (juce::jmax (0.5f * px, ink.getHeight() * 0.12f))
+    SharpShape (juce::Rectangle<float> ink, float pixel, float capHeight)
+        : SharpShape (ink.withSizeKeepingCentre (juce::jmax (ink.getWidth(), capHeight * 0.8f),
+                                                 juce::jmax (ink.getHeight(), capHeight)),
+                      pixel)
     {}
+
+    SharpShape (juce::Rectangle<float> ink, float pixel)
+        : stroke (snapped (ink.getWidth() * 0.18f, pixel)),
+          overhangX (snapped (ink.getWidth() * 0.15f, pixel)),
+          overhangY (snapped (ink.getHeight() * 0.15f, pixel)),
+          px (pixel)
+    {
+        gapX = juce::jmax (2.0f * px, snapped (ink.getWidth(), px) - 2.0f * (stroke + overhangX));
+        gapY = juce::jmax (2.0f * px, snapped (ink.getHeight(), px) - 2.0f * (stroke + overhangY));
+    }
 
     float width() const { return 2.0f * (stroke + overhangX) + gapX; }
     float height() const { return 2.0f * (stroke + overhangY) + gapY; }
+
+    float px; ///< one device pixel, in the caller's units
 };
+
+/** Figures and letters that run into a look-alike when drawn small: a 6 that closes
+    into an 8, a Q whose tail vanishes into an O. Below this many device pixels of
+    capital height they are drawn on the pixel grid instead (paintPixelGlyph). */
+constexpr float smallestFontCapPixels = 14.0f;
+
+bool drawnOnThePixelGrid (juce::juce_wchar c) { return c == '6' || c == 'Q'; }
+
+/** A 6 or a Q drawn in whole device pixels into `box` (the glyph's ink box snapped to the
+    grid): the 6 with its upper right open as far down as its bowl, the Q with its tail
+    running out past the corner of its bowl. */
+void paintPixelGlyph (juce::Graphics& g, juce::juce_wchar c, juce::Rectangle<float> box, float px)
+{
+    const float x = box.getX(), y = box.getY(), w = box.getWidth(), h = box.getHeight();
+    const float s = snapped (w * 0.2f, px);
+
+    if (c == '6')
+    {
+        const float bowl = y + snapped (h * 0.42f, px);
+        g.fillRect (x, y, snapped (w * 0.7f, px), s);        // the top, short of the right side
+        g.fillRect (x, y, s, h);                              // the stem
+        g.fillRect (x, bowl, w, s);                           // the bowl's top
+        g.fillRect (x + w - s, bowl, s, y + h - bowl);        // its right side
+        g.fillRect (x, y + h - s, w, s);                      // the foot
+        return;
+    }
+
+    g.fillRect (x, y, w, s);
+    g.fillRect (x, y + h - s, w, s);
+    g.fillRect (x, y, s, h);
+    g.fillRect (x + w - s, y, s, h);
+    // The tail: from inside the bowl out past its lower right corner.
+    const float out = snapped (w * 0.25f, px);
+    juce::Path tail;
+    tail.addLineSegment ({ x + w * 0.55f, y + h * 0.62f, x + w + out, y + h + out }, s * 1.3f);
+    g.fillPath (tail);
+}
 
 void paintSharp (juce::Graphics& g, juce::Point<float> centre, const SharpShape& s)
 {
+    // On the pixel grid: strokes that straddle two pixels blur into a grey box.
     const float w = s.width(), h = s.height();
-    const float left = centre.x - w * 0.5f, top = centre.y - h * 0.5f;
-    const float between = (s.gapX + s.stroke) * 0.5f, betweenY = (s.gapY + s.stroke) * 0.5f;
+    const float left = std::round ((centre.x - w * 0.5f) / s.px) * s.px;
+    const float top = std::round ((centre.y - h * 0.5f) / s.px) * s.px;
 
-    for (float x : { centre.x - between, centre.x + between })
-        g.fillRect (x - s.stroke * 0.5f, top, s.stroke, h);
-    for (float y : { centre.y - betweenY, centre.y + betweenY })
-        g.fillRect (left, y - s.stroke * 0.5f, w, s.stroke);
+    for (float x : { left + s.overhangX, left + s.overhangX + s.stroke + s.gapX })
+        g.fillRect (x, top, s.stroke, h);
+    for (float y : { top + s.overhangY, top + s.overhangY + s.stroke + s.gapY })
+        g.fillRect (left, y, w, s.stroke);
 }
 } // namespace
 
@@ -159,11 +217,26 @@ struct Sign
     SharpShape shape;
 };
 
+/** A 6 or a Q drawn on the pixel grid in the place of its glyph. */
+struct PixelGlyph
+{
+    juce::juce_wchar character;
+    juce::Rectangle<float> box;
+};
+
 struct Line
 {
     juce::GlyphArrangement glyphs; ///< every character, each "#" where its sign goes
     std::vector<Sign> signs;
+    std::vector<PixelGlyph> pixelGlyphs;
+    float px = 1.0f; ///< one device pixel, in the caller's units
 };
+
+/** Whether a character of the line is drawn by the editor itself, not by the font. */
+bool drawnByHand (const Line& line, juce::juce_wchar c)
+{
+    return c == '#' || (drawnOnThePixelGrid (c) && ! line.pixelGlyphs.empty());
+}
 
 /** The smallest share of its width a line grown for legibility is narrowed to, to stay
     in its room: narrower letters run together again. */
@@ -189,6 +262,9 @@ Line layOut (const juce::Font& font, const juce::String& text, int x, int y, juc
     }
 
     const float px = 1.0f / juce::jmax (0.01f, devicePixelsPerUnit);
+    line.px = px;
+    // The capitals' height, which the hand-drawn signs are measured against.
+    const float capHeight = shown.getAscent() * 0.7f;
 
     for (int i = 0; i < line.glyphs.getNumGlyphs(); ++i)
     {
@@ -199,7 +275,7 @@ Line layOut (const juce::Font& font, const juce::String& text, int x, int y, juc
         juce::Path outline;
         glyph.createPath (outline);
         const auto ink = outline.getBounds();
-        const SharpShape shape (ink, px);
+        const SharpShape shape (ink, px, capHeight);
         const float advance = glyph.getRight() - glyph.getLeft();
         const float extra = juce::jmax (0.0f, shape.width() + px - advance);
 
@@ -220,6 +296,23 @@ Line layOut (const juce::Font& font, const juce::String& text, int x, int y, juc
     line.glyphs.moveRangeOfGlyphs (0, -1, -shift, 0.0f);
     for (auto& sign : line.signs)
         sign.centre.x -= shift;
+
+    // Small, a 6 and a Q go on the pixel grid, where the line has put them.
+    if (capHeight / px < smallestFontCapPixels)
+        for (int i = 0; i < line.glyphs.getNumGlyphs(); ++i)
+        {
+            const auto& glyph = line.glyphs.getGlyph (i);
+            if (! drawnOnThePixelGrid (glyph.getCharacter()))
+                continue;
+            juce::Path outline;
+            glyph.createPath (outline);
+            const auto ink = outline.getBounds();
+            // On the grid, at least four pixels wide and six high, resting on the baseline.
+            const float w = snapped (ink.getWidth(), px, 4.0f), h = snapped (ink.getHeight(), px, 6.0f);
+            const float left = std::round ((ink.getCentreX() - w * 0.5f) / px) * px;
+            const float bottom = std::round (ink.getBottom() / px) * px;
+            line.pixelGlyphs.push_back ({ glyph.getCharacter(), { left, bottom - h, w, h } });
+        }
     return line;
 }
 } // namespace
@@ -246,11 +339,13 @@ void textLine (juce::Graphics& g, const juce::String& text, int x, int y, juce::
     auto line = layOut (g.getCurrentFont(), text, x, y, justification, devicePixelsPerUnit (g), room);
 
     for (int i = line.glyphs.getNumGlyphs(); --i >= 0;)
-        if (line.glyphs.getGlyph (i).getCharacter() == '#')
+        if (drawnByHand (line, line.glyphs.getGlyph (i).getCharacter()))
             line.glyphs.removeRangeOfGlyphs (i, 1);
 
     line.glyphs.draw (g);
     for (const auto& sign : line.signs)
         paintSharp (g, sign.centre, sign.shape);
+    for (const auto& glyph : line.pixelGlyphs)
+        paintPixelGlyph (g, glyph.character, glyph.box, line.px);
 }
 } // namespace kiv::ui

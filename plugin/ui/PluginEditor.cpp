@@ -98,12 +98,25 @@ juce::ResizableWindow* KIVRemoteEditor::movableWindow() const
 
 namespace
 {
-/** The window's bounds on the screen with the frame its window manager draws around it. */
-juce::Rectangle<int> outerBounds (const juce::Component& window)
+/** The window's bounds on the screen with the frame its window manager draws around it,
+    and whether the window manager said how large that frame is. */
+struct Outer
+{
+    juce::Rectangle<int> bounds;
+    bool frameKnown = false;
+};
+
+Outer outerBounds (const juce::Component& window)
 {
     const auto* peer = window.getPeer();
     const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize {};
-    return frame ? frame->addedTo (window.getScreenBounds()) : window.getScreenBounds();
+    if (frame)
+        return { frame->addedTo (window.getScreenBounds()), true };
+
+    // A window manager that says nothing of its frame (twm, for one) still draws a title
+    // bar, and places that frame where the window is asked to go.
+    const auto inside = window.getScreenBounds();
+    return { inside.withTop (inside.getY() - ui::sizing::unknownTitleBar), false };
 }
 } // namespace
 
@@ -112,8 +125,8 @@ void KIVRemoteEditor::fillScreen (juce::Rectangle<int> userArea)
     using namespace ui::sizing;
 
     auto* window = movableWindow();
-    const auto around = window != nullptr ? juce::Point<int> (outerBounds (*window).getWidth() - getWidth(),
-                                                              outerBounds (*window).getHeight() - getHeight())
+    const auto around = window != nullptr ? juce::Point<int> (outerBounds (*window).bounds.getWidth() - getWidth(),
+                                                              outerBounds (*window).bounds.getHeight() - getHeight())
                                           : juce::Point<int>();
     // An editor on no window yet has no place on the screen to grow from.
     const auto corner = getPeer() != nullptr ? getScreenPosition() : userArea.getPosition();
@@ -135,9 +148,11 @@ void KIVRemoteEditor::fillScreen (juce::Rectangle<int> userArea)
     if (window != nullptr)
     {
         const auto outer = outerBounds (*window);
-        const auto inside = keptInside (outer, userArea);
-        if (inside != outer)
-            window->setTopLeftPosition (window->getPosition() + (inside.getPosition() - outer.getPosition()));
+        const auto inside = keptInside (outer.bounds, userArea);
+        if (inside != outer.bounds)
+            window->setTopLeftPosition (outer.frameKnown
+                                            ? window->getPosition() + (inside.getPosition() - outer.bounds.getPosition())
+                                            : inside.getPosition());
     }
 }
 

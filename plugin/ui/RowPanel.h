@@ -101,11 +101,12 @@ private:
         float value = -2.0f; // no value ever shows this, so the first refresh paints
         int kind = -1, data1 = -1, data2 = -1;
         bool playing = false, dim = false;
+        bool lastHeard = false; // the clock is stopped: the knob may have moved since
 
         bool operator== (const DialLook& o) const
         {
             return value == o.value && kind == o.kind && data1 == o.data1 && data2 == o.data2
-                && playing == o.playing && dim == o.dim;
+                && playing == o.playing && dim == o.dim && lastHeard == o.lastHeard;
         }
         bool operator!= (const DialLook& o) const { return ! (*this == o); }
     };

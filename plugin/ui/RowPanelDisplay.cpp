@@ -85,6 +85,8 @@ OverlayFacts overlayFacts (int row, const Parameters::Row& params, const juce::A
     f.ownClock = t.ownClock;
     f.settingsIgnored = t.settingsIgnored;
     f.remoteChannel = t.remoteChannel;
+    f.outputChosen = t.outputChosen;
+    f.outputOpen = t.outputOpen;
     f.inputOpen = t.inputOpen;
     f.running = t.running;
     f.channelKind = t.channelKind;
@@ -157,7 +159,8 @@ void RowPanel::refresh()
                               readout.data1[(size_t) k],
                               readout.data2[(size_t) k],
                               k + 1 == playing,
-                              ((mask >> k) & 1) != 0 };
+                              ((mask >> k) & 1) != 0,
+                              ! readout.running && readout.value[(size_t) k] >= 0.0f };
         if (look != lastDials[(size_t) k])
         {
             if (! overlayChanged)
@@ -234,7 +237,9 @@ void RowPanel::paint (juce::Graphics& g)
     {
         const auto& look = lastDials[(size_t) (j - 1)];
         const float cx = padCentreX (j);
-        const float b = look.dim ? 0.35f : 1.0f;
+        // Heard before the clock stopped, a value is drawn fainter: the knob may have
+        // been turned since (the footer says so in words).
+        const float b = (look.dim ? 0.35f : 1.0f) * (look.lastHeard ? 0.6f : 1.0f);
         const float v = look.value;
         const juce::Rectangle<float> ring (cx - 21.0f, 87.0f, 42.0f, 42.0f);
 

@@ -126,6 +126,10 @@ juce::String overlayFor (const OverlayFacts& f)
         return "THIS ROW SENDS NO VALUES OF ITS OWN";
     if (f.chan == 0)
         return "SET MIDI CH TO SEE THIS ROW'S KNOBS";
+    // The KIV takes what arrives on its remote channel as settings: a synth on that
+    // channel hears them too, and the plug-in can't tell the row's notes from them.
+    if (f.chan == f.remoteChannel)
+        return "MIDI CH " + juce::String (f.chan) + " IS THE REMOTE CHANNEL / GIVE THIS ROW ANOTHER MIDI CH";
 
     const auto clashes = sharedChannelClashes (f.pushed, f.row);
     if (! clashes.empty())
@@ -152,6 +156,11 @@ juce::String overlayFor (const OverlayFacts& f)
     if (f.settingsIgnored)
         return "THE KIV IGNORES THE SETTINGS SENT / SET ITS REMOTE CHANNEL TO " + juce::String (f.remoteChannel)
             + " AS IN SETTINGS";
+    // With no way to the KIV, it gets no clock and plays nothing: that comes first.
+    if (! f.outputChosen)
+        return "NO PORT TO THE KIV IS CHOSEN / PICK ONE UNDER SEND TO THE KIV IN SETTINGS";
+    if (! f.outputOpen)
+        return "THE PORT TO THE KIV IS NOT OPEN / SEE SEND PORT IN SETTINGS";
     if (! f.inputOpen)
         return "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS";
 

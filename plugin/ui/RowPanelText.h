@@ -42,6 +42,8 @@ struct OverlayFacts
     bool ownClock = false;        // the KIV runs on its own clock (the footer's alarm)
     bool settingsIgnored = false; // the KIV plays other settings than it was sent (the footer's alarm)
     int remoteChannel = defaultRemoteChannel; // the channel the plug-in sends the settings on
+    bool outputChosen = true; // a port to the KIV's MIDI IN is chosen
+    bool outputOpen = true;   // ... and open
     bool inputOpen = false;
     bool running = false;
     int channelKind = 0; // the signature last heard on the row's channel (chan 1..16)

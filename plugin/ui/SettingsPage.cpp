@@ -94,6 +94,7 @@ SettingsPage::SettingsPage (Controller& controller) : remote (controller)
     showCableCheck();
     const auto& host = remote.hostTexts();
     hostClockButton.setButtonText (host.hostSendsClock);
+    pluginClockButton.setButtonText (host.selfSendsClock);
     cableButton.setTooltip (host.cableTip);
 
     setKind (rescanButton, small);
@@ -126,8 +127,9 @@ SettingsPage::SettingsPage (Controller& controller) : remote (controller)
 
     channelCell.attach (*remote.parameters().remoteCh);
     channelCell.onChange = [this] (int) { remote.saveAsDefaults(); };
-    channelCell.setTooltip ("Must match the KIV: hold CHN while powering on, row 2's value. "
-                            "Don't play a row on this channel.");
+    channelCell.setTooltip ("The MIDI channel the KIV takes these settings on. Set the same number on the KIV: "
+                            "hold CHN while switching it on, then set the channel with row 2. "
+                            "Keep every row off this channel.");
 
     rescan();
     showClockSource();

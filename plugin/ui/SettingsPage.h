@@ -58,6 +58,9 @@ public:
     /** Clicks DONE as the user does: the message loop delivers the click. */
     void pressDone();
 
+    /** Does what a click on PLUGIN SENDS CLOCK, or on the host's button, does. */
+    void pickClockSource (kiv::ClockSource source) { setClockSource (source); }
+
     juce::Rectangle<int> rescanNoteArea() const { return { 930, 130, 600, 34 }; }
 
     /** The area of the hint line on the clock thread's scheduling. */

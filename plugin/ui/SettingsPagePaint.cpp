@@ -7,6 +7,7 @@
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
 #include "ui/Painters.h"
+#include "ui/Version.h"
 
 #include <iterator>
 #include <vector>
@@ -35,9 +36,9 @@ const Hint hostClockHints[] = {
 };
 const Hint hints[] = {
     { 534, true, "On the KIV, turn the tempo past the maximum until it shows EtC." },
-    { 578, true, "This track needs no MIDI routing. The plugin talks to the ports directly." },
+    { 578, true, nullptr, &kiv::HostTexts::routingHint },
     { 622, true, nullptr, &kiv::HostTexts::offsetHint },
-    { 666, true, "These settings are remembered for new projects." },
+    { 666, true, nullptr, &kiv::HostTexts::rememberedHint },
 };
 
 juce::String hintText (const Hint& hint, const kiv::HostTexts& host)
@@ -143,6 +144,6 @@ void SettingsPage::paint (juce::Graphics& g)
 
     g.setColour (white.withAlpha ((juce::uint8) 0xCC));
     g.setFont (mono (10.0f, false));
-    text (g, "KIV REMOTE  V1.0.1", 40, 756);
+    text (g, juce::String ("KIV REMOTE  ") + versionText, 40, 756);
 }
 } // namespace kiv::ui

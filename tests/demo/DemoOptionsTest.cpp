@@ -1,3 +1,4 @@
+#include "DemoKeys.h"
 #include "DemoOptions.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +35,8 @@ TEST (DemoOptions, RefusesWhatItCannotUse)
     const juce::StringArray bad[] = {
         { "--bpm" },       { "--bpm", "fast" },   { "--bpm", "0" },  { "--bpm", "-120" },  { "--bpm", "400" },
         { "--headless" },  { "--headless", "0" }, { "--snapshot" },  { "--check" },        { "--frobnicate" },
-        { "--at" },        { "--at", "9" },       { "--at", "9:x" }, { "--at", "soon:c" }, { "--at", "9:cc" },
-        { "--at", "9:q" },
+        { "--at" },        { "--at", "9" },       { "--at", "9:z" }, { "--at", "soon:c" }, { "--at", "9:cc" },
+        { "--at", "9:q" },       { "--at", "9:quit" },  { "--at", "9:own clock" },
     };
     for (const auto& args : bad)
         EXPECT_TRUE (parseOptions (args).error.isNotEmpty()) << args.joinIntoString (" ").toStdString();
@@ -55,5 +56,22 @@ TEST (DemoOptions, KeysAtMomentsComeEarliestFirst)
     {
         EXPECT_DOUBLE_EQ (o.keys[i].atMs, want[i].first) << i;
         EXPECT_EQ (o.keys[i].key, want[i].second) << i;
+    }
+}
+
+TEST (DemoOptions, AKeyAtAMomentGoesByItsKeyOrItsName)
+{
+    // Every key the window knows has a name for --at, and both say the same key.
+    for (const auto& k : demo::demoKeys())
+    {
+        const juce::String byKey = k.key == ' ' ? juce::String ("space") : juce::String::charToString (k.key);
+        for (const auto& given : { byKey, juce::String (k.name), juce::String (k.name).toUpperCase() })
+        {
+            const auto o = parseOptions (juce::StringArray { "--at", "3:" + given });
+            ASSERT_TRUE (o.error.isEmpty()) << given << ": " << o.error;
+            ASSERT_EQ (o.keys.size(), 1u);
+            EXPECT_EQ (o.keys[0].key, k.key) << given;
+        }
+        EXPECT_TRUE (demo::usage().contains (k.name)) << k.name;
     }
 }

@@ -39,6 +39,13 @@ View agreeing()
     return v;
 }
 
+/** Rows 1 and 2 chained, row 2's turn: row 1 plays no step and shows none. */
+void chain (View& v)
+{
+    v.rows[0].chained = v.rows[1].chained = true;
+    v.rows[0].kivHead = v.rows[0].pluginHead = 0;
+}
+
 struct Case
 {
     const char* name;
@@ -76,7 +83,13 @@ INSTANTIATE_TEST_SUITE_P (
         Case { "NoteRowWithinItsResolution", [] (View& v) { v.rows[0].pluginValue[5] += v.rows[0].tolerance; }, true },
         Case { "NoteRowBeyondItsResolution", [] (View& v) { v.rows[0].pluginValue[5] += v.rows[0].tolerance + 1; }, false },
         Case { "MutedStepIsNotCompared", [] (View& v) { v.rows[1].sounds[3] = false; v.rows[1].pluginValue[3] = -1; }, true },
-        Case { "ValueOfAStepThatSoundsNoMore", [] (View& v) { v.rows[1].sounds[3] = false; v.rows[1].pluginValue[3] = 99; }, true }),
+        Case { "ValueOfAStepThatSoundsNoMore", [] (View& v) { v.rows[1].sounds[3] = false; v.rows[1].pluginValue[3] = 99; }, true },
+        // Rows 1 and 2 chained: row 2 plays while row 1 waits for its turn.
+        Case { "ChainedRowWaitsItsTurn", [] (View& v) { chain (v); }, true },
+        Case { "ChainedRowWaitingShowsAPlayhead", [] (View& v) { chain (v); v.rows[0].pluginHead = 3; }, false },
+        Case { "ChainPlaysOnTheOtherMember", [] (View& v) { chain (v); v.rows[1].pluginHead = 0; }, false },
+        Case { "ChainOfWhichNoRowPlays", [] (View& v) { chain (v); v.rows[1].kivHead = v.rows[1].pluginHead = 0; }, false },
+        Case { "UnchainedRowPlaysNoStep", [] (View& v) { chain (v); v.rows[0].chained = false; }, false }),
     [] (const ::testing::TestParamInfo<Case>& p) { return std::string (p.param.name); });
 
 TEST (KnobTolerance, CoversTheNoteRoundingOfEveryNoteSound)

@@ -1,16 +1,13 @@
 #!/usr/bin/env python3
 """Judges what ardour_check.sh left behind.
 
-  ardour_check.py inject LV2 <session dir> <session name>
-      Before the session is loaded again: writes chain records and a few parameter
-      values into the LV2 plug-in's saved state, since Ardour gives the LV2 build no
-      controls to set them with.
-
-  ardour_check.py check <VST3|LV2> <create log> <load log> <session dir> <session name> <set>
-      The controls Ardour showed (VST3: our 78 and the bypass, named as the plug-in
-      names them), the values set before saving and every value after loading, and the
-      plug-in's own project block in both saved snapshots: the first written by the
-      instance that was set up, the second by the instance that loaded it.
+  ardour_check.py check <VST3|LV2> <create log> <load log> <session dir> <session name>
+      The controls Ardour showed (our 78, named as the plug-in names them, beside the
+      wrapper's own: the VST3's bypass, the LV2's enabled and free-wheeling switches),
+      the values set before saving and every value after loading, the plug-in's own
+      project block in the saved snapshots (the first written by the instance that was
+      set up, the last by the instance that loaded it), and the automation lane's values
+      in the plug-in's state where it was played back.
 
 The plug-in's state is JUCE's binary-wrapped XML ("VC2!", a little-endian length, the
 document). Ardour keeps a VST3's state as base64 in the session file and an LV2's state
@@ -27,9 +24,12 @@ import xml.etree.ElementTree as ET
 MAGIC = b"VC2!"
 # What the first process's plug-in found in the studio's defaults (ardour_check.sh).
 PROJECT = {"outPort": "Studio Out 3", "inPort": "Studio In 3", "clockSource": 1, "clockOffset": 37.0}
-# What the LV2 state gets on top before it is loaded again.
-INJECTED_CHAIN = {"row": "3", "chan": "7", "event": "12"}
-INJECTED_VALUES = {"r1_s5": "0", "r2_prog": "77", "r3_last": "9"}
+# The automation lane (ardour_check.sh): row 2's end step where it was played back.
+AUTOMATED = ("r2_last", {"at48000": "9", "at96000": "13"})
+AUTOMATED_LABEL = "Row 2 end step"
+# The controls each wrapper shows beside ours, and where.
+WRAPPER_BEFORE = {"VST3": [], "LV2": ["Free Wheeling", "Enabled"]}
+WRAPPER_AFTER = {"VST3": ["Bypass"], "LV2": []}
 
 
 def fail(message):
@@ -61,17 +61,6 @@ def juce_b64_decode(text):
         number |= JUCE_B64.index(c) << (6 * i)
     size = int(size)
     return (number & ((1 << (8 * size)) - 1)).to_bytes(size, "little")
-
-
-def juce_b64_encode(data):
-    number = int.from_bytes(data, "little")
-    count = (len(data) * 8 + 5) // 6
-    return "%d.%s" % (len(data), "".join(JUCE_B64[(number >> (6 * i)) & 63] for i in range(count)))
-
-
-def wrap(root):
-    text = b'<?xml version="1.0" encoding="UTF-8"?>\n' + ET.tostring(root, encoding="utf-8")
-    return MAGIC + len(text).to_bytes(4, "little") + text + b"\0"
 
 
 def documents(data):
@@ -130,28 +119,22 @@ def lv2_document(session_dir, snapshot):
     return found[0]
 
 
-def inject(session_dir, name):
-    path = lv2_state_file(session_dir, name)
-    text = path.read_text()
-    strings = [s for s in LV2_STRING.findall(text) if documents(juce_b64_decode(s))]
-    if len(strings) != 1:
-        fail("%s holds %d plug-in states, not one" % (path, len(strings)))
-    root = documents(juce_b64_decode(strings[0]))[0]
-    for p in root.iter("P"):
-        if p.get("id") in INJECTED_VALUES:
-            p.set("v", INJECTED_VALUES[p.get("id")])
-    chain = ET.Element("BeforeChain", INJECTED_CHAIN)
-    root.insert(0, chain)
-    path.write_text(text.replace(strings[0], juce_b64_encode(wrap(root))))
-    print("injected into", path)
-
-
 def controls(log, tag):
     found = []
     for line in pathlib.Path(log).read_text().splitlines():
         fields = line.split("\t")
         if len(fields) == 5 and fields[0] == "CONTROL" and fields[1] == tag:
             found.append((fields[3], float(fields[4])))
+    return found
+
+
+def set_values(log):
+    """What the first process set each control to, in Ardour's terms."""
+    found = {}
+    for line in pathlib.Path(log).read_text().splitlines():
+        fields = line.split("\t")
+        if len(fields) == 3 and fields[0] == "SET":
+            found[fields[1]] = float(fields[2])
     return found
 
 
@@ -169,31 +152,26 @@ def values(root):
     return {p.get("id"): p.get("v") for p in root.iter("P")}
 
 
-def check(fmt, create_log, load_log, session_dir, name, wanted):
+def check(fmt, create_log, load_log, session_dir, name):
     problems = []
 
     before, after = controls(create_log, "BEFORE"), controls(load_log, "AFTER")
-    if fmt == "VST3":
-        labels = [label for label, _ in before]
-        if labels != expected_labels() + ["Bypass"]:
-            problems.append("Ardour shows %d controls %s" % (len(labels), labels))
-        if [label for label, _ in after] != labels:
-            problems.append("the controls after loading differ: %s" % [label for label, _ in after])
-        shown = dict(before)
-        for item in filter(None, wanted.split(";")):
-            label, fraction = item.split("=")
-            a, b = fraction.split("/")
-            if abs(shown.get(label, -1.0) - int(a) / int(b)) > 1e-4:
-                problems.append("%s is %s before saving, not %s" % (label, shown.get(label), fraction))
-        for (label, v0), (_, v1) in zip(before, after):
-            if abs(v0 - v1) > 1e-5:
-                problems.append("%s was %f when saved and %f after loading" % (label, v0, v1))
-    else:
-        # Only the wrapper's own ports (free-wheeling, enabled). If a later Ardour shows the
-        # LV2 build's parameters, this test should check them as it does the VST3's.
-        ours = [label for label, _ in before + after if label in expected_labels()]
-        if ours:
-            problems.append("Ardour now shows LV2 parameters as controls: %s" % ours)
+    labels = [label for label, _ in before]
+    if labels != WRAPPER_BEFORE[fmt] + expected_labels() + WRAPPER_AFTER[fmt]:
+        problems.append("Ardour shows %d controls %s" % (len(labels), labels))
+    if [label for label, _ in after] != labels:
+        problems.append("the controls after loading differ: %s" % [label for label, _ in after])
+    shown = dict(before)
+    wanted = set_values(create_log)
+    if not wanted:
+        problems.append("nothing was set")
+    for label, v in wanted.items():
+        if abs(shown.get(label, -1.0) - v) > 1e-4:
+            problems.append("%s is %s before saving, not %s" % (label, shown.get(label), v))
+    for (label, v0), (_, v1) in zip(before, after):
+        # The automated control shows the lane's value where the playhead is.
+        if abs(v0 - v1) > 1e-5 and label != AUTOMATED_LABEL:
+            problems.append("%s was %f when saved and %f after loading" % (label, v0, v1))
 
     if fmt == "VST3":
         saved = vst3_document(session_dir / (name + ".ardour"))
@@ -207,14 +185,11 @@ def check(fmt, create_log, load_log, session_dir, name, wanted):
         problems.append("the saved project block is %s, not %s" % (settings, PROJECT))
     # Rows 1 and 2 are chained: the leader keeps its own direction, the follower its
     # channel, sound and direction.
-    if fmt == "VST3" and [(c.get("row"), "chan" in c, "mode" in c) for c in chains] != [
+    if [(c.get("row"), "chan" in c, "mode" in c) for c in chains] != [
             ("1", False, True), ("2", True, True)]:
         problems.append("the saved chain records are %s, not row 1's direction and row 2's own settings"
                         % chains)
     expected_values = values(saved)
-    if fmt == "LV2":
-        chains = [INJECTED_CHAIN]
-        expected_values.update(INJECTED_VALUES)
     if len(expected_values) != 78:
         problems.append("the saved state has %d parameters" % len(expected_values))
 
@@ -230,6 +205,14 @@ def check(fmt, create_log, load_log, session_dir, name, wanted):
         if back.get(pid) != v:
             problems.append("after loading, %s is %s, not %s" % (pid, back.get(pid), v))
 
+    # The automation lane played back into the plug-in at each place.
+    pid, wanted_there = AUTOMATED
+    for snapshot, v in wanted_there.items():
+        there = values(vst3_document(session_dir / (snapshot + ".ardour")) if fmt == "VST3"
+                       else lv2_document(session_dir, snapshot))
+        if there.get(pid) != v:
+            problems.append("played back at %s, %s is %s, not %s" % (snapshot[2:], pid, there.get(pid), v))
+
     for p in problems:
         print("FAILED:", p)
     if problems:
@@ -239,7 +222,4 @@ def check(fmt, create_log, load_log, session_dir, name, wanted):
 
 
 if __name__ == "__main__":
-    if sys.argv[1] == "inject":
-        inject(pathlib.Path(sys.argv[3]), sys.argv[4])
-    else:
-        check(sys.argv[2], sys.argv[3], sys.argv[4], pathlib.Path(sys.argv[5]), sys.argv[6], sys.argv[7])
+    check(sys.argv[2], sys.argv[3], sys.argv[4], pathlib.Path(sys.argv[5]), sys.argv[6])

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # KIV Remote in Ardour, driven headless through ardour7-lua on the "None (Dummy)" audio
 # backend (no sound card): one process creates a session with the plug-in on a MIDI
-# track, sets parameters in every row (VST3), rolls and stops the transport and saves;
-# a second process loads the session, reports the plug-in's controls and saves it again.
-# ardour_check.py then compares the two and decodes the plug-in's own project block from
-# the saved sessions. Ardour gives the LV2 build no controls, so its parameters and a
-# chain record are written into the saved state before the session is loaded again.
+# track, sets parameters in every row through Ardour's controls and puts an automation
+# lane on one, rolls and stops the transport and saves; a second process loads the
+# session, reports the plug-in's controls, plays the lane back at two places and saves
+# it again. ardour_check.py then compares them and decodes the plug-in's own project
+# block from the saved sessions. Both builds show the same 78 controls.
 #
 #   ardour_check.sh VST3 <KIV Remote.vst3 bundle>
 #   ardour_check.sh LV2  <KIV Remote.lv2 bundle> <plugin URI>
@@ -15,6 +15,7 @@ set -u
 
 format=$1 bundle=$2 uri=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/user_settings.sh"
 
 skip() { echo "SKIPPED: $1 (scripts/setup installs ardour)"; exit 77; }
 command -v ardour7-lua >/dev/null 2>&1 || skip "ardour7-lua is not installed"
@@ -63,34 +64,22 @@ esac
 # The studio's defaults as the plug-in reads them when an instance is created. The first
 # session is made with one set; before it is loaded again they are changed, so ports and
 # clock settings that come back can only have come from the session.
-settings_dir="$HOME/KIV Remote"
-write_defaults() {
-  mkdir -p "$settings_dir"
-  cat >"$settings_dir/KIV Remote.settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="outPort" val="$1"/>
-  <VALUE name="inPort" val="$2"/>
-  <VALUE name="clockSource" val="$3"/>
-  <VALUE name="clockOffset" val="$4"/>
-</PROPERTIES>
-XML
-}
+write_defaults() { write_user_settings "$1" "$2" "$3" "$4"; }
 write_defaults "Studio Out 3" "Studio In 3" 1 37
 
 export KIV_LUA_DIR="$here/ardour"
 export KIV_SESSION_DIR="$work/session" KIV_SESSION_NAME=kivcheck
 export KIV_PLUGIN="$plugin" KIV_PLUGIN_TYPE="$format"
-# Ardour shows no controls for the LV2 build (JUCE 7 publishes its parameters as LV2
-# patch parameters, not control ports), so parameters are set through the VST3 only.
+# Parameters set through Ardour's controls, as fractions of each control's range.
 # "Chain 1>2" makes the plug-in keep row 2's own channel and sound in a chain record;
 # steps, start and end steps and synth sounds are left alone by chaining.
-export KIV_SET=""
-if [ "$format" = VST3 ]; then
-  KIV_SET="Chain=1/3;Row 1 step 3=0/1;Row 1 end step=2/5;Row 1 synth sound=1/2"
-  KIV_SET+=";Row 2 step 16=0/1;Row 2 start step=1/5;Row 2 synth sound=1/4"
-  KIV_SET+=";Row 3 on=0/1;Row 3 step 1=0/1;Row 3 start step=1/3;Row 3 synth sound=1/1"
-fi
+export KIV_SET="Chain=1/3;Row 1 step 3=0/1;Row 1 end step=2/5;Row 1 synth sound=1/2"
+KIV_SET+=";Row 2 step 16=0/1;Row 2 start step=1/5;Row 2 synth sound=1/4"
+KIV_SET+=";Row 3 on=0/1;Row 3 step 1=0/1;Row 3 start step=1/3;Row 3 synth sound=1/1"
+# An automation lane on row 2's end step: 16 from the start, 9 from 0.5 s, 13 from 1.5 s
+# (48 kHz), played back in the loaded session at 1 s and at 2 s.
+export KIV_AUTOMATE="Row 2 end step=15/15@0,8/15@24000,12/15@72000"
+export KIV_PLAY_AT="48000 96000"
 
 run_ardour() { # <script> <log>
   local started=$SECONDS
@@ -104,11 +93,8 @@ run_ardour() { # <script> <log>
 
 run_ardour session_create.lua create.log
 write_defaults "Other Out" "Other In" 0 -5
-if [ "$format" = LV2 ]; then
-  python3 "$here/ardour_check.py" inject LV2 "$KIV_SESSION_DIR" "$KIV_SESSION_NAME" || exit 1
-fi
 run_ardour session_load.lua load.log
 
 python3 "$here/ardour_check.py" check "$format" "$work/create.log" "$work/load.log" \
-  "$KIV_SESSION_DIR" "$KIV_SESSION_NAME" "$KIV_SET" || { echo "--- create"; cat "$work/create.log"; echo "--- load"; cat "$work/load.log"; exit 1; }
+  "$KIV_SESSION_DIR" "$KIV_SESSION_NAME" || { echo "--- create"; cat "$work/create.log"; echo "--- load"; cat "$work/load.log"; exit 1; }
 echo "PASSED: Ardour kept KIV Remote ($format) through save and load"

@@ -9,10 +9,27 @@
 #
 # "gui" runs jalv.gtk3 with the editor shown (on an Xvfb screen of its own) and saves a screenshot
 # of the whole screen as jalv-editor.png in the output folder.
+#
+# What the plug-in sends on the transport is counted where it arrives: a Start, clock at
+# the host's tempo, a Stop, and the settings of the full send at least 10 ms apart. The
+# device is one of:
+#   KIV_JALV_PRELOAD=<library>   the fake sequencer (tests/host/fake_sequencer), for a
+#                                machine without ALSA: preloaded into jalv, it shows one
+#                                device and logs what reaches it;
+#   KIV_JALV_DEVICE=<port name> and KIV_JALV_DEVICE_LOG=<file>   a real sequencer port and
+#                                the log its device writes (kiv-device --log), in the
+#                                system test's virtual machine; KIV_JALV_LISTEN names the
+#                                port to listen on when it is another.
+# Either log holds one line per message: "<ms> <hex bytes>". With neither, nothing is
+# counted.
 # Exits 77 (reported as skipped by CTest) when the host tools are not installed.
 set -u
 
 mode=$1 lv2dir=$2 uri=$3 out=$4
+. "$(dirname "$0")/private_shm.sh"
+kiv_private_shm "$0" "$@"
+. "$(dirname "$0")/sent_log.sh"
+. "$(dirname "$0")/user_settings.sh"
 
 skip() { echo "SKIPPED: $1 (scripts/setup installs jalv, jackd2 and imagemagick)"; exit 77; }
 
@@ -37,7 +54,7 @@ fi
 
 mkdir -p "$out"
 work=$(mktemp -d)
-jackd_pid="" host_pid=""
+jackd_pid="" host_pid="" master_pid=""
 # Ends a process, and if it hasn't gone within 5 s, kills it: a JACK server stuck in
 # its own shutdown must not hold the test until CTest's timeout.
 stop() {
@@ -53,7 +70,9 @@ stop() {
 }
 cleanup() {
   exec 3>&- 2>/dev/null
+  exec 4>&- 2>/dev/null
   stop "$host_pid"
+  stop "$master_pid"
   stop "$jackd_pid"
   rm -rf "$work"
 }
@@ -80,17 +99,41 @@ if [ -z "$ready" ]; then
 fi
 echo "JACK server $JACK_DEFAULT_SERVER is up"
 
+# A timebase master, as a DAW on JACK would be: without one the transport has no bars and
+# beats, and jalv gives the plug-in no musical position or tempo at all (4/4 at 120 BPM).
+mkfifo "$work/master"
+timeout 120 jack_transport <"$work/master" >"$work/master.log" 2>&1 &
+master_pid=$!
+exec 4>"$work/master"
+echo master >&4
+
 # The plug-in's per-user settings go into the scratch folder, not the user's home.
 export HOME="$work/home"
 mkdir -p "$HOME"
 export LV2_PATH="$lv2dir"
+
+# The device the plug-in sends to, chosen as a user would have before: as the send and
+# listen port of the per-user settings a new instance starts from.
+device="" sent=""
+preload=()
+if [ -n "${KIV_JALV_PRELOAD:-}" ]; then
+  device="KIV clock counter" sent="$work/sent.log"
+  preload=(env LD_PRELOAD="$KIV_JALV_PRELOAD" KIV_FAKE_SEQ_LOG="$sent")
+elif [ -n "${KIV_JALV_DEVICE:-}" ]; then
+  device="$KIV_JALV_DEVICE" sent="${KIV_JALV_DEVICE_LOG:?KIV_JALV_DEVICE_LOG must name the log of the device}"
+fi
+listen="${KIV_JALV_LISTEN:-$device}"
+if [ -n "$device" ]; then
+  [ -n "${KIV_JALV_PRELOAD:-}" ] && : >"$sent"
+  write_user_settings "$device" "$listen"
+fi
 
 # jalv's console reads commands from stdin and quits at its end: keep it open.
 mkfifo "$work/stdin"
 args=(-n kivcheck)
 [ "$mode" = gui ] && args+=(-s)
 echo "starting $host"
-"$host" "${args[@]}" "$uri" <"$work/stdin" >"$work/host.log" 2>&1 &
+"${preload[@]}" "$host" "${args[@]}" "$uri" <"$work/stdin" >"$work/host.log" 2>&1 &
 host_pid=$!
 exec 3>"$work/stdin"
 
@@ -138,6 +181,13 @@ if [ "$mode" = console ]; then
   [ "$rate" -lt 100 ] || fail "the idle host woke $rate times a second"
 fi
 
+# The full send (Auto-send, 1.5 s after the instance starts) has reached the device.
+if [ -n "$device" ]; then
+  sent_settings_paced "$sent" || fail "the settings did not reach $device, or not 10 ms apart"
+fi
+
+played_from=1
+[ -n "$device" ] && played_from=$(sent_next_line "$sent")
 transport play
 sleep 3
 kill -0 "$host_pid" 2>/dev/null || fail "$host ended while the transport rolled"
@@ -150,6 +200,11 @@ fi
 transport stop
 sleep 2
 kill -0 "$host_pid" 2>/dev/null || fail "$host ended after the transport stopped"
+# jalv's transport runs at 120 BPM: 48 clock bytes a second. A second's worth is plenty
+# to tell a clock from none (the LV2 wrapper once read no position from jalv and sent nothing).
+if [ -n "$device" ]; then
+  sent_transport "$sent" 3 "$played_from" || fail "no Start, clock and Stop reached $device"
+fi
 
 kill -INT "$host_pid"
 for _ in $(seq 1 50); do

@@ -30,6 +30,7 @@ trap cleanup EXIT
 
 # The app's settings and the plug-in's per-user defaults go into the scratch folder.
 export HOME="$work/home"
+unset XDG_CONFIG_HOME
 mkdir -p "$HOME"
 
 "$app" >"$work/app.log" 2>&1 &
@@ -63,4 +64,8 @@ if [ "$status" -ne 0 ] && [ "$status" -ne 143 ]; then
   cat "$work/app.log"
   exit 1
 fi
+# Whatever the app saved went beside the plug-in's file (its own is Standalone.settings),
+# nothing into the home folder itself or loose in ~/.config.
+stray=$(find "$HOME" -name '*.settings' -not -path "$HOME/.config/KIV Remote/*")
+[ -z "$stray" ] || { echo "$stray"; echo "FAILED: settings outside ~/.config/KIV Remote"; exit 1; }
 echo "PASSED: the Standalone app ran and quit"

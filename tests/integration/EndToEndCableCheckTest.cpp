@@ -186,3 +186,32 @@ TEST_F (CableEndToEnd, UnpluggedDeviceIsClosedAndReopenedUnderItsNames)
     EXPECT_TRUE (waitUntil ([this] { return deviceMismatch().empty(); }, 10000)) << deviceMismatch();
     EXPECT_EQ (kiv.row (2).first, 6);
 }
+
+// Pulled and plugged straight back between two port scans, as a bumped USB cable: on
+// Linux the interface returns under the same identifiers, so the device lists never
+// change and only the ports' lost connections show that nothing reaches the KIV.
+TEST_F (CableEndToEnd, AQuickReplugUnderTheSameIdentifiersGetsClockAndAFullSendAgain)
+{
+    ASSERT_NO_FATAL_FAILURE (connect());
+    auto& p = *processor;
+    host->play (120.0);
+    ASSERT_TRUE (pumpUntil ([&] { return kiv.pulsesSinceStart() > 24; }, 5000));
+
+    const auto listed = midi->outputs();
+    ports.replugQuickly();
+    const double back = now();
+    ASSERT_EQ (midi->outputs().size(), listed.size());
+    EXPECT_EQ (midi->outputs()[0].identifier, listed[0].identifier);
+    kiv::setPlain (p.parameters().rows[1].first, 6); // sent into the dead port, or after
+
+    const auto pulsesBefore = kiv.pulsesSinceStart();
+    const double clockedAt = tickUntil ([&] { return ports.portsOpen() && kiv.pulsesSinceStart() > pulsesBefore + 2; }, 4000);
+    ASSERT_GT (clockedAt, 0.0) << "no clock reached the replugged KIV";
+    EXPECT_LE (clockedAt - back, 2000.0 + 100.0);
+
+    const double sentAt = tickUntil ([&] { return p.engine().fullSendDueMs() == 0.0 && p.link().pendingCount() == 0; }, 4000);
+    ASSERT_GT (sentAt, 0.0);
+    EXPECT_LE (sentAt - clockedAt, 2000.0);
+    EXPECT_TRUE (waitUntil ([this] { return deviceMismatch().empty(); }, 5000)) << deviceMismatch();
+    EXPECT_EQ (kiv.row (2).first, 6);
+}

@@ -66,25 +66,44 @@ TEST_F (PortWatchTest, ClosesAnUnpluggedDeviceAndReopensItWhenItReturns)
 }
 
 // Pulled and plugged back between two scans: the name never went missing, but the port
-// leads to the old plug, which takes nothing any more.
+// leads to the old plug, which takes nothing any more. The new plug may come back under
+// a new identifier (macOS) or under the old one (Linux), when the lists look exactly as
+// before and only the port's lost connection tells.
 TEST_F (PortWatchTest, AReplugBetweenTwoScansReopensOnTheNewPlug)
 {
-    midi->plugOutput ("KIV");
-    midi->plugInput ("KIV");
-    processor->engine().runPortWatch (0.0);
+    for (const bool sameIdentifier : { false, true })
+    {
+        SCOPED_TRACE (sameIdentifier ? "same identifiers" : "new identifiers");
+        midi->unplugAll ("KIV");
+        auto out = midi->plugOutput ("KIV");
+        auto in = midi->plugInput ("KIV");
+        processor->engine().portWatch().scanSoon();
+        processor->engine().runPortWatch (0.0);
+        ASSERT_EQ (midi->openPortCount (out), 1);
 
-    midi->unplugAll ("KIV");
-    const auto out = midi->plugOutput ("KIV");
-    const auto in = midi->plugInput ("KIV");
-    processor->engine().runPortWatch (2000.0);
+        const auto listedBefore = midi->outputs()[0].identifier;
+        if (sameIdentifier)
+        {
+            out = midi->replugSameIdentifier (out);
+            in = midi->replugSameIdentifier (in);
+            EXPECT_EQ (midi->outputs()[0].identifier, listedBefore);
+        }
+        else
+        {
+            midi->unplugAll ("KIV");
+            out = midi->plugOutput ("KIV");
+            in = midi->plugInput ("KIV");
+        }
+        processor->engine().runPortWatch (2000.0);
 
-    EXPECT_FALSE (processor->engine().portWatch().outMissing());
-    EXPECT_EQ (midi->openPortCount (out), 1);
-    EXPECT_EQ (midi->openPortCount (in), 1);
+        EXPECT_FALSE (processor->engine().portWatch().outMissing());
+        EXPECT_EQ (midi->openPortCount (out), 1);
+        EXPECT_EQ (midi->openPortCount (in), 1);
 
-    processor->engine().runPortWatch (4000.0);
-    EXPECT_EQ (midi->openAttempts (out), 1) << "a live port is left alone";
-    EXPECT_EQ (midi->openAttempts (in), 1);
+        processor->engine().runPortWatch (4000.0);
+        EXPECT_EQ (midi->openAttempts (out), 1) << "a live port is left alone";
+        EXPECT_EQ (midi->openAttempts (in), 1);
+    }
 }
 
 TEST_F (PortWatchTest, RetriesARefusingDeviceEveryScan)

@@ -75,7 +75,8 @@ std::vector<Format> formats()
     return {
         { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3Bundle, vst3Id },
         { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, lv2Bundle,
-          [] (const juce::String& id) { return juce::String ("des:") + KIV_LV2_URI + ":" + id; } },
+          // A control port per parameter, named by its symbol: the parameter's ID.
+          [] (const juce::String& id) { return "sym:" + id; } },
     };
 }
 
@@ -143,6 +144,16 @@ TEST_P (HostedPlugin, IdentityAndBuses)
     EXPECT_EQ (description.name, "KIV Remote");
     EXPECT_TRUE (description.isInstrument);
     EXPECT_EQ (instance->getName(), "KIV Remote");
+    // The project's one version, which JUCE reads from a VST3 (its LV2 host leaves it
+    // empty; Lv2HostTest reads the LV2's). The one program is an LV2 preset with its
+    // name; JUCE's VST3 wrapper lists programs only when there are several.
+    if (juce::String (format.label) == "VST3")
+        EXPECT_EQ (description.version, KIV_VERSION);
+    else
+    {
+        ASSERT_EQ (instance->getNumPrograms(), 1);
+        EXPECT_EQ (instance->getProgramName (0), "Default");
+    }
     EXPECT_EQ (instance->getBusCount (true), 0);
     ASSERT_EQ (instance->getBusCount (false), 1);
     EXPECT_EQ (instance->getBus (false, 0)->getName(), "Output");
@@ -164,9 +175,8 @@ TEST_P (HostedPlugin, ExactlyOurParametersInHostOrder)
     }
     ASSERT_EQ (params.size(), (int) expected.size());
 
-    // VST3 keeps the plug-in's order. LV2 has no parameter order of its own (JUCE's LV2
-    // host lists them by URI), so there each parameter is found by its ID.
-    const bool ordered = juce::String (format.label) == "VST3";
+    // Both keep the plug-in's order: the VST3 by index, the LV2 by control port index.
+    const bool ordered = true;
     for (size_t i = 0; i < expected.size(); ++i)
     {
         juce::HostedAudioProcessorParameter* p = nullptr;
@@ -186,6 +196,24 @@ TEST_P (HostedPlugin, ExactlyOurParametersInHostOrder)
         EXPECT_NEAR (p->getDefaultValue(), expected[i].defaultValue, 1e-4) << expected[i].id;
         EXPECT_NEAR (p->getValue(), expected[i].defaultValue, 1e-4) << expected[i].id;
     }
+}
+
+// A VST3 host hands the plug-in the text its user typed into a value field. JUCE's own
+// reading of it would wrap "4294967301" round to 5; the plug-in reads it as 16, the top
+// of the remote channel's range.
+TEST_P (HostedPlugin, TypedValuesAreReadWithoutWrapping)
+{
+    if (juce::String (format.label) != "VST3")
+        GTEST_SKIP() << "JUCE's LV2 host reads typed text itself; the plug-in never sees it";
+    juce::AudioProcessorParameter* remoteCh = nullptr;
+    for (auto* p : instance->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+            if (hosted->getParameterID() == format.hostId ("remote_ch"))
+                remoteCh = p;
+    ASSERT_NE (remoteCh, nullptr);
+    EXPECT_NEAR (remoteCh->getValueForText ("5"), 4.0f / 15.0f, 1e-4);
+    EXPECT_NEAR (remoteCh->getValueForText ("4294967301"), 1.0f, 1e-4);
+    EXPECT_NEAR (remoteCh->getValueForText ("-2147483648"), 0.0f, 1e-4);
 }
 
 TEST_P (HostedPlugin, SilentWhileTheTransportPlays)

@@ -208,13 +208,16 @@ inline void expectBackTo (const ProcessResources& baseline)
     EXPECT_EQ (current.files, baseline.files) << "files left open";
 }
 
-/** A few blocks, prepared and released: an LV2 plug-in hears about the host's parameter
-    changes only inside its audio callback. */
-inline void deliverParameterChanges (juce::AudioProcessor& p)
+/** A change made by the host, then a few blocks, prepared and released: an LV2 plug-in
+    hears about the host's parameter changes only inside its audio callback. The change
+    is made once the plug-in is prepared, since JUCE's LV2 host builds its instance anew
+    in prepareToPlay from the values its ports carried in the last block. */
+inline void deliverParameterChanges (juce::AudioProcessor& p, const std::function<void()>& change)
 {
     RollingPlayHead head;
     p.setPlayHead (&head);
     p.prepareToPlay (48000.0, 512);
+    change();
     playAndCheck (p, head, 48000.0, std::vector<int> (4, 512), 512);
     p.releaseResources();
     p.setPlayHead (nullptr);
@@ -416,9 +419,11 @@ inline void stateRestoredFromABackgroundThread (const Factory& make)
     p->getStateInformation (first);
     const auto firstValues = parameterValues (*p);
     // Another project: a few parameters moved, in different places of the list.
-    for (int i : { 3, 9, 20, params.size() - 2 })
-        params[i]->setValueNotifyingHost (params[i]->getValue() > 0.5f ? 0.0f : 1.0f);
-    deliverParameterChanges (*p);
+    deliverParameterChanges (*p, [&]
+    {
+        for (int i : { 3, 9, 20, params.size() - 2 })
+            params[i]->setValueNotifyingHost (params[i]->getValue() > 0.5f ? 0.0f : 1.0f);
+    });
     p->getStateInformation (second);
     const auto secondValues = parameterValues (*p);
     ASSERT_NE (firstValues, secondValues);
@@ -501,8 +506,7 @@ inline void parametersAndBypassFromTwoThreads (const Factory& make)
     }
 
     // Still an instance whose project another instance loads as it was.
-    ours[1]->setValueNotifyingHost (0.0f);
-    deliverParameterChanges (*p);
+    deliverParameterChanges (*p, [&] { ours[1]->setValueNotifyingHost (0.0f); });
     juce::MemoryBlock state;
     p->getStateInformation (state);
     auto copy = make();

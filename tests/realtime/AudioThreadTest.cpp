@@ -1,12 +1,15 @@
 // Proof that the audio callbacks allocate nothing and take no lock, that the clock
-// thread allocates nothing and takes no lock, and that the MIDI input thread's analysis
-// allocates nothing: this binary replaces the global
+// thread allocates nothing and takes no lock, that neither does the Standalone's own
+// transport thread, which is the app's audio thread, and that the MIDI input thread's
+// analysis allocates nothing: this binary replaces the global
 // allocation functions and the mutex and read-write lock entry points with versions
 // that count what a watched thread does, then plays the host through thousands of
-// blocks with starts, stops, loops, jumps, bypasses and offline renders, and runs the
-// clock thread with the sender flooding and the port being swapped under it.
+// blocks with starts, stops, loops, jumps, bypasses, offline renders and restarts on a
+// bar line asked for by the message thread, and runs the clock thread with the sender
+// flooding and the port being swapped under it.
 
 #include "core/PluginProcessor.h"
+#include "standalone/OwnTransport.h"
 #include "support/FakePlayHead.h"
 #include "support/ListeningSimulation.h"
 #include "support/LinkPeek.h"
@@ -16,6 +19,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <mutex>
@@ -158,6 +162,13 @@ TEST (AudioThread, BlocksAllocateNothingAndTakeNoLock)
             if (phase == 250)
                 ppq += 3.0; // relocation
             head.set (ppq, 140.0, playing);
+            if (phase >= 200)
+            {
+                head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 7, 8 });
+                head.info.setPpqPositionOfLastBarStart (std::floor (ppq / 3.5) * 3.5);
+            }
+            if (phase == 30 || phase == 140 || phase == 210)
+                p.restartRequest().ask (phase != 140); // the KIV is to start again at the next bar
             p.setNonRealtime (phase >= 100 && phase < 120); // a bounce while playing
 
             if (phase >= 340 && phase < 350)
@@ -171,6 +182,7 @@ TEST (AudioThread, BlocksAllocateNothingAndTakeNoLock)
     }
 
     EXPECT_EQ (blocks, 4000);
+    EXPECT_FALSE (p.restartRequest().pending()) << "no request is left waiting";
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (locks, 0);
     p.setPlayHead (nullptr);
@@ -520,4 +532,37 @@ TEST (InputThread, AnalysingAnswersAllocatesNothing)
     }
     EXPECT_GT (answers, 5000);
     EXPECT_EQ (during, 0);
+}
+
+TEST (OwnTransportThread, PlansAndSchedulesWithoutAllocatingOrLocking)
+{
+    // The Standalone's transport thread, with its Link timeline (Link itself off: no
+    // network here): plays, changes tempo twice, stops, plays again and stops, each
+    // block captured from and committed to Link with its audio-thread calls.
+    KIVRemoteProcessor p;
+    kiv::standalone::OwnTransport transport (p, 300.0);
+    ASSERT_TRUE (kiv::test::waitUntil ([&] { return transport.threadId() != nullptr; }));
+    watchedAllocations = 0;
+    watchedLocks = 0;
+    watchedThread = transport.threadId();
+
+    const auto playFor = [] (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); };
+    transport.play();
+    playFor (300);
+    transport.setTempo (123.4);
+    playFor (200);
+    transport.setTempo (999.0);
+    playFor (200);
+    transport.stop();
+    playFor (100);
+    transport.play();
+    playFor (200);
+    transport.stop();
+    playFor (100);
+
+    watchedThread = nullptr;
+    EXPECT_GT (transport.blocksRun(), 20);
+    EXPECT_GT (p.tracker().ring.count(), 100) << "the clock ran on the transport's blocks";
+    EXPECT_EQ (watchedAllocations.load(), 0);
+    EXPECT_EQ (watchedLocks.load(), 0);
 }

@@ -23,6 +23,36 @@ using namespace kiv::emulation;
     do not fire without a message loop), changes parameters and loads state. The
     sender, clock and input delivery threads all run against the real clock.
 */
+/** Empty when the emulated KIV holds every setting a full send carries, as `parameters`
+    say; else the first difference. */
+inline std::string settingsMismatch (const Parameters& parameters, const EmulatedKiv& kiv)
+{
+    for (int r = 1; r <= 3; ++r)
+    {
+        const auto& row = parameters.rows[r - 1];
+        const auto d = kiv.row (r);
+        const auto at = "row " + std::to_string (r) + ": ";
+
+        if (d.on != row.on->get())
+            return at + "on";
+        for (int s = 1; s <= 16; ++s)
+            if (d.steps[(size_t) (s - 1)] != row.steps[s - 1]->get())
+                return at + "step " + std::to_string (s);
+        if (d.first != row.first->get())
+            return at + "first " + std::to_string (d.first);
+        if (d.last != row.last->get())
+            return at + "last " + std::to_string (d.last);
+        // 0 is "keep the device's setting": nothing to compare.
+        if (row.mode->getIndex() > 0 && d.direction != row.mode->getIndex())
+            return at + "direction " + std::to_string (d.direction);
+        if (row.event->getIndex() > 0 && d.sound != row.event->getIndex())
+            return at + "sound " + std::to_string (d.sound);
+        if (row.chan->get() > 0 && d.channel != row.chan->get())
+            return at + "channel " + std::to_string (d.channel);
+    }
+    return {};
+}
+
 class LiveRig : public ::testing::Test
 {
 protected:
@@ -107,33 +137,7 @@ protected:
 
     /** Empty when the device holds every setting a full send carries, as the
         parameters say; else the first difference. */
-    std::string deviceMismatch() const
-    {
-        for (int r = 1; r <= 3; ++r)
-        {
-            const auto& row = processor->parameters().rows[r - 1];
-            const auto d = kiv.row (r);
-            const auto at = "row " + std::to_string (r) + ": ";
-
-            if (d.on != row.on->get())
-                return at + "on";
-            for (int s = 1; s <= 16; ++s)
-                if (d.steps[(size_t) (s - 1)] != row.steps[s - 1]->get())
-                    return at + "step " + std::to_string (s);
-            if (d.first != row.first->get())
-                return at + "first " + std::to_string (d.first);
-            if (d.last != row.last->get())
-                return at + "last " + std::to_string (d.last);
-            // 0 is "keep the device's setting": nothing to compare.
-            if (row.mode->getIndex() > 0 && d.direction != row.mode->getIndex())
-                return at + "direction " + std::to_string (d.direction);
-            if (row.event->getIndex() > 0 && d.sound != row.event->getIndex())
-                return at + "sound " + std::to_string (d.sound);
-            if (row.chan->get() > 0 && d.channel != row.chan->get())
-                return at + "channel " + std::to_string (d.channel);
-        }
-        return {};
-    }
+    std::string deviceMismatch() const { return settingsMismatch (processor->parameters(), kiv); }
 
     /** Configuration messages that reached the device's MIDI IN (clock bytes left out). */
     std::vector<std::vector<unsigned char>> configWritten() const

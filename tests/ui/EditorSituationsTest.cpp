@@ -149,6 +149,12 @@ TEST_F (EditorSituations, PadAndValueCellTooltipsSayWhatTheyDo)
     EXPECT_EQ (tipOf (EditorProbe::pad (rowPanel (2), 7), "tooltip-pad"), "Step 7: white plays, outlined is muted.");
     EXPECT_TRUE (
         tipOf (EditorProbe::soundCell (rowPanel (3)), "tooltip-sound-cell").startsWith ("Switches this row's synth"));
+
+    // The remote channel, in words a musician uses: what it is, how to set it on the KIV.
+    face().toggleSettings();
+    EXPECT_EQ (tipOf (EditorProbe::remoteChannelCell (settingsPage()), "tooltip-remote-channel"),
+               "The MIDI channel the KIV takes these settings on. Set the same number on the KIV: hold CHN while "
+               "switching it on, then set the channel with row 2. Keep every row off this channel.");
 }
 
 // Keys belong to the host: a musician who clicks a step pad or a row's direction and then

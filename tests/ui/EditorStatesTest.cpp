@@ -307,6 +307,7 @@ const char* const noValues = "THIS ROW SENDS NO VALUES OF ITS OWN";
 const char* const setChannel = "SET MIDI CH TO SEE THIS ROW'S KNOBS";
 const char* const pickOut = "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS";
 const char* const learning = "LEARNING THE ROW'S SPEED...";
+const char* const noSendPort = "NO PORT TO THE KIV IS CHOSEN / PICK ONE UNDER SEND TO THE KIV IN SETTINGS";
 
 INSTANTIATE_TEST_SUITE_P (
     Rows, RowStates,
@@ -472,6 +473,35 @@ INSTANTIATE_TEST_SUITE_P (
                [] (const ui::Face& f) {
     EXPECT_EQ (litPads (f), (std::array<int, 3> { 0, 1, 1 }));
     } },
+    // No port to the KIV chosen: it gets no clock, so nothing arrives either.
+    RowsCase { "no-send-port",
+               [] (KIVRemoteProcessor& p) {
+    p.engine().portWatch().chooseOutput ({});
+    p.link().closeOutput();
+              },
+               {},
+               { noSendPort, noSendPort, noSendPort } },
+    // Row 2 on the remote channel (16), the others heard while playing.
+    RowsCase { "row-on-the-remote-channel",
+               [] (KIVRemoteProcessor& p) { set (p.parameters().rows[1].chan, 16); },
+               [] (kiv::Tracker& tracker) {
+    kiv::test::clockAt (tracker, 40);
+    for (int row = 1; row <= 3; ++row)
+        heard (tracker, row, 1);
+              },
+               { "", "MIDI CH 16 IS THE REMOTE CHANNEL / GIVE THIS ROW ANOTHER MIDI CH", "" } },
+    // Heard while the clock ran, then stopped: the dials show the knobs as last heard,
+    // fainter, and the footer says so.
+    RowsCase { "stopped-knobs-last-heard",
+               [] (KIVRemoteProcessor&) {},
+               [] (kiv::Tracker& tracker) {
+    kiv::test::clockAt (tracker, 40);
+    tracker.ring.bookStop();
+    for (int row = 1; row <= 3; ++row)
+        heard (tracker, row, 1);
+              },
+               { "", "", "" },
+               [] (const ui::Face& f) { EXPECT_TRUE (f.footer().status.endsWith ("/   KNOBS AS LAST HEARD")); } },
     // "Chain" picked as a row's direction while the rows are separate.
     RowsCase { "chain-direction-alone",
                [] (KIVRemoteProcessor& p) { set (p.parameters().rows[0].mode, 7); },
@@ -569,6 +599,17 @@ INSTANTIATE_TEST_SUITE_P (
                    { goodFill, goodFill, goodFill, goodFill },
                    { "KIV Link Out is open.", "KIV Link In is open.", "The KIV answered. Press play to check again.",
                      "Locked to Live's tempo." } },
+    // Rows 1 and 3 play on the remote channel: the send line names them.
+    SettingsCase { "rows-on-the-remote-channel",
+                   [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
+    EngineProbe::heard (p.engine()) = true;
+    set (p.parameters().rows[0].chan, 16);
+    set (p.parameters().rows[2].chan, 16);
+                  },
+                   { ui::orange, goodFill, goodFill, idle },
+                   { "Rows 1 and 3 are on MIDI CH 16, the remote channel. Give them others.",
+                     "KIV Link In is open.", "The KIV answered. Press play to check again.",
+                     "Press play in Live to check." } },
     SettingsCase { "live-sends-clock",
                    [] (KIVRemoteProcessor& p, EditorFixtureBase&) {
     p.clockSettings().source.store (kiv::ClockSource::Host);

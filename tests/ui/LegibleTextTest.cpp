@@ -1,13 +1,17 @@
 // The editor is drawn on a fixed design and scaled as a whole, so at its default width
 // (1200 px) and its smallest (800 px) the small captions came out a few pixels high:
-// "S" read as "8" or "6" ("8END"), "M" as "N" ("NIDI"). At those widths, rendered, an S
-// must differ from an 8 and a 6 drawn in its place, and an M from an N, over a fair
-// share of the letter; and the editor's own small texts must be drawn that way.
+// "S" read as "8" or "6" ("8END"), "M" as "N" ("NIDI"), "16" as "18", "PPQN" as
+// "PPON", and the value cells' arrows shrank to a few pixels. Rendered at the widths a
+// musician uses, an S must differ from an 8 and a 6 drawn in its place, and an M from
+// an N, over a fair share of the letter; a 6 and an 8, a Q and an O, must each show
+// clear ink where the other shows clear ground; the arrows must be large enough to
+// see and to hit; and the editor's own small texts must be drawn that way.
 
 #include "EditorFixture.h"
 #include "Snapshot.h"
 #include "support/EditorProbe.h"
 
+#include "ui/Cell.h"
 #include "ui/EditorSizing.h"
 #include "ui/Fonts.h"
 #include "ui/Painters.h"
@@ -262,6 +266,114 @@ TEST_P (LegibleText, TheTextFaceDrawnDirectlyRunsTheLettersTogether)
                       .rescaled (juce::roundToInt (120 * scale()) * 6, juce::roundToInt (40 * scale()) * 6,
                                  juce::Graphics::lowResamplingQuality),
                   "legible-letters-before-" + juce::String (GetParam()));
+}
+
+//==============================================================================
+// A 6 that closes into an 8 ("16" read as "18") and a Q whose tail vanishes into an O
+// ("PPQN" read as "PPON"): drawn small they differ only by a pixel or two of grey. As
+// the editor draws them, somewhere in the letter's box one of the two must show clear
+// ink where the other shows clear ground, at every size the editor is drawn at.
+
+/** How clearly two pictures differ over `box`: the best pixel at which one is ink and
+    the other ground, each as a share of full ink (1 is white on the lavender ground, 0
+    the ground). */
+float clearestDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> box)
+{
+    const float ground = (float) juce::Colour (0xFF9184CCu).getRed();
+    const auto ink = [ground] (juce::Colour c) { return ((float) c.getRed() - ground) / (255.0f - ground); };
+    box = box.getIntersection (a.getBounds());
+    float best = 0.0f;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+        {
+            const float p = ink (a.getPixelAt (x, y)), q = ink (b.getPixelAt (x, y));
+            best = juce::jmax (best, juce::jmin (p, 1.0f - q), juce::jmin (q, 1.0f - p));
+        }
+    return best;
+}
+
+float clearlyApart (juce::juce_wchar letter, juce::juce_wchar rival, const juce::Font& font, float scale,
+                    bool asTheEditorDraws)
+{
+    const auto line = [] (juce::juce_wchar c) { return "X" + juce::String::charToString (c) + "X"; };
+    const auto a = drawn (line (letter), font, scale, asTheEditorDraws);
+    const auto b = drawn (line (rival), font, scale, asTheEditorDraws);
+    // The middle glyph's cell, a little wider and taller: a hand-drawn glyph may reach past it.
+    const auto cell = ui::lineGlyphs (font, line (letter), 10, 28, juce::Justification::left, scale)
+                          .getBoundingBox (1, 1, false)
+                          .expanded (2.0f / scale);
+    return clearestDifference (a, b, (cell * scale).getSmallestIntegerContainer());
+}
+
+/** Clear ink against clear ground, nearly: a pixel of grey between two strokes is not. */
+constexpr float clearlyDifferent = 0.9f;
+
+class LegibleGlyphs : public ::testing::TestWithParam<int>
+{
+protected:
+    float scale() const { return (float) GetParam() / 1600.0f; }
+};
+
+TEST_P (LegibleGlyphs, SixAndEightQAndOAreToldApartAsTheEditorDrawsThem)
+{
+    // The header's lines (10), labels and the footer (11), cell captions (12), button
+    // captions and dial labels (13), and the value cells' figures (22).
+    for (const auto& font : { ui::mono (10.0f, false), ui::mono (11.0f, true), ui::mono (12.0f, true),
+                              ui::mono (13.0f, true), ui::chakra (22.0f) })
+        for (const auto& pair : { std::pair<juce::juce_wchar, juce::juce_wchar> { '6', '8' }, { 'Q', 'O' } })
+        {
+            SCOPED_TRACE (juce::String::charToString (pair.first) + " against " + juce::String::charToString (pair.second)
+                          + " in " + font.getTypefaceName() + " " + juce::String (font.getHeightInPoints()));
+            EXPECT_GE (clearlyApart (pair.first, pair.second, font, scale(), true), clearlyDifferent);
+        }
+
+    // The whole editor at this width, to look at.
+    KIVRemoteProcessor proc;
+    KIVRemoteEditor editor (proc);
+    editor.setSize (GetParam(), ui::sizing::heightFor (GetParam()));
+    EditorProbe::face (editor).refresh (juce::Time::getMillisecondCounterHiRes());
+    saveSnapshot (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f),
+                  "legible-glyphs-editor-" + juce::String (GetParam()));
+
+    saveSnapshot (drawn ("16 18 PPQN PPON", ui::chakra (22.0f), scale(), true)
+                      .rescaled (juce::roundToInt (120 * scale()) * 6, juce::roundToInt (40 * scale()) * 6,
+                                 juce::Graphics::lowResamplingQuality),
+                  "legible-six-q-" + juce::String (GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P (EditorWidths, LegibleGlyphs, ::testing::Values (800, 1200, 1600, 2400),
+                          [] (const auto& p) { return "w" + std::to_string (p.param); });
+
+TEST_P (LegibleGlyphs, ACellsArrowsAreLargeEnoughToSeeAndToHit)
+{
+    // A click in the cell's last 24 units steps up, in the 24 before them down; the
+    // arrows are drawn in the middle of those.
+    ui::Cell cell ("END", 1, 16);
+    cell.setBounds (0, 0, 186, 70);
+    const auto img = cell.createComponentSnapshot (cell.getLocalBounds(), true, scale());
+    saveSnapshot (img.rescaled (img.getWidth() * 4, img.getHeight() * 4, juce::Graphics::lowResamplingQuality),
+                  "legible-cell-arrows-" + juce::String (GetParam()));
+
+    for (const float zoneLeft : { 186.0f - 48.0f, 186.0f - 24.0f })
+    {
+        const auto zone = (juce::Rectangle<float> (zoneLeft, 0.0f, 24.0f, 70.0f) * scale()).toNearestInt();
+        EXPECT_GE (zone.getWidth(), 12) << "room to click";
+
+        juce::Rectangle<int> ink;
+        for (int y = zone.getY(); y < zone.getBottom(); ++y)
+            for (int x = zone.getX(); x < zone.getRight(); ++x)
+                if (img.getPixelAt (x, y).getAlpha() > 128)
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+        EXPECT_GE (ink.getWidth(), 8) << ink.toString();
+        EXPECT_GE (ink.getHeight(), 12) << ink.toString();
+    }
+}
+
+TEST (LegibleGlyphsBefore, TheFontsOwnSixRunsIntoAnEightInASmallWindow)
+{
+    // The value cells' figures at the smallest width, drawn by the font alone: "16"
+    // read as "18". The check above fails for them, which shows it can.
+    EXPECT_LT (clearlyApart ('6', '8', ui::chakra (22.0f), 0.5f, false), clearlyDifferent);
 }
 
 INSTANTIATE_TEST_SUITE_P (EditorWidths, LegibleText, ::testing::Values (800, 1200),

@@ -10,6 +10,7 @@
 #include "Snapshot.h"
 
 #include "device/NameTables.h"
+#include "emulation/VirtualMidiService.h"
 #include "ui/Colours.h"
 #include "ui/Look.h"
 #include "ui/RowPanel.h"
@@ -65,6 +66,7 @@ protected:
         kiv::test::inputThreadCatchesUp (proc);
 
         auto& t = proc.tracker();
+        proc.controller().chooseOutput ("KIV Link Out");
         LinkProbe::markInputOpen (proc.link(), true);
         kiv::test::clockAt (t, 26);
         kiv::HeardProbe::period (t.heard, 0).store (6);
@@ -114,6 +116,8 @@ protected:
     }
 
     ui::Look look;
+    kiv::emulation::ScopedVirtualMidi midi;
+    int outDevice = midi->plugOutput ("KIV Link Out"); // the port to the KIV, open
     KIVRemoteProcessor proc;
     std::unique_ptr<ui::RowPanel> panels[3];
 };
@@ -255,6 +259,8 @@ TEST_F (RowPanels, FrontPanelAtEditorScale)
 
 TEST (RowPanelFresh, SilentDeviceAndTheRulesReadingPushedSettings)
 {
+    kiv::emulation::ScopedVirtualMidi midi;
+    midi->plugOutput ("KIV Link Out");
     KIVRemoteProcessor proc;
     ui::RowPanel panel (proc.controller(), 2);
     // What the panel shows once its next refresh has read the row.
@@ -265,7 +271,11 @@ TEST (RowPanelFresh, SilentDeviceAndTheRulesReadingPushedSettings)
 
     for (int k = 1; k <= 16; ++k)
         EXPECT_EQ (panel.valueLabel (k), juce::String::charToString (0x2013)) << k;
-    EXPECT_EQ (panel.overlayText(), "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS") << "shown from the start";
+    // With no port to the KIV nothing reaches it, not even the clock: that comes first.
+    EXPECT_EQ (panel.overlayText(), "NO PORT TO THE KIV IS CHOSEN / PICK ONE UNDER SEND TO THE KIV IN SETTINGS")
+        << "shown from the start";
+    proc.controller().chooseOutput ("KIV Link Out");
+    EXPECT_EQ (overlay(), "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS");
     LinkProbe::markInputOpen (proc.link(), true);
     EXPECT_EQ (overlay(), "PRESS PLAY TO READ THE KNOBS");
 
@@ -347,8 +357,19 @@ TEST_F (RowPanelRepaints, OnlyWhatChanged)
     EXPECT_EQ (refreshRepaints(), Areas {});
     EXPECT_EQ (EditorProbe::directionBox (panel).getTooltip(), juce::String (kiv::modeHelp()[2]));
 
-    proc.tracker().ring.bookStop(); // the playhead goes: its pad and its dial
-    EXPECT_EQ (refreshRepaints(), (Areas { panel.dialRect (6), padArea (6) }));
+    // The clock stops: the playhead goes from its pad, and every dial with a value turns
+    // fainter, as last heard; step 12 was never heard.
+    proc.tracker().ring.bookStop();
+    Areas stopped;
+    for (int k = 1; k <= 16; ++k)
+    {
+        if (k != 12)
+            stopped.push_back (panel.dialRect (k));
+        if (k == 6)
+            stopped.push_back (padArea (6));
+    }
+    EXPECT_EQ (refreshRepaints(), stopped);
+    EXPECT_EQ (refreshRepaints(), Areas {});
 
     // Each dial's area holds its value label and playhead mark, inside the strip.
     for (int k = 1; k <= 16; ++k)

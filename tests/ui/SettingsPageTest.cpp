@@ -289,17 +289,25 @@ TEST (HostTextsFit, EveryHostJuceCanNameFitsTheButtonTheChecklistAndTheHints)
     const float buttonRoom = 230.0f - 2 * 8.0f, lineRoom = 760.0f - 108.0f, hintRoom = 1528.0f - 820.0f;
     const auto caption = ui::mono (13.0f, true), sentence = ui::chakra (18.0f);
 
+    juce::StringArray hosts { kiv::ownAppHost };
     for (int t = juce::PluginHostType::UnknownHost; t <= juce::PluginHostType::WaveBurner; ++t)
     {
         juce::PluginHostType host;
         host.type = (juce::PluginHostType::HostType) t;
-        const auto texts = kiv::hostTexts (host.getHostDescription());
-        SCOPED_TRACE (host.getHostDescription());
+        hosts.add (host.getHostDescription());
+    }
 
-        EXPECT_LE (caption.getStringWidthFloat (texts.hostSendsClock), buttonRoom) << texts.hostSendsClock;
+    for (const auto& description : hosts)
+    {
+        const auto texts = kiv::hostTexts (description.toStdString());
+        SCOPED_TRACE (description);
+
+        for (auto* button : { &texts.hostSendsClock, &texts.selfSendsClock })
+            EXPECT_LE (caption.getStringWidthFloat (*button), buttonRoom) << *button;
         for (auto* line : { &texts.pressPlay, &texts.lockedToTempo, &texts.notChecked })
             EXPECT_LE (sentence.getStringWidthFloat (*line), lineRoom) << *line;
-        for (auto* hint : { &texts.syncHint, &texts.syncOnHint, &texts.hostClockNote, &texts.offsetHint })
+        for (auto* hint : { &texts.syncHint, &texts.syncOnHint, &texts.hostClockNote, &texts.offsetHint,
+                            &texts.routingHint, &texts.rememberedHint })
             EXPECT_LE (sentence.getStringWidthFloat (*hint), hintRoom) << *hint;
     }
 }

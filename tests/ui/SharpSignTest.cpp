@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace kiv;
 
@@ -51,6 +52,32 @@ bool hasEnclosedHole (const juce::Image& img, juce::Rectangle<int> region, int r
     return false;
 }
 
+/** Whether the ink in `region` has clear corners, as a "#" has where its strokes run
+    past each other; a "#" drawn too small or off the pixel grid is a filled box, or a
+    ring, with ink in its corners. */
+bool cornersClear (const juce::Image& img, juce::Rectangle<int> region, const Level& level)
+{
+    region = region.getIntersection (img.getBounds());
+    int most = 0;
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+            most = juce::jmax (most, level (img.getPixelAt (x, y)));
+
+    juce::Rectangle<int> ink;
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+            if (level (img.getPixelAt (x, y)) * 10 >= most * 6)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+    if (ink.getWidth() < 3 || ink.getHeight() < 3)
+        return false;
+    for (auto corner : { ink.getTopLeft(), ink.getTopRight().translated (-1, 0), ink.getBottomLeft().translated (0, -1),
+                         ink.getBottomRight().translated (-1, -1) })
+        if (level (img.getPixelAt (corner.x, corner.y)) * 10 >= most * 4)
+            return false;
+    return true;
+}
+
 /** The glyph box of the `index`-th character of a line laid out from (x, y), and the
     advance of one character (the face is monospaced). */
 juce::Rectangle<float> glyphOf (const juce::Font& font, const juce::String& text, int index, int x, int y)
@@ -75,8 +102,11 @@ protected:
     {
         panel.setBounds (16, 128, 1568, 252);
         panel.setLookAndFeel (&look);
-        // Heard on an open port: the values are the KIV's as it plays, and on show.
+        // Heard on an open port while the clock runs: the values are the KIV's as it
+        // plays, and on show at full strength.
+        proc.controller().chooseOutput ("KIV Link Out");
         proc.link().openInput ("KIV Link In");
+        kiv::test::clockAt (proc.tracker(), 26);
 
         // Step 5 last played F#2 (MIDI 54); the row plays notes.
         auto& t = proc.tracker();
@@ -95,6 +125,7 @@ protected:
     ui::Look look;
     kiv::emulation::ScopedVirtualMidi midi;
     int inDevice = midi->plugInput ("KIV Link In");
+    int outDevice = midi->plugOutput ("KIV Link Out");
     KIVRemoteProcessor proc;
     ui::RowPanel panel { proc.controller(), 1 };
 };
@@ -116,8 +147,28 @@ TEST_P (SharpSign, StaysOpenInADialLabel)
     const auto cell = glyphOf (ui::mono (13.0f, true), "F#2", 1, 0, 149);
     const auto region =
         juce::Rectangle<float> (cx - cell.getWidth() * 0.5f, cell.getY(), cell.getWidth(), cell.getHeight());
-    EXPECT_TRUE (hasEnclosedHole (img, (region * scale()).getSmallestIntegerContainer(), reach(),
-                                  [] (juce::Colour c) { return (int) c.getRed(); }));
+    // The lavender plate is far from black: ink is what the red channel has above it.
+    const Level red = [] (juce::Colour c) { return juce::jmax (0, (int) c.getRed() - 0x91); };
+    const auto box = (region * scale()).getSmallestIntegerContainer();
+    EXPECT_TRUE (hasEnclosedHole (img, box, reach(), red));
+    // The sign alone: of the label's three letters, the ink between the clear columns
+    // that part it from the F and the 2.
+    const auto label = box.expanded (box.getWidth() * 2, 0).getIntersection (img.getBounds());
+    std::vector<juce::Range<int>> letters;
+    for (int x = label.getX(); x < label.getRight(); ++x)
+    {
+        int column = 0;
+        for (int y = label.getY(); y < label.getBottom(); ++y)
+            column = juce::jmax (column, red (img.getPixelAt (x, y)));
+        const bool inked = column > 40;
+        if (inked && (letters.empty() || letters.back().getEnd() != x))
+            letters.push_back ({ x, x + 1 });
+        else if (inked)
+            letters.back().setEnd (x + 1);
+    }
+    ASSERT_EQ (letters.size(), 3u) << "F, the sign and 2, apart";
+    EXPECT_TRUE (cornersClear (img, label.withLeft (letters[1].getStart()).withRight (letters[1].getEnd()), red))
+        << "not a box";
 }
 
 TEST_P (SharpSign, StaysOpenInTheSoundCaption)
@@ -141,6 +192,6 @@ TEST_P (SharpSign, StaysOpenInTheSoundCaption)
                                   [] (juce::Colour c) { return (int) c.getAlpha(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P (EditorWidths, SharpSign, ::testing::Values (800, 1200, 4800),
+INSTANTIATE_TEST_SUITE_P (EditorWidths, SharpSign, ::testing::Values (800, 1200, 1600, 2400, 4800),
                           [] (const auto& p) { return "w" + std::to_string (p.param); });
 } // namespace

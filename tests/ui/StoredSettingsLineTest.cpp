@@ -29,22 +29,36 @@ int orangePixels (const juce::Image& img, juce::Rectangle<int> area)
 
 TEST (StoredSettingsLine, ShownOnlyWhenTheFileWasRefused)
 {
-    for (const bool damaged : { false, true })
+    struct Case
     {
-        SCOPED_TRACE (damaged ? "damaged file" : "good file");
+        const char* snapshot;
+        const char* damage; ///< the whole file; nullptr: the file as the plug-in wrote it
+    };
+    const Case cases[] = {
+        { "settings-stored-read", nullptr },
+        { "settings-stored-refused", "<PROPERTIES><?x?>a</PROPERTIES>" },
+        // The file that crashed every new instance inside JUCE's reader.
+        { "settings-stored-refused-value-shape",
+          "<PROPERTIES><VALUE name=\"outPort\"><a>t<b><c/></b></a></VALUE></PROPERTIES>" },
+    };
+    for (const auto& c : cases)
+    {
+        const bool damaged = c.damage != nullptr;
+        SCOPED_TRACE (c.snapshot);
         FreshDefaults fresh;
         FreshDefaults::store ("clockOffset", 12);
         if (damaged)
         {
-            ASSERT_TRUE (FreshDefaults::file().replaceWithText ("<PROPERTIES><?x?>a</PROPERTIES>"));
+            ASSERT_TRUE (FreshDefaults::file().replaceWithText (c.damage));
         }
 
         kiv::KIVRemoteProcessor proc;
         EXPECT_EQ (proc.controller().storedDefaultsRefused(), damaged);
+        EXPECT_EQ (proc.clockSettings().offsetMs.load(), damaged ? 0.0f : 12.0f);
         kiv::ui::SettingsPage page { proc.controller() };
         page.setSize (1568, 776);
         const auto img = page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
-        saveSnapshot (img, damaged ? "settings-stored-refused" : "settings-stored-read");
+        saveSnapshot (img, c.snapshot);
 
         // The line's orange square, as the hints above it have.
         const int lit = orangePixels (img, { 790, 738, 720, 26 });

@@ -81,7 +81,16 @@ INSTANTIATE_TEST_SUITE_P (
                 },
                  juce::String (ports) + "ROW 1  10   ROW 2  16   ROW 3  16" },
     StatusCase { "queue_draining", [] (FooterFacts& f) { f.pending = 37; },
-                 juce::String (ports) + "ROW 1  16   ROW 2  16   ROW 3  16   /   SENDING 37" }));
+                 juce::String (ports) + "ROW 1  16   ROW 2  16   ROW 3  16   /   SENDING 37" },
+    // Stopped, the dials show what was heard while the clock ran: the knobs may have moved.
+    StatusCase { "stopped_with_knobs_heard", [] (FooterFacts& f) { f.knobsLastHeard = true; },
+                 juce::String (ports) + "ROW 1  16   ROW 2  16   ROW 3  16   /   KNOBS AS LAST HEARD" },
+    StatusCase { "stopped_while_the_queue_drains",
+                 [] (FooterFacts& f) {
+    f.knobsLastHeard = true;
+    f.pending = 2;
+                },
+                 juce::String (ports) + "ROW 1  16   ROW 2  16   ROW 3  16   /   SENDING 2" }));
 
 //==============================================================================
 struct AlarmCase

@@ -1,6 +1,7 @@
 // The texts that name the user's host: Live's exactly as they always were, any other
-// host by the name JUCE reports for it, "your DAW" when JUCE does not know it, and the
-// Live-only advice as the same advice for any DAW.
+// host by the name JUCE reports for it, "your DAW" when JUCE does not know it, the
+// Live-only advice as the same advice for any DAW, and the Standalone app's, which name
+// the app and its own transport.
 
 #include "device/HostTexts.h"
 #include "device/SetupCheck.h"
@@ -70,6 +71,11 @@ INSTANTIATE_TEST_SUITE_P (
                    "In your DAW's MIDI settings, turn clock output OFF for the KIV's port.",
                    "Joins rows end to end into one sequence. The joined rows take the first one's sound and MIDI CH. "
                    "Restart your DAW's transport after changing it." },
+        // The Standalone app: its own PLAY, and another app where a DAW would send clock.
+        HostCase { kiv::ownAppHost, "Press PLAY at the top to check.", "Locked to this app's tempo.",
+                   "ANOTHER APP SENDS CLOCK", "Any other app that sends to the KIV's port: turn its clock output OFF.",
+                   "Joins rows end to end into one sequence. The joined rows take the first one's sound and MIDI CH. "
+                   "Press STOP and PLAY after changing it." },
         // Too long for the page: called like an unknown host, in every text alike.
         HostCase { "Steinberg Cubase 5 Bridged", "Press play in your DAW to check.", "Locked to your DAW's tempo.",
                    "DAW SENDS CLOCK", "In your DAW's MIDI settings, turn clock output OFF for the KIV's port.",
@@ -82,9 +88,12 @@ TEST (HostTextsInUse, TheSetupCheckAndTheFooterNameTheSameHost)
     {
         const char* host;
         const char* footerClock;
+        const char* footerOwnClock;
     };
-    for (auto c : { Case { "Ableton Live 10", "CLOCK  LIVE" }, Case { "Tracktion", "CLOCK  TRACKTION" },
-                    Case { "Unknown", "CLOCK  DAW" } })
+    for (auto c : { Case { "Ableton Live 10", "CLOCK  LIVE", "CLOCK  PLUGIN" },
+                    Case { "Tracktion", "CLOCK  TRACKTION", "CLOCK  PLUGIN" },
+                    Case { "Unknown", "CLOCK  DAW", "CLOCK  PLUGIN" },
+                    Case { kiv::ownAppHost, "CLOCK  OTHER APP", "CLOCK  THIS APP" } })
     {
         SCOPED_TRACE (c.host);
         const auto texts = kiv::hostTexts (c.host);
@@ -105,6 +114,9 @@ TEST (HostTextsInUse, TheSetupCheckAndTheFooterNameTheSameHost)
         f.clockSource = kiv::ClockSource::Host;
         f.host = c.host;
         EXPECT_TRUE (kiv::ui::statusLine (f).contains (juce::String ("   /   ") + c.footerClock + "   /   "))
+            << kiv::ui::statusLine (f);
+        f.clockSource = kiv::ClockSource::Plugin;
+        EXPECT_TRUE (kiv::ui::statusLine (f).contains (juce::String ("   /   ") + c.footerOwnClock + "   /   "))
             << kiv::ui::statusLine (f);
     }
 }

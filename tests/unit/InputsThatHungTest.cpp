@@ -1,5 +1,5 @@
-// Inputs that hung the host, or made JUCE's XML reader read past its buffer, when they
-// reached it unchecked. Each runs against a deadline: on a reader that loops for ever
+// Inputs that hung or crashed the host, or made JUCE's XML reader read past its buffer,
+// when they reached it unchecked. Each runs against a deadline: on a reader that loops for ever
 // the test fails instead of hanging the suite.
 
 #include "core/PluginProcessor.h"
@@ -159,4 +159,11 @@ INSTANTIATE_TEST_SUITE_P (
                        Named { "the same in valid UTF-8", text ("<PROPERTIES><?x?>a</PROPERTIES>") },
                        Named { "a document of another kind", text ("<KIVRemote clockOffset=\"9\"/>") },
                        Named { "JUCE's binary format", text ("PROP\xff\xff\xff\x7f") },
-                       Named { "an empty file", text ("") }));
+                       Named { "an empty file", text ("") },
+                       // JUCE's one-line writer crashed on this in every new instance.
+                       Named { "a value holding text then an element with one inside",
+                               text ("<PROPERTIES><VALUE name=\"outPort\"><a>t<b><c/></b></a></VALUE></PROPERTIES>") },
+                       // JUCE's save would store it as that shape, or loop reading it.
+                       Named { "a value that reads as a document",
+                               text ("<PROPERTIES><VALUE name=\"note\" val=\"&lt;K&gt;&lt;??&gt;m&lt;/K&gt;\"/>"
+                                     "</PROPERTIES>") }));

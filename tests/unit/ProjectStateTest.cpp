@@ -246,3 +246,24 @@ TEST (ProjectState, ThousandsOfDamagedBlocksNeverCrash)
         ASSERT_LE (p.clockSettings().offsetMs.load(), 100.0f);
     }
 }
+
+// The element shape that crashed JUCE's one-line writer in a settings file (text, then an
+// element holding one) can stand anywhere in a block: the block's values are read, and
+// what is saved again is written from those values, never from the host's elements.
+TEST (ProjectState, ElementsOfAnyShapeInsideABlockAreNeverWrittenBack)
+{
+    KIVRemoteProcessor p;
+    load (p, "<KIVRemote outPort=\"A\" clockOffset=\"7\">t<a>t<b><c/></b></a>"
+             "<P id=\"remote_ch\" v=\"9\">t<b><c/></b></P>"
+             "<BeforeChain row=\"2\" chan=\"4\">t<b><c/></b></BeforeChain></KIVRemote>");
+    EXPECT_EQ (p.parameters().remoteCh->get(), 9);
+    EXPECT_EQ (p.clockSettings().offsetMs.load(), 7.0f);
+    EXPECT_EQ (p.controller().chosenOutput(), "A");
+
+    const auto saved = stateOf (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("a"), nullptr);
+    for (auto* e : xml->getChildIterator())
+        EXPECT_EQ (e->getNumChildElements(), 0) << e->getTagName();
+}

@@ -153,6 +153,7 @@ const char* const sameAs1 =
     "SAME MIDI CH AND KIND OF MESSAGE AS ROW 1 / GIVE THIS ROW ITS OWN MIDI CH TO SEE ITS KNOBS";
 const char* const learning = "LEARNING THE ROW'S SPEED...";
 const char* const unplugged = "MIDI INTERFACE UNPLUGGED / PLUG IT BACK IN TO SEE KNOBS";
+const char* const noSendPort = "NO PORT TO THE KIV IS CHOSEN / PICK ONE UNDER SEND TO THE KIV IN SETTINGS";
 const char* const ignored15 = "THE KIV IGNORES THE SETTINGS SENT / SET ITS REMOTE CHANNEL TO 15 AS IN SETTINGS";
 
 // Puts rows 1 and 2 on channel 1, both playing notes, in the parameters and as pushed.
@@ -233,6 +234,24 @@ TEST (RowPanelOverlay, FirstMatchingRuleWins)
           "PICK THE KIV'S MIDI OUT IN SETTINGS TO SEE KNOBS" },
         { "interface unplugged, channel at keep", [] (ui::OverlayFacts& f) { f.portMissing = true; f.chan = 0; },
           "SET MIDI CH TO SEE THIS ROW'S KNOBS" },
+        // No port to the KIV: it gets no clock, so nothing can arrive, played or not.
+        { "no send port chosen, host stopped",
+          [] (ui::OverlayFacts& f) { f.outputChosen = f.outputOpen = false; f.running = false; }, noSendPort },
+        { "no send port chosen, nothing arriving",
+          [] (ui::OverlayFacts& f) { f.outputChosen = f.outputOpen = false; f.channelKind = 0; }, noSendPort },
+        { "no send port chosen nor a listen port", [] (ui::OverlayFacts& f) { f.outputChosen = f.outputOpen = f.inputOpen = false; },
+          noSendPort },
+        { "send port chosen but not open", [] (ui::OverlayFacts& f) { f.outputOpen = false; },
+          "THE PORT TO THE KIV IS NOT OPEN / SEE SEND PORT IN SETTINGS" },
+        { "no send port, interface unplugged", [] (ui::OverlayFacts& f) { f.outputOpen = false; f.portMissing = true; },
+          unplugged },
+        // The remote channel carries the KIV's settings: no row may play on it.
+        { "on the remote channel", [] (ui::OverlayFacts& f) { f.chan = 16; f.valueSeen = true; },
+          "MIDI CH 16 IS THE REMOTE CHANNEL / GIVE THIS ROW ANOTHER MIDI CH" },
+        { "on another remote channel", [] (ui::OverlayFacts& f) { f.chan = 3; f.remoteChannel = 3; },
+          "MIDI CH 3 IS THE REMOTE CHANNEL / GIVE THIS ROW ANOTHER MIDI CH" },
+        { "on the remote channel, row off", [] (ui::OverlayFacts& f) { f.chan = 16; f.rowOn = false; },
+          "THIS ROW IS OFF / PRESS ON TO PLAY IT" },
         { "silent channel", [] (ui::OverlayFacts& f) { f.channelKind = 0; }, "NOTHING ARRIVING ON CH 2" },
         { "keep sound, anything arriving", [] (ui::OverlayFacts& f) { f.sound = 0; f.channelKind = 0x24A; }, learning },
 

@@ -336,6 +336,39 @@ INSTANTIATE_TEST_SUITE_P (Cases, CheckSetup,
                 inOpen,
                 arriving,
                 { Good, false, "Locked to Live's tempo." } },
+    // A row playing on the remote channel: the send line warns and names it; the later
+    // lines still hold.
+    CheckCase { "RowOnTheRemoteChannel",
+                [] {
+    auto in = heard();
+    in.followVerdict = kiv::FollowVerdict::Follows;
+    in.rowChannel = { 1, 16, 3 };
+    return in;
+               },
+                { Warn, false, "Row 2 is on MIDI CH 16, the remote channel. Give it another one." },
+                inOpen,
+                arriving,
+                { Good, false, "Locked to Live's tempo." } },
+    CheckCase { "ThreeRowsOnTheRemoteChannel",
+                [] {
+    auto in = heard();
+    in.remoteChannel = 5;
+    in.rowChannel = { 5, 5, 5 };
+    return in;
+               },
+                { Warn, false, "Rows 1, 2 and 3 are on MIDI CH 5, the remote channel. Give them others." },
+                inOpen, arriving, pressPlay },
+    CheckCase { "RowsOnTheRemoteChannelWithThePortClosed",
+                [] {
+    auto in = heard();
+    in.outOpen = false;
+    in.rowChannel = { 16, 2, 16 };
+    return in;
+               },
+                { Warn, false, "Can't open KIV IN. Press RESCAN and pick it again." },
+                inOpen,
+                needsPorts,
+                afterAnswer },
     // A port that is not working says so first; the finding waits for it.
     CheckCase { "PortFaultBeatsSettingsIgnored",
                 [] {

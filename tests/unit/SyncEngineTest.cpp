@@ -46,17 +46,6 @@ TEST_F (SyncEngine, StepChangeSendsOnePairAndAnUndoneChangeSendsNothing)
     EXPECT_TRUE (takeQueued (p).empty());
 }
 
-TEST_F (SyncEngine, RemoteChannelChangeSendsNothingButIsUsedNext)
-{
-    kiv::setPlain (p.parameters().remoteCh, 1);
-    tick();
-    EXPECT_TRUE (takeQueued (p).empty());
-
-    kiv::setPlain (p.parameters().rows[0].on, 0);
-    tick();
-    EXPECT_EQ (takeQueued (p), bytes ({ { 0xC0, 0x00 }, { 0xC0, 0x04 } }));
-}
-
 // What the KIV did so far no longer vouches for where it stands once our clock stops being
 // the one it plays by: the listening is told at the next tick, once.
 TEST_F (SyncEngine, AnotherClockSourceEndsTheListeningsEvidence)
@@ -140,10 +129,60 @@ struct BareEngine : ::testing::Test
     kiv::ClockSettings clock;
     kiv::WindowSize window;
     kiv::HostClock::Published host;
+    kiv::RestartRequest restart;
     kiv::ProjectMailbox mailbox;
-    kiv::SyncEngine engine { p.parameters(), link, tracker, clock, window, host, mailbox };
+    kiv::SyncEngine engine { p.parameters(), link, tracker, clock, window, host, restart, mailbox };
     double now = 1000.0;
 };
+
+TEST_F (BareEngine, ANewRemoteChannelIsToldEverythingWithAutoSend)
+{
+    // Whatever was sent before went to the old channel. With auto-send on, the KIV hears
+    // everything again on the new one, once, half a second after the channel settles
+    // (stepping 16 to 14 passes 15 on the way); with it off, only the next edit goes there.
+    link.outOpen = true;
+    tick();
+    tick (600.0); // the full send after the port opened
+    link.queued.clear();
+
+    for (bool autoSend : { true, false })
+    {
+        SCOPED_TRACE (autoSend ? "auto-send on" : "auto-send off");
+        kiv::setPlain (p.parameters().autoSend, autoSend ? 1 : 0);
+        const int from = p.parameters().remoteCh->get();
+        kiv::setPlain (p.parameters().remoteCh, from - 1);
+        tick();
+        kiv::setPlain (p.parameters().remoteCh, from - 2);
+        tick();
+        tick (400.0);
+        EXPECT_TRUE (link.queued.empty()) << "nothing while the channel may still move";
+
+        tick (100.0);
+        const auto sent = link.queued;
+        link.queued.clear();
+        if (autoSend)
+        {
+            engine.sendAll();
+            EXPECT_EQ (sent, link.queued) << "the full send, on the new channel";
+            link.queued.clear();
+            for (const auto& m : sent)
+                EXPECT_EQ ((m[0] & 0x0F) + 1, from - 2);
+        }
+        else
+        {
+            EXPECT_TRUE (sent.empty());
+        }
+
+        kiv::setPlain (p.parameters().rows[0].on, 0);
+        tick();
+        const auto channel = (unsigned char) (from - 3);
+        EXPECT_EQ (link.queued, bytes ({ { (unsigned char) (0xC0 | channel), 0x00 }, { (unsigned char) (0xC0 | channel), 0x04 } }));
+        link.queued.clear();
+        kiv::setPlain (p.parameters().rows[0].on, 1);
+        tick();
+        link.queued.clear();
+    }
+}
 
 struct CableCheck : BareEngine
 {
@@ -162,6 +201,21 @@ struct CableCheck : BareEngine
         tick();
         engine.scheduleFullSend (0.0); // no full send in the way
         link.queued.clear();
+        // The port opened while the host plays, so the KIV is to start on the next bar;
+        // no audio thread runs here to place it, so that bar is taken as passed.
+        serveRestart();
+    }
+
+    void serveRestart() { restart.served = restart.asked.load(); }
+
+    /** The port to the KIV closed for a tick and open again, the host playing on. */
+    void reopenPort()
+    {
+        link.outOpen = false;
+        tick();
+        link.outOpen = true;
+        keepAudio();
+        tick();
     }
 
     void keepAudio() { host.lastBlockMs = now; }
@@ -200,6 +254,45 @@ TEST_F (CableCheck, AnswerAfterSilenceAnnouncesAndSchedulesAFullSend)
     EXPECT_EQ (engine.banner (now), "THE KIV IS ANSWERING AGAIN");
     EXPECT_DOUBLE_EQ (kiv::EngineProbe::bannerUntil (engine), now + 4000.0);
     EXPECT_DOUBLE_EQ (engine.fullSendDueMs(), now + 500.0);
+}
+
+TEST_F (CableCheck, AKivThatCanBeReachedAgainIsStartedOnTheNextBar)
+{
+    // Silent: it may be back and waiting for a Start, which nothing it sends can tell.
+    run (14000.0);
+    ASSERT_TRUE (engine.cable().isSilent());
+    EXPECT_TRUE (restart.pending());
+    serveRestart();
+    restart.lastStartMs = now;
+
+    // Unanswered for as long as silence takes to be called, the next one is offered.
+    const double limit = kiv::CableCheck::silenceLimitMs (engine.expectedGapMs());
+    run (limit - 20.0);
+    EXPECT_FALSE (restart.pending());
+    run (40.0);
+    EXPECT_TRUE (restart.pending());
+    EXPECT_EQ (engine.banner (now), "THE KIV STARTS AGAIN AT THE NEXT BAR");
+
+    // It answers on its own before the bar: it played all along, only unheard.
+    link.lastIncoming = now;
+    tick();
+    EXPECT_FALSE (restart.pending());
+    EXPECT_EQ (engine.banner (now), "THE KIV IS ANSWERING AGAIN");
+
+    // The port to it opening again while the song plays: everything before went
+    // nowhere. Its answers do not cancel that Start: a KIV that ran on is out of step.
+    reopenPort();
+    EXPECT_TRUE (restart.pending());
+    link.lastIncoming = now;
+    keepAudio();
+    tick();
+    EXPECT_TRUE (restart.pending());
+
+    // Not while the DAW sends the clock: it starts the KIV itself.
+    serveRestart();
+    clock.source = kiv::ClockSource::Host;
+    reopenPort();
+    EXPECT_FALSE (restart.pending());
 }
 
 TEST_F (CableCheck, OwnClockRaisedWhileExpectingAndClearedWithAnnouncement)
@@ -339,9 +432,10 @@ struct EngineOnHostClock : ::testing::Test
     kiv::ClockSettings clock;
     kiv::WindowSize window;
     kiv::ClockFifo fifo;
-    kiv::HostClock hostClock { fifo, clock };
+    kiv::RestartRequest restart;
+    kiv::HostClock hostClock { fifo, clock, restart };
     kiv::ProjectMailbox mailbox;
-    kiv::SyncEngine engine { p.parameters(), link, tracker, clock, window, hostClock.published(), mailbox };
+    kiv::SyncEngine engine { p.parameters(), link, tracker, clock, window, hostClock.published(), restart, mailbox };
     double now = 1000.0;
     double ppq = 0.0;
 };

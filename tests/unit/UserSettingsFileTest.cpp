@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using kiv::KIVRemoteProcessor;
 
 namespace
@@ -73,4 +75,54 @@ TEST_F (UserSettingsFile, UnreadableFileCountsAsMissing)
     KIVRemoteProcessor p;
     EXPECT_EQ (p.clockSettings().source.load(), kiv::ClockSource::Plugin);
     EXPECT_EQ (p.parameters().remoteCh->get(), 16);
+}
+
+TEST_F (UserSettingsFile, TheEditorsScaleIsAPlainNumberOrMissing)
+{
+    const std::pair<const char*, double> cases[] = {
+        { "0.9", 0.9 },       { " 1.25 ", 1.25 }, { "2e0", 2.0 },  { "0.9x", -1.0 }, { "1e99999", -1.0 },
+        { "-1e99999", -1.0 }, { "inf", -1.0 },     { "nan", -1.0 }, { "", -1.0 },     { "0x1p-1", -1.0 },
+    };
+    for (const auto& [text, want] : cases)
+    {
+        store ({ { "scale", text } });
+        const kiv::UserSettingsFile defaults;
+        EXPECT_TRUE (defaults.fileWasReadable());
+        EXPECT_EQ (defaults.scale (-1.0), want) << '"' << text << '"';
+    }
+}
+
+// The guard lets through every file the plug-in writes and refuses, before JUCE reads
+// it, each VALUE shape that crashes JUCE's reader or that its next save turns into one.
+TEST (SettingsFileShape, OnlyTheValuesThePluginWritesAreRead)
+{
+    struct Case
+    {
+        const char* why;
+        const char* text;
+        bool readable;
+    };
+    const Case cases[] = {
+        { "what JUCE writes",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"outPort\" val=\"KIV &amp; &lt;1&gt;\"/>\n"
+          "  <VALUE name=\"scale\" val=\"0.75\"/>\n</PROPERTIES>\n",
+          true },
+        { "no values", "<PROPERTIES/>", true },
+        { "a value held as plain text", "<PROPERTIES><VALUE name=\"inPort\">USB &amp; MIDI</VALUE></PROPERTIES>", true },
+        { "an element JUCE skips", "<PROPERTIES><OTHER><a>t<b><c/></b></a></OTHER></PROPERTIES>", true },
+        { "a value beginning with a blank", "<PROPERTIES><VALUE name=\"inPort\" val=\" x &lt;\"/></PROPERTIES>", true },
+        // The 74 bytes that crashed every new instance in JUCE's one-line writer.
+        { "text then an element holding one",
+          "<PROPERTIES><VALUE name=\"outPort\"><a>t<b><c/></b></a></VALUE></PROPERTIES>", false },
+        { "any element in a value", "<PROPERTIES><VALUE name=\"outPort\"><a/></VALUE></PROPERTIES>", false },
+        { "an element after text in a value", "<properties><value name=\"x\">t<a/></value></properties>", false },
+        { "a value JUCE's next save stores as an element",
+          "<PROPERTIES><VALUE name=\"scale\" val=\"&lt;a&gt;t&lt;b&gt;&lt;c/&gt;&lt;/b&gt;&lt;/a&gt;\"/></PROPERTIES>",
+          false },
+        { "the same after blanks", "<PROPERTIES><VALUE name=\"k\" val=\" &#10;&lt;K/&gt;\"/></PROPERTIES>", false },
+        { "a looping document as a value",
+          "<PROPERTIES><VALUE name=\"k\" val=\"&lt;K&gt;&lt;??&gt;m&lt;/K&gt;\"/></PROPERTIES>", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (kiv::isReadableSettingsFile (c.text, std::strlen (c.text)), c.readable) << c.why;
 }

@@ -1,6 +1,5 @@
 #include "DemoDevice.h"
-
-#include <cmath>
+#include "emulation/ShowcaseRows.h"
 
 using namespace kiv;
 
@@ -16,21 +15,7 @@ DemoDevice::DemoDevice (kiv::emulation::VirtualMidiService& service, int remoteC
 
 void DemoDevice::setUpRows()
 {
-    // A sixteenth, a thirty-second and an eighth note a step: three speeds against one clock.
-    kiv.setPulsesPerStep (1, 6);
-    kiv.setPulsesPerStep (2, 3);
-    kiv.setPulsesPerStep (3, 12);
-
-    static const int melody[16] { 0, 27, 53, 64, 90, 53, 117, 27, 0, 37, 64, 80, 106, 127, 90, 48 };
-
-    for (int s = 1; s <= 16; ++s)
-    {
-        kiv.setKnob (1, s, melody[s - 1]);
-        kiv.setKnob (2, s,
-                     64 + (int) std::lround (56.0 * std::sin (juce::MathConstants<double>::twoPi * (s - 1) / 16.0)));
-        kiv.setKnob (3, s, juce::jmin (127, 8 * s));
-    }
-
+    kiv::emulation::setUpShowcaseRows (kiv);
     for (int r = 1; r <= 3; ++r)
         ownRows[(size_t) r - 1] = kiv.row (r);
 }

@@ -66,9 +66,23 @@ int runHeadless (const demo::Options& options)
 {
     demo::DemoSession session (options);
     // The editor lives for the whole run, as in a host with the plug-in window open, so
-    // its own refresh runs and the snapshot shows the state it has reached.
-    std::unique_ptr<juce::AudioProcessorEditor> editor (session.processor().createEditorIfNeeded());
-    session.attachEditor (editor.get());
+    // its own refresh runs and the snapshot shows the state it has reached. The app's
+    // editor sits under its transport bar, and the snapshot shows both.
+    std::unique_ptr<kiv::standalone::AppContent> app;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Component* shown = nullptr;
+    if (auto* own = session.appTransport())
+    {
+        app = std::make_unique<kiv::standalone::AppContent> (session.processor(), *own);
+        session.attachEditor (app->editor());
+        shown = app.get();
+    }
+    else
+    {
+        editor.reset (session.processor().createEditorIfNeeded());
+        session.attachEditor (editor.get());
+        shown = editor.get();
+    }
     session.start();
 
     const double endMs = options.headlessSeconds * 1000.0;
@@ -91,10 +105,10 @@ int runHeadless (const demo::Options& options)
 
     int result = 0;
 
-    if (options.snapshotFile.isNotEmpty() && editor != nullptr)
+    if (options.snapshotFile.isNotEmpty() && shown != nullptr)
     {
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.snapshotFile);
-        if (writeSnapshot (*editor, file))
+        if (writeSnapshot (*shown, file))
             print ("snapshot " + file.getFullPathName() + "\n");
         else
         {
@@ -116,6 +130,7 @@ int runHeadless (const demo::Options& options)
     }
 
     session.attachEditor (nullptr);
+    app.reset();
     editor.reset();
     return result;
 }

@@ -1,4 +1,7 @@
 #include "DemoOptions.h"
+#include "DemoKeys.h"
+
+#include "core/ParseNumber.h"
 
 #include <algorithm>
 
@@ -11,10 +14,10 @@ bool readNumber (const juce::String& text, double low, double high, double& out)
     const auto trimmed = text.trim();
     if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789."))
         return false;
-    const double v = trimmed.getDoubleValue();
-    if (v < low || v > high)
+    const auto v = kiv::parseDouble (trimmed);
+    if (! v || *v < low || *v > high)
         return false;
-    out = v;
+    out = *v;
     return true;
 }
 } // namespace
@@ -55,18 +58,17 @@ Options parseOptions (const juce::StringArray& args)
         }
         else if (a == "--at")
         {
-            // SECONDS:KEY, the key one of the window's keys; "space" for the space bar.
+            // SECONDS:KEY, the key one of the window's keys or its name; "space" for the
+            // space bar.
             const auto given = hasValue ? args[++i] : juce::String();
             const auto when = given.upToFirstOccurrenceOf (":", false, false);
-            const auto what = given.fromFirstOccurrenceOf (":", false, false);
+            const auto* key = findKey (given.fromFirstOccurrenceOf (":", false, false));
             double seconds = 0.0;
-            const juce::juce_wchar key = what == "space" ? ' ' : what.length() == 1 ? what[0] : 0;
 
-            if (! given.contains (":") || ! readNumber (when, 0.0, 86400.0, seconds) || key == 0
-                || ! juce::String ("+-wkcoudejvri ").containsChar (key))
-                o.error = "--at needs SECONDS:KEY with a key of + - w k c o u d e j v r i or space";
+            if (! given.contains (":") || ! readNumber (when, 0.0, 86400.0, seconds) || key == nullptr)
+                o.error = "--at needs SECONDS:KEY with KEY one of the keys below, or its name";
             else
-                o.keys.push_back ({ seconds * 1000.0, key });
+                o.keys.push_back ({ seconds * 1000.0, key->key });
         }
         else if (a == "--stopped")
             o.stopped = true;
@@ -78,6 +80,8 @@ Options parseOptions (const juce::StringArray& args)
             o.walk = false;
         else if (a == "--walks-on")
             o.walksOn = true;
+        else if (a == "--standalone")
+            o.standalone = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
         else
@@ -98,7 +102,7 @@ juce::String usage()
 {
     return "kiv-demo: the KIV Remote plug-in with an emulated KIV 16/3 and a simulated host transport\n"
            "\n"
-           "  kiv-demo [--bpm N] [--stopped] [--no-walk] [--walks-on] [--print]\n"
+           "  kiv-demo [--bpm N] [--stopped] [--no-walk] [--walks-on] [--standalone] [--print]\n"
            "  kiv-demo --headless SECONDS [--snapshot FILE.png] [--check] [--bpm N] [--stopped]\n"
            "\n"
            "  --bpm N        host tempo (default 120)\n"
@@ -107,28 +111,20 @@ juce::String usage()
            "  --walks-on     the emulated KIV goes on from its step when a direction, a window\n"
            "                 or the chain changes while it plays (by default it works out every\n"
            "                 step from the steps counted since the Start)\n"
+           "  --standalone   the Standalone app instead of a DAW: its window with its own transport\n"
+           "                 (PLAY, TAP, tempo, Link) drives the plug-in and clocks the KIV\n"
            "  --print        also print the text view every second while the window is open\n"
            "  --headless S   no window: run S seconds, print the text view once a second\n"
            "  --snapshot F   render the editor into the PNG file F at the end\n"
            "  --check        exit 1 unless, at the end, the setup check is all good and the\n"
            "                 plug-in's playheads and knob values match the emulated KIV\n"
            "  --seed N       seed of the knob walk\n"
-           "  --at S:KEY     press a key (below, or space) S seconds after the start; may repeat,\n"
-           "                 for example --at 10:c --at 20:c to watch the own-clock warning come and go,\n"
-           "                 or --at 0:r to start with the KIV on another remote channel\n"
+           "  --at S:KEY     press a key (below, by its key or its name) S seconds after the start;\n"
+           "                 may repeat, for example --at 10:c --at 20:c to watch the own-clock\n"
+           "                 warning come and go, or --at 0:kiv-channel to start with the KIV on\n"
+           "                 another remote channel\n"
            "\n"
-           "Keys in the window:\n"
-           "  space  play / stop        + -  tempo up / down by 5 BPM\n"
-           "  w      knob walk on / off k    turn one knob now\n"
-           "  c      KIV on its own clock / back on the plug-in's clock\n"
-           "  o      KIV power off / on   u    unplug / plug in the KIV's MIDI interface\n"
-           "  d      row 1's next direction (Forward, Backward, Bounce, Bounce without repeat)\n"
-           "  e      row 1's next Euclidean pattern (8, 5, 3 hits, then every step)\n"
-           "  j      rows 1 and 2 chained / separate\n"
-           "  v      row 2's window 1-16 / 5-12\n"
-           "  r      KIV on another remote channel, playing its own rows / back on the plug-in's\n"
-           "         channel, and everything sent again\n"
-           "  i      a busy machine: the plug-in's MIDI input thread held 20-60 ms every 1-2 s / not\n"
-           "  q      quit\n";
+           "Keys in the window (key, name for --at, what it does):\n"
+        + keyHelp() + "  q      quit (also Esc; not for --at)\n";
 }
 } // namespace demo

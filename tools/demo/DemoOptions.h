@@ -17,6 +17,7 @@ struct Options
     bool print = false;           ///< print the view every second in the window too
     bool walk = true;             ///< the KIV's knobs wander on their own
     bool walksOn = false;         ///< the emulated KIV goes on from its step through changes
+    bool standalone = false;      ///< the Standalone app's window and own transport instead of a DAW's
     juce::uint32 seed = 163;
 
     /** A key pressed at a moment of the run, as if typed in the window. */

@@ -1,7 +1,15 @@
 #include "DemoSession.h"
+#include "AppTransport.h"
+#include "HostTransport.h"
+#include "ShowcaseSettings.h"
 
 #include "device/NameTables.h"
 #include "device/StepWindow.h"
+
+// The plug-in's factory, defined with the processor.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,12 +29,6 @@ constexpr double knobTurnEveryMs = 250.0;
 
 // The settings page counts data as arriving while the last message is this recent.
 
-int soundIndexOfController (int cc)
-{
-    const auto& list = kiv::ccList();
-    const auto it = std::find (list.begin(), list.end(), cc);
-    return FirstControllerSound + (it == list.end() ? 0 : (int) (it - list.begin()));
-}
 } // namespace
 
 DemoSession::DemoSession (const Options& o) : options (o), walking (o.walk)
@@ -34,17 +36,34 @@ DemoSession::DemoSession (const Options& o) : options (o), walking (o.walk)
     // Installed before the processor exists, so its link never sees the system's ports.
     kiv::MidiService::install (&service);
 
-    proc = std::make_unique<KIVRemoteProcessor>();
+    if (o.standalone)
+    {
+        auto made = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_Standalone);
+        proc.reset (static_cast<KIVRemoteProcessor*> (made.release()));
+    }
+    else
+    {
+        proc = std::make_unique<KIVRemoteProcessor>();
+    }
     device = std::make_unique<DemoDevice> (service, proc->parameters().remoteCh->get(), o.seed);
     if (o.walksOn)
         device->kiv.setWalkModel (kiv::emulation::EmulatedKiv::WalkModel::WalksOn);
-    host = std::make_unique<HostTransport> (*proc);
-    host->setBpm (o.bpm);
-    host->setClockOutput ([this] (unsigned char status) {
+
+    if (o.standalone)
+    {
+        auto own = std::make_unique<AppTransport> (*proc, o.bpm);
+        app = &own->transport();
+        host = std::move (own);
+        return;
+    }
+    auto daw = std::make_unique<HostTransport> (*proc);
+    daw->setBpm (o.bpm);
+    daw->setClockOutput ([this] (unsigned char status) {
         const std::lock_guard<std::mutex> lock (hostPortLock);
         if (hostPort != nullptr)
             hostPort->sendNow (&status, 1);
     });
+    host = std::move (daw);
 }
 
 DemoSession::~DemoSession()
@@ -64,16 +83,7 @@ void DemoSession::start()
 
     // The rows as a user would set them up in the editor; the full send that follows
     // the opening of the send port carries them to the KIV.
-    auto& r = proc->parameters().rows;
-    kiv::setPlain (r[0].event, 2); // notes over two octaves
-    kiv::setPlain (r[0].steps[11], 0);
-    kiv::setPlain (r[1].event, soundIndexOfController (74)); // filter cutoff
-    kiv::setPlain (r[1].mode, 3);                       // bounce
-    kiv::setPlain (r[2].event, 11);                          // pitch bend, up and down
-    kiv::setPlain (r[2].mode, 2);                       // backward
-    kiv::setPlain (r[2].first, 5);
-    kiv::setPlain (r[2].last, 12);
-    kiv::setPlain (r[2].steps[7], 0);
+    setUpShowcaseSettings (proc->parameters());
 
     startMs = juce::Time::getMillisecondCounterHiRes();
     nextTurnMs = startMs + pressPlayAt;
@@ -206,26 +216,11 @@ void DemoSession::timerCallback()
         nextTurnMs = now + knobTurnEveryMs;
     }
 
-    // A KIV that was off, unplugged or on its own clock waits for the next Start: restart
-    // the transport for the user once the plug-in can reach it again (after a replug,
-    // once its ports are open on the interface as plugged in now).
-    if (restartAfterSend && proc->link().pendingCount() == 0)
-    {
-        restartAfterSend = false;
-        if (host->isPlaying())
-            host->restartFromTop();
-    }
-
-    if (restartPending && device->powered() && device->plugged() && ! device->ownClock() && device->ports.portsOpen())
-    {
-        restartPending = false;
-        if (host->isPlaying())
-            host->restartFromTop();
-    }
 }
 
 bool DemoSession::pressKey (juce::juce_wchar key)
 {
+    // What each key does; demoKeys() lists them, with their names and help.
     switch (juce::CharacterFunctions::toLowerCase (key))
     {
         case ' ': togglePlay(); return true;
@@ -238,11 +233,15 @@ bool DemoSession::pressKey (juce::juce_wchar key)
         case 'c': toggleOwnClock(); return true;
         case 'o': togglePower(); return true;
         case 'u': togglePlugged(); return true;
+        case 'p': toggleSendPort(); return true;
+        case 'h': toggleHostClock(); return true;
+        case 'n': togglePluginChannel(); return true;
+        case 'r': toggleRemoteChannel(); return true;
         case 'd': nextDirection(); return true;
+        case 'x': toggleKeepDirection(); return true;
         case 'e': nextEuclid(); return true;
         case 'j': toggleChain(); return true;
         case 'v': toggleWindow(); return true;
-        case 'r': toggleRemoteChannel(); return true;
         case 'i': toggleBusyMachine(); return true;
         default: return false;
     }
@@ -252,25 +251,73 @@ void DemoSession::togglePlay() { host->togglePlaying(); }
 
 void DemoSession::changeTempo (double deltaBpm) { host->setBpm (host->getBpm() + deltaBpm); }
 
-void DemoSession::toggleOwnClock()
+// A KIV that was off, unplugged or on its own clock waits for a Start: the plug-in
+// gives it one on the next bar line once it can reach it again, with the transport
+// playing on as a musician's DAW would.
+void DemoSession::toggleOwnClock() { device->toggleOwnClock(); }
+
+void DemoSession::togglePower() { device->togglePower(); }
+
+void DemoSession::togglePlugged() { device->togglePlugged(); }
+
+// The settings page's choices, made where the musician makes them: in the page's
+// boxes and buttons while the editor is open, else through the same controller calls.
+void DemoSession::toggleSendPort()
 {
-    device->toggleOwnClock();
-    if (! device->ownClock())
-        restartPending = true;
+    const auto chosen = proc->controller().chosenOutput();
+    const juce::String next = chosen.isNotEmpty() ? juce::String() : sendPortBefore;
+    if (chosen.isNotEmpty())
+        sendPortBefore = chosen;
+
+    if (page != nullptr)
+    {
+        page->rescan();
+        if (page->pickSendPort (next.isEmpty() ? juce::String ("(none)") : next))
+            return;
+    }
+    proc->controller().chooseOutput (next);
 }
 
-void DemoSession::togglePower()
+void DemoSession::toggleHostClock()
 {
-    device->togglePower();
-    if (device->powered())
-        restartPending = true;
+    const auto next = proc->controller().clockSource() == kiv::ClockSource::Plugin ? kiv::ClockSource::Host
+                                                                                   : kiv::ClockSource::Plugin;
+    if (page != nullptr)
+        page->pickClockSource (next);
+    else
+        proc->controller().setClockSource (next);
 }
 
-void DemoSession::togglePlugged()
+void DemoSession::togglePluginChannel()
 {
-    device->togglePlugged();
-    if (device->plugged())
-        restartPending = true;
+    auto* channel = proc->parameters().remoteCh;
+    int next = pluginChannelBefore;
+    if (pluginChannelBefore == 0)
+    {
+        pluginChannelBefore = channel->get();
+        next = pluginChannelBefore > 1 ? pluginChannelBefore - 1 : 2;
+    }
+    else
+    {
+        pluginChannelBefore = 0;
+    }
+    // As the settings page's cell sets it: a host gesture, then the per-user default.
+    kiv::setPlainNotifying (channel, next);
+    proc->controller().saveAsDefaults();
+}
+
+void DemoSession::toggleKeepDirection()
+{
+    auto* mode = proc->parameters().rows[0].mode;
+    if (mode->getIndex() != kiv::KeepDirection)
+    {
+        directionBeforeKeep = mode->getIndex();
+        kiv::setPlainNotifying (mode, kiv::KeepDirection);
+    }
+    else
+    {
+        kiv::setPlainNotifying (mode, directionBeforeKeep);
+    }
 }
 
 // The musician's edits while the KIV plays, as the panel's controls would make them.
@@ -314,13 +361,9 @@ void DemoSession::toggleRemoteChannel()
 {
     const int pluginChannel = proc->parameters().remoteCh->get();
     device->toggleRemoteChannel (pluginChannel);
-    // The channels match again: as the musician would, send the KIV everything and
-    // start again from the top, so that its rows walk their new directions from a Start.
+    // The channels match again: as the musician would, send the KIV everything.
     if (device->listensOn (pluginChannel))
-    {
         proc->controller().sendAll();
-        restartAfterSend = true;
-    }
 }
 
 void DemoSession::toggleBusyMachine()
@@ -397,6 +440,7 @@ View DemoSession::view()
 
     const auto sounds = kiv::eventNames();
     const auto& modes = kiv::directionNames();
+    const auto chain = device->kiv.chainRows();
 
     for (int r = 1; r <= 3; ++r)
     {
@@ -404,6 +448,7 @@ View DemoSession::view()
         const auto settings = device->kiv.row (r);
 
         row.row = r;
+        row.chained = std::find (chain.begin(), chain.end(), r) != chain.end();
         row.sound =
             juce::String::fromUTF8 (sounds[(size_t) juce::jlimit (0, (int) sounds.size() - 1, settings.sound)].c_str());
         row.direction = modes[(size_t) juce::jlimit (0, (int) modes.size() - 1, settings.direction)];
@@ -434,7 +479,7 @@ View DemoSession::view()
 juce::String DemoSession::statusLine() const
 {
     juce::String s;
-    s << "HOST " << (host->isPlaying() ? "PLAYING" : "STOPPED") << "  " << juce::String (host->getBpm(), 0) << " BPM"
+    s << (app != nullptr ? "APP " : "HOST ") << (host->isPlaying() ? "PLAYING" : "STOPPED") << "  " << juce::String (host->getBpm(), 0) << " BPM"
       << "    KIV " << (device->powered() ? "ON" : "OFF") << ", " << (device->plugged() ? "PLUGGED IN" : "UNPLUGGED")
       << ", "
       << (device->ownClock() ? "OWN CLOCK " + juce::String (DemoDevice::ownClockBpm, 0) + " BPM"

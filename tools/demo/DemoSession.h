@@ -3,7 +3,7 @@
 #include "DemoDevice.h"
 #include "DemoOptions.h"
 #include "DemoView.h"
-#include "HostTransport.h"
+#include "DemoTransport.h"
 
 #include "core/PluginProcessor.h"
 #include "emulation/VirtualMidiService.h"
@@ -12,6 +12,11 @@
 
 #include <memory>
 #include <mutex>
+
+namespace kiv::standalone
+{
+class OwnTransport;
+}
 
 namespace demo
 {
@@ -25,7 +30,9 @@ namespace demo
     With the plug-in's editor attached the ports are picked in the page's own boxes;
     without one, through the plug-in's controller, as the page would.
     Everything runs on the message thread except the audio callback, which the
-    transport calls from its own thread. */
+    transport calls from its own thread. With --standalone the transport is the
+    Standalone app's own and the processor is made as the app makes it, so its texts
+    name the app. */
 class DemoSession : private juce::Timer
 {
 public:
@@ -47,7 +54,7 @@ public:
     /** The one status line under the window's editor. */
     juce::String statusLine() const;
 
-    /** One of the window's keys: space, + - w k c o u d e j v r i; false for any other. */
+    /** One of the window's keys (DemoKeys.h); false for any other. */
     bool pressKey (juce::juce_wchar key);
 
     // What the keys do.
@@ -63,13 +70,18 @@ public:
     void toggleChain();
     void toggleWindow();
     void toggleRemoteChannel();
+    void toggleSendPort();
+    void toggleHostClock();
+    void togglePluginChannel();
+    void toggleKeepDirection();
     /** A busy machine: the MIDI input thread held back 20 to 60 ms every 1 to 2 s, and
         what arrives meanwhile delivered at once, until pressed again. */
     void toggleBusyMachine();
 
     kiv::KIVRemoteProcessor& processor() { return *proc; }
     DemoDevice& kiv() { return *device; }
-    HostTransport& transport() { return *host; }
+    /** The Standalone app's own transport with --standalone, else null (a simulated DAW's). */
+    kiv::standalone::OwnTransport* appTransport() { return app; }
 
     /** The knobs stop wandering this long before a headless run ends, so every step has
         played its final value once more when the last view is taken. */
@@ -92,9 +104,10 @@ private:
     double nextHoldMs = 0.0;
     juce::Random holds { 20260104 };
     double nextTurnMs = 0.0;
-    bool restartPending = false;
-    bool restartAfterSend = false; ///< restart once what was sent has left the queue
     double allGoodSinceMs = 0.0;
+    juce::String sendPortBefore { DemoDevice::toKivPort }; ///< what the send port goes back to
+    int pluginChannelBefore = 0;          ///< the plug-in's remote channel before N, 0 while not moved
+    int directionBeforeKeep = kiv::Forward; ///< row 1's direction before X
 
     kiv::ui::Face* face = nullptr;
     kiv::ui::SettingsPage* page = nullptr;
@@ -102,7 +115,8 @@ private:
     kiv::emulation::VirtualMidiService service;
     std::unique_ptr<DemoDevice> device;
     std::unique_ptr<kiv::KIVRemoteProcessor> proc;
-    std::unique_ptr<HostTransport> host;
+    std::unique_ptr<DemoTransport> host;
+    kiv::standalone::OwnTransport* app = nullptr;
 
     // The DAW's own port to the KIV: opened on the message thread, written by the
     // simulated host's engine thread.

@@ -107,7 +107,8 @@ juce::String formatView (const View& v)
                  "row " + juce::String (r.row) + "  " + r.sound + ", " + r.direction + " " + juce::String (r.first)
                      + "-" + juce::String (r.last) + ", " + juce::String (r.pulsesPerStep) + " pulses a step (learned "
                      + (r.learnedPulses > 0 ? juce::String (r.learnedPulses) : juce::String ("-")) + ")"
-                     + "   head kiv " + juce::String (r.kivHead) + " plugin " + juce::String (r.pluginHead)
+                     + (r.chained ? ", chained" : "") + "   head kiv " + juce::String (r.kivHead) + " plugin "
+                     + juce::String (r.pluginHead)
                      + (r.kivHead == r.pluginHead ? "" : "   <> DIFFERENT"));
 
         juce::String kivLine ("  kiv   "), pluginLine ("  plugin");
@@ -141,11 +142,20 @@ juce::StringArray disagreements (const View& v)
     if (v.kivOwnClock)
         problems.add ("the KIV runs on its own clock");
 
+    // One member of a chain plays at a time; the others wait for their turn.
+    bool chainPlays = false;
+    for (const auto& r : v.rows)
+        chainPlays = chainPlays || (r.chained && r.kivHead != 0);
+
     for (const auto& r : v.rows)
     {
         const auto name = "row " + juce::String (r.row);
+        const bool waitsItsTurn = r.chained && chainPlays && r.kivHead == 0;
 
-        if (r.kivHead == 0)
+        if (waitsItsTurn && r.pluginHead != 0)
+            problems.add (name + ": the playhead shows step " + juce::String (r.pluginHead)
+                          + ", the row waits for its turn in the chain");
+        else if (r.kivHead == 0 && ! waitsItsTurn)
             problems.add (name + ": the KIV plays no step");
         else if (r.pluginHead != r.kivHead)
             problems.add (name + ": the playhead shows step " + juce::String (r.pluginHead) + ", the KIV plays step "

@@ -19,8 +19,9 @@ struct RowView
     int pulsesPerStep = 6; ///< the KIV's own step length, in clock pulses
     int learnedPulses = 0; ///< the step length the plug-in learned, 0 not yet
 
-    int kivHead = 0;    ///< step the KIV plays now, 0 while it does not play the row
-    int pluginHead = 0; ///< step the plug-in's playhead shows, 0 none
+    int kivHead = 0;      ///< step the KIV plays now, 0 while it does not play the row
+    int pluginHead = 0;   ///< step the plug-in's playhead shows, 0 none
+    bool chained = false; ///< a member of the KIV's chain: it plays only in its turn
 
     std::array<int, 16> kivKnob {};     ///< the KIV's knob of each step, 0..127
     std::array<int, 16> pluginValue {}; ///< the plug-in's dial as 0..127, -1 before it heard the step
@@ -57,7 +58,9 @@ juce::String formatView (const View& view);
 
 /** What the plug-in shows that the KIV does not do, one sentence each; empty when the
     setup check is all good, the KIV plays on the plug-in's clock and every row's
-    playhead and every sounding step's value match the KIV. */
+    playhead and every sounding step's value match the KIV. A chained row waiting for
+    its turn plays no step, and then must show none; a chain of which no row plays is a
+    KIV that plays no step. */
 juce::StringArray disagreements (const View& view);
 
 /** Short names of the lights: GOOD, IDLE, WARN, BAD, UNPLUGGED. */

@@ -1,4 +1,7 @@
 #include "DemoWindow.h"
+#include "DemoKeys.h"
+
+#include "ui/EditorSizing.h"
 
 using namespace kiv;
 
@@ -6,10 +9,21 @@ namespace demo
 {
 DemoComponent::DemoComponent (DemoSession& s) : session (s)
 {
-    editor.reset (session.processor().createEditorIfNeeded());
-    if (editor != nullptr)
-        addAndMakeVisible (*editor);
-    session.attachEditor (editor.get());
+    if (auto* own = session.appTransport())
+    {
+        app = std::make_unique<kiv::standalone::AppContent> (session.processor(), *own);
+        editor = app->editor();
+        shown = app.get();
+    }
+    else
+    {
+        ownEditor.reset (session.processor().createEditorIfNeeded());
+        editor = ownEditor.get();
+        shown = editor;
+    }
+    if (shown != nullptr)
+        addAndMakeVisible (*shown);
+    session.attachEditor (editor);
 
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);
@@ -22,27 +36,72 @@ DemoComponent::~DemoComponent()
     stopTimer();
     removeMouseListener (this);
     session.attachEditor (nullptr);
-    editor.reset(); // tells the processor itself that its editor is gone
+    editor = nullptr;
+    shown = nullptr;
+    app.reset();
+    ownEditor.reset(); // tells the processor itself that its editor is gone
 }
+
+namespace
+{
+/** The strip's room for the keys: narrower than this, the window would cut them off. */
+constexpr int narrowestWindow = 900;
+
+/** The keys, with their names, in as many lines as `lines`, evenly filled. */
+juce::StringArray keyLines (int lines)
+{
+    juce::StringArray entries;
+    for (const auto& k : demoKeys())
+        entries.add ((k.key == ' ' ? juce::String ("SPACE") : juce::String::charToString (k.key).toUpperCase()) + " "
+                     + k.name);
+    entries.add ("Q quit");
+
+    juce::StringArray out;
+    const int perLine = (entries.size() + lines - 1) / lines;
+    for (int i = 0; i < entries.size(); i += perLine)
+    {
+        juce::StringArray line;
+        for (int j = i; j < juce::jmin (entries.size(), i + perLine); ++j)
+            line.add (entries[j]);
+        out.add (line.joinIntoString ("  "));
+    }
+    return out;
+}
+} // namespace
 
 void DemoComponent::fitToEditor()
 {
-    const int w = editor != nullptr ? editor->getWidth() : 1200;
-    const int h = editor != nullptr ? editor->getHeight() : 700;
-    setSize (juce::jmax (w, 900), h + stripHeight);
+    const int w = shown != nullptr ? shown->getWidth() : 1200;
+    const int h = shown != nullptr ? shown->getHeight() : 700;
+    const juce::ScopedValueSetter<bool> guard (fitting, true);
+    setSize (juce::jmax (w, narrowestWindow), h + stripHeight);
 }
 
 void DemoComponent::childBoundsChanged (juce::Component* child)
 {
     // The editor sizes itself (and may be resized by the user): the strip follows it.
-    if (child == editor.get())
+    if (child == shown)
         fitToEditor();
 }
 
 void DemoComponent::resized()
 {
-    if (editor != nullptr)
-        editor->setTopLeftPosition (0, 0);
+    if (shown == nullptr)
+        return;
+
+    shown->setTopLeftPosition (0, 0);
+
+    // Resized from outside: the window's width decides the editor's, as in a host. The
+    // editor's own limits and aspect hold, and the window then takes the editor's size.
+    // Under the Standalone's bar the app's own window rules apply instead.
+    if (! fitting && app == nullptr && editor != nullptr
+        && getWidth() != juce::jmax (editor->getWidth(), narrowestWindow))
+    {
+        using namespace kiv::ui::sizing;
+        const int w = juce::jlimit (minW, maxW, getWidth());
+        editor->setSize (w, heightFor (w));
+        fitToEditor();
+    }
 }
 
 void DemoComponent::paint (juce::Graphics& g)
@@ -54,14 +113,15 @@ void DemoComponent::paint (juce::Graphics& g)
     strip.reduce (12, 4);
     g.setColour (juce::Colour (0xffffb020));
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::bold));
-    g.drawText ("DEMO  /  " + shownStatus, strip.removeFromTop (strip.getHeight() / 2),
-                juce::Justification::centredLeft);
+    g.drawFittedText ("DEMO  /  " + shownStatus, strip.removeFromTop (strip.getHeight() / 3),
+                      juce::Justification::centredLeft, 1, 0.7f);
 
     g.setColour (juce::Colours::white.withAlpha (0.8f));
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 13.0f, juce::Font::plain));
-    g.drawText ("SPACE play/stop  + - tempo  W knob walk  K turn a knob  C own clock  O power  U unplug  "
-                "R remote channel  D row 1 direction  E Euclid  J chain  V row 2 window  I busy  Q quit",
-                strip, juce::Justification::centredLeft);
+    const auto lines = keyLines (2);
+    const int lineHeight = strip.getHeight() / juce::jmax (1, lines.size());
+    for (const auto& line : lines)
+        g.drawFittedText (line, strip.removeFromTop (lineHeight), juce::Justification::centredLeft, 1, 0.7f);
 }
 
 void DemoComponent::mouseUp (const juce::MouseEvent&)
@@ -98,7 +158,9 @@ bool DemoComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 
 //==============================================================================
 DemoWindow::DemoWindow (DemoSession& session, std::function<void()> onClose)
-    : juce::DocumentWindow ("KIV Remote demo: emulated KIV 16/3, simulated host", juce::Colour (0xff101418),
+    : juce::DocumentWindow (session.appTransport() != nullptr ? "KIV Remote demo: emulated KIV 16/3, the Standalone app"
+                                                              : "KIV Remote demo: emulated KIV 16/3, simulated host",
+                            juce::Colour (0xff101418),
                             juce::DocumentWindow::closeButton | juce::DocumentWindow::minimiseButton),
       closed (std::move (onClose))
 {
@@ -106,6 +168,8 @@ DemoWindow::DemoWindow (DemoSession& session, std::function<void()> onClose)
     content->onQuit = [this] { closeButtonPressed(); };
     setUsingNativeTitleBar (true);
     setContentOwned (content, true);
+    // The window manager's own resizing (the frame, a maximise) rescales the editor.
+    setResizable (true, false);
     // Keys reach the window from whichever control has the focus, unless it used them.
     addKeyListener (content);
     centreWithSize (getWidth(), getHeight());

@@ -58,14 +58,7 @@ void HostTransport::run()
 
 void HostTransport::processOneBlock()
 {
-    bool playsNow = playing.load();
-
-    if (restartRequested.exchange (false))
-    {
-        ppq = 0.0;
-        samplePosition = 0;
-        playsNow = false;
-    }
+    const bool playsNow = playing.load();
 
     const double tempo = bpm.load();
 
@@ -76,6 +69,7 @@ void HostTransport::processOneBlock()
     position.setTimeInSamples (samplePosition);
     position.setTimeInSeconds ((double) samplePosition / sampleRate);
     position.setTimeSignature (juce::AudioPlayHead::TimeSignature {});
+    position.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0); // 4/4 from beat 0
 
     {
         // Hosts hold the processor's callback lock around the audio callback.

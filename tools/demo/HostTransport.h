@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DemoTransport.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -15,28 +17,24 @@ namespace demo
     Tempo, play and stop may be changed from any thread; they take effect at the next
     block, as in a host. The position only moves while playing and stays where it
     stopped, like a DAW that continues from where it was. */
-class HostTransport : public juce::AudioPlayHead, private juce::Thread
+class HostTransport : public juce::AudioPlayHead, public DemoTransport, private juce::Thread
 {
 public:
     HostTransport (juce::AudioProcessor& processor, double sampleRate = 48000.0, int blockSize = 512);
     ~HostTransport() override;
 
     /** Prepares the processor, hands it this play head and starts the audio thread. */
-    void start();
+    void start() override;
     /** Stops the audio thread; the processor is left as a host leaves it. */
     void stop();
 
-    void setPlaying (bool shouldPlay) { playing.store (shouldPlay); }
-    bool isPlaying() const { return playing.load(); }
-    void togglePlaying() { playing.store (! playing.load()); }
+    void setPlaying (bool shouldPlay) override { playing.store (shouldPlay); }
+    bool isPlaying() const override { return playing.load(); }
+    void togglePlaying() override { playing.store (! playing.load()); }
 
     /** 20..300 BPM. */
-    void setBpm (double newBpm);
-    double getBpm() const { return bpm.load(); }
-
-    /** Stop, back to the start and play again, as a user restarts the transport: the
-        next block is a stopped one at beat 0, the one after plays from there. */
-    void restartFromTop() { restartRequested.store (true); }
+    void setBpm (double newBpm) override;
+    double getBpm() const override { return bpm.load(); }
 
     /** A DAW can be the KIV's clock itself (the plug-in's "DAW SENDS CLOCK"): set `out`
         before start() and the engine writes Start, 24 pulses a quarter note on its beat
@@ -44,7 +42,7 @@ public:
         in (up to a block early, as from a DAW's MIDI output without timestamps). */
     using ClockOut = std::function<void (unsigned char status)>;
     void setClockOutput (ClockOut out) { clockOut = std::move (out); }
-    void setSendsClock (bool on) { sendsClock.store (on); }
+    void setSendsClock (bool on) override { sendsClock.store (on); }
 
     /** Blocks processed so far. */
     juce::int64 blocksDone() const { return blocks.load(); }
@@ -63,7 +61,6 @@ private:
     juce::AudioProcessor& proc;
     std::atomic<bool> playing { false };
     std::atomic<double> bpm { 120.0 };
-    std::atomic<bool> restartRequested { false };
     std::atomic<juce::int64> blocks { 0 };
     std::atomic<bool> sendsClock { false };
     ClockOut clockOut;

@@ -42,3 +42,21 @@ function roll (s, seconds)
   ARDOUR.LuaAPI.usleep (500000)
   assert (not s:transport_rolling (), "the transport did not stop")
 end
+
+-- The automation control of one of the plug-in's controls (c from list_controls).
+function automation_control (proc, c)
+  local plug = proc:to_insert ():plugin (0)
+  local id = plug:nth_parameter (c.n, true)
+  return proc:to_automatable ():automation_control (
+    Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, id), false)
+end
+
+-- Plays the session from `sample` for a moment and stops there.
+function play_at (s, sample)
+  s:request_locate (sample, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep (300000)
+  s:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep (200000)
+  s:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep (300000)
+end

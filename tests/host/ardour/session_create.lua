@@ -3,6 +3,8 @@
 --   KIV_SESSION_DIR, KIV_SESSION_NAME: where the session goes
 --   KIV_PLUGIN, KIV_PLUGIN_TYPE: the plug-in's name (VST3) or URI (LV2), and "VST3" or "LV2"
 --   KIV_SET: "label=a/b;..." parameters to set, each at the fraction a/b of its range
+--   KIV_AUTOMATE: "label=a/b@sample,..." an automation lane for one control, held at each
+--     fraction a/b of its range from its sample on, played back from then on
 -- Prints the plug-in's controls and their values for ardour_check.py to compare.
 dofile (os.getenv ("KIV_LUA_DIR") .. "/common.lua")
 
@@ -28,7 +30,22 @@ for item in string.gmatch (os.getenv ("KIV_SET") or "", "[^;]+") do
   assert (c, "no control " .. tostring (label))
   local v = c.lower + tonumber (a) / tonumber (b) * (c.upper - c.lower)
   assert (ARDOUR.LuaAPI.set_processor_param (proc, c.n, v), "could not set " .. label)
-  print ("SET", label, v)
+  print (table.concat ({ "SET", label, string.format ("%.6f", v) }, "\t"))
+end
+
+local automate = os.getenv ("KIV_AUTOMATE") or ""
+if automate ~= "" then
+  local label, points = string.match (automate, "^(.-)=(.*)$")
+  local c = controls.by_label[label]
+  assert (c, "no control " .. tostring (label))
+  local al = ARDOUR.LuaAPI.plugin_automation (proc, c.n)
+  -- Steps: each value holds until the next point.
+  al:set_interpolation (Evoral.InterpolationStyle.Discrete)
+  for a, b, at in string.gmatch (points, "(%d+)/(%d+)@(%d+)") do
+    al:add (Temporal.timepos_t (tonumber (at)), c.lower + tonumber (a) / tonumber (b) * (c.upper - c.lower), false, true)
+  end
+  automation_control (proc, c):set_automation_state (ARDOUR.AutoState.Play)
+  print (table.concat ({ "AUTOMATED", label, al:size () }, "\t"))
 end
 
 roll (s, 3)

@@ -16,6 +16,14 @@ assert (proc and not proc:isnil (), "the plug-in is not on the track after loadi
 
 local controls = list_controls (proc)
 print_state ("AFTER", proc, controls)
+
+-- The automation lane plays back into the plug-in: its state saved at each of the
+-- given places holds the lane's value there.
+for at in string.gmatch (os.getenv ("KIV_PLAY_AT") or "", "%d+") do
+  play_at (s, tonumber (at))
+  s:save_state ("at" .. at, false, false, false, false, false)
+end
+
 roll (s, 1)
 s:save_state ("reloaded", false, false, false, false, false)
 print ("SAVED")
