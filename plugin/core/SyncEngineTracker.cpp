@@ -51,7 +51,7 @@ void SyncEngine::watchEvidence()
 {
     const EvidenceBasis now { clock.source.load(), link.outputOpen(), link.inputOpen(), remote.settingsIgnored() };
     if (now != evidence)
-        tracker.rows.endEvidence();
+        tracker.rows.endEvidence (now.ignored);
     evidence = now;
 }
 

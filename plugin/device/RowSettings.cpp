@@ -70,10 +70,11 @@ void RowSettings::forgetAll()
         forget (r);
 }
 
-void RowSettings::endEvidence()
+void RowSettings::endEvidence (bool deviceIgnoresSettings)
 {
     const std::lock_guard<std::mutex> lock (mutex);
     ++pushed.evidenceEnded;
+    pushed.deviceIgnores = deviceIgnoresSettings;
 }
 
 bool RowSettings::forgetting (int slot) const noexcept

@@ -73,8 +73,10 @@ public:
 
     /** What the device did until now can no longer vouch for where it stands: the clock
         source changed, a port was closed or opened, the device ignored our settings. The
-        listening reopens every place it had ruled out. */
-    void endEvidence();
+        listening reopens every place it had ruled out. `deviceIgnoresSettings`: the device
+        is found ignoring them from now on, so what it plays is not the walk they describe
+        and weighs nothing until the evidence ends again. */
+    void endEvidence (bool deviceIgnoresSettings = false);
 
     //==============================================================================
     // Any thread but the real-time ones
@@ -121,6 +123,7 @@ public:
         int32_t run = 0;
         int64_t afterTick = -1;
         int evidenceEnded = 0;
+        bool deviceIgnores = false; ///< as the latest endEvidence said
     };
 
     /** Holds the lock for one message: first calls forgetRow (r) for every row r (1..3)

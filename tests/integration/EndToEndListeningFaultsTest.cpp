@@ -141,8 +141,9 @@ TEST_P (ListeningFaults, AKeptDirectionUnderEuclidKeepsTheStepLength)
 }
 
 // The KIV on another remote channel ignores what it is sent and plays rows of its own: a
-// direction changed then reaches it only when it listens on the plug-in's channel again,
-// everything is sent, and the musician plays from the top (as in the demo).
+// direction changed then reaches it only when it listens on the plug-in's channel again
+// and everything is sent, while the song plays on (as in the demo). What it played
+// meanwhile must not decide where the rows stand once it takes the settings.
 TEST_P (ListeningFaults, ADirectionChangedWhileTheKivIgnoredTheSettings)
 {
     setUpRows();
@@ -154,17 +155,17 @@ TEST_P (ListeningFaults, ADirectionChangedWhileTheKivIgnoredTheSettings)
         own[(size_t) r - 1] = kiv.row (r);
         auto mine = own[(size_t) r - 1];
         mine.direction = r == 1 ? Bounce : Forward;
+        mine.sound = 1; // notes over one octave
         mine.steps.fill (true);
         kiv.setRow (r, mine);
     }
     kiv.setRemoteChannel (channel == 1 ? 2 : channel - 1);
-    playFor (barMs);
-    kiv::setPlain (rows()[0].mode, Backward);
     playFor (2.0 * barMs);
+    kiv::setPlain (rows()[0].mode, Backward);
+    playFor (5.0 * barMs);
     kiv.setRemoteChannel (channel);
     processor->engine().sendAll();
     ASSERT_TRUE (pumpUntil ([this] { return processor->link().pendingCount() == 0; }, 5000));
-    ASSERT_NO_FATAL_FAILURE (restartHost (bpm));
     ASSERT_NO_FATAL_FAILURE (agreesWithin (2.0));
 }
 

@@ -100,8 +100,10 @@ void Listening::take (const TrackerConfig& settings, const RowSettings::Pushed& 
     if (pushed.evidenceEnded != evidenceEnded)
     {
         evidenceEnded = pushed.evidenceEnded;
+        const bool wasIgnored = ignored;
+        ignored = pushed.deviceIgnores;
         for (auto& s : slots)
-            s.endEvidence();
+            s.endEvidence (wasIgnored);
     }
     for (int s = 0; s < 4; ++s)
         if (placed[(size_t) s] != slots[(size_t) s].placement())
@@ -125,7 +127,9 @@ void Listening::onOwnClock()
 void Listening::hear (int s, const ClockRing& ring, int64_t count, double timeMs, MessageKind kind, int data1,
                       int data2)
 {
-    if (ownClock || s < 0 || s > 3)
+    // A device that ignores our settings plays walks of its own: weighing them against
+    // ours would only push the walks it will go on with once it takes them out of the beam.
+    if (ownClock || ignored || s < 0 || s > 3)
         return;
     Answer a;
     a.signature = signatureOf (kind, data1);

@@ -20,7 +20,8 @@ namespace kiv::listening
     is an edit the walk goes on through; a chain that forms or breaks hands the walk to
     another slot; a new sound makes a row's bytes no evidence; a new run starts every walk
     at its first step; the end of the evidence (RowSettings::endEvidence, or a device found
-    on its own clock) reopens every place.
+    on its own clock) reopens every place; while the device is found ignoring the settings
+    nothing it plays is weighed.
 
     Owner: the input analysis, on the MIDI input thread, under the row settings' lock.
     Allocates nothing. */
@@ -60,6 +61,7 @@ private:
     bool settingsSeen = false;
     int32_t run = -1;
     int evidenceEnded = 0;
+    bool ignored = false; ///< the device is found ignoring our settings
     bool ownClock = false;
     AnswerDelay delay;
     int64_t floor = 0;

@@ -128,6 +128,7 @@ Walk SlotTracker::fresh (int64_t period, int variant, double score)
 void SlotTracker::clear()
 {
     count = 0;
+    unheard = false;
     forgetKept (false);
     shownId = 0;
     isLearned = false;
@@ -167,7 +168,7 @@ void SlotTracker::takeOver (const SlotTracker* from, const WalkShape& shape, int
     isLearned = knewLength;
 }
 
-void SlotTracker::endEvidence()
+void SlotTracker::endEvidence (bool unheardSince)
 {
     if (count == 0)
         return;
@@ -179,6 +180,7 @@ void SlotTracker::endEvidence()
     forgetKept (false);
     round.active = false;
     reopened = true;
+    unheard = unheardSince;
 }
 
 //==============================================================================
@@ -293,6 +295,20 @@ SlotTracker::Heard SlotTracker::hear (const Answer& a)
         lnSame[r] = std::log (1.0 - q + q / v);
         lnDiffer[r] = std::log (q / v);
         lnUnknown[r] = -std::log (v);
+    }
+
+    // The first answer weighed since nothing was: whatever the device played or did not
+    // play meanwhile went unheard, by every walk alike, not unanswered.
+    if (unheard)
+    {
+        unheard = false;
+        const int64_t earliest = std::min (a.heldFrom, a.prompt() ? a.promptFrom : a.newest);
+        for (int i = 0; i < count; ++i)
+        {
+            auto& w = beam[(size_t) i];
+            w.last = -1;
+            w.from = std::max (w.from, earliest);
+        }
     }
 
     const double bestBefore = beam[(size_t) best()].score;

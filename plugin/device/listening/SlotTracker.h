@@ -74,8 +74,10 @@ public:
         grid of the walks in `from` (may be null, or this slot itself) or any other. */
     void takeOver (const SlotTracker* from, const WalkShape& shape, int64_t afterPulse);
 
-    /** What happened until now can no longer vouch for where the device stands. */
-    void endEvidence();
+    /** What happened until now can no longer vouch for where the device stands.
+        `unheardSince`: nothing the device played was weighed since the evidence last
+        ended (it ignored our settings), so the steps since went unheard, not unanswered. */
+    void endEvidence (bool unheardSince = false);
 
     /** Nothing is known: the slot can't be followed. */
     void clear();
@@ -175,6 +177,7 @@ private:
     } round;
     int answersSinceRound = 0, heardInRun = 0;
     bool reopened = false; ///< the evidence ended: candidates are wanted now
+    bool unheard = false;  ///< nothing was weighed for a while, and no answer came since
     /** What the steps played before the kept answers, as the shown walks placed them: a
         candidate starts with it (knobs stay where they were, wherever the walk went), and
         places the kept answers itself. */
