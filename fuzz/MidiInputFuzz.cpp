@@ -40,7 +40,7 @@ kiv::TrackerConfig configFrom (Script& s)
     {
         c.first[r] = 1 + s.next() % 16;
         c.last[r] = 1 + s.next() % 16;
-        c.mode[r] = kiv::trackedDirection (s.next() % 14);
+        c.mode[r] = s.next() % 14;
         c.chan[r] = s.next() % 17;
     }
     for (int r = 0; r < 3; ++r)

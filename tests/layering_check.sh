@@ -12,7 +12,7 @@ status=0
 check() {
   local folder=$1; shift
   local bad
-  bad=$(grep -Hn -E "#include \"($(IFS='|'; echo "$*"))/" "$root/plugin/$folder"/*.h "$root/plugin/$folder"/*.cpp || true)
+  bad=$(grep -rHn -E --include='*.h' --include='*.cpp' "#include \"($(IFS='|'; echo "$*"))/" "$root/plugin/$folder" || true)
   if [ -n "$bad" ]; then
     echo "plugin/$folder must not include $*:"
     echo "$bad"

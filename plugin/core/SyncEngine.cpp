@@ -148,6 +148,7 @@ void SyncEngine::tick (double now)
     runPortWatch (now);
     cableCheckTick (now);
     remoteCheckTick (now);
+    watchEvidence();
     rejoinTick (now);
     publishExtras();
 }

@@ -82,6 +82,10 @@ public:
     }
     void cableCheckTick (double now);
     void remoteCheckTick (double now);
+    /** Tells the listening when what the KIV did so far can no longer vouch for where
+        it stands: another clock source, a port closed or opened, the KIV found ignoring
+        the settings or taking them again. */
+    void watchEvidence();
     /** Asks for a Start on the next bar line when the KIV can be reached again while the
         host plays, or may be back from silence (Rejoin). */
     void rejoinTick (double now);
@@ -147,6 +151,17 @@ private:
     TrackerConfig lastPushed;
     bool havePushed = false;
     bool trackerDirty = true;
+
+    /** What the evidence of the listening last rested on (watchEvidence). */
+    struct EvidenceBasis
+    {
+        ClockSource source = ClockSource::Plugin;
+        bool outputOpen = false, inputOpen = false, ignored = false;
+        bool operator!= (const EvidenceBasis& o) const
+        {
+            return source != o.source || outputOpen != o.outputOpen || inputOpen != o.inputOpen || ignored != o.ignored;
+        }
+    } evidence;
 
     bool cableCheck = CableCheck::onByDefault;
     CableCheck check;

@@ -15,7 +15,7 @@ TrackerConfig SyncEngine::currentTrackerConfig() const
         const auto& r = params.rows[i];
         c.first[i] = r.first->get();
         c.last[i] = r.last->get();
-        c.mode[i] = trackedDirection (r.mode->getIndex());
+        c.mode[i] = r.mode->getIndex(); // "Keep KIV setting" stays 0: the listening learns the direction
         c.chan[i] = r.chan->get();
         c.event[i] = r.event->getIndex();
         c.on[i] = r.on->get();
@@ -47,23 +47,15 @@ void SyncEngine::pushTrackerConfig()
     havePushed = true;
 }
 
-std::array<GapRow, 3> SyncEngine::gapRows() const
+void SyncEngine::watchEvidence()
 {
-    std::array<GapRow, 3> rows;
-    for (size_t i = 0; i < 3; ++i)
-    {
-        const auto& r = params.rows[i];
-        auto& g = rows[i];
-        g.on = r.on->get();
-        for (size_t k = 0; k < 16; ++k)
-            g.steps[k] = r.steps[k]->get();
-        g.direction = r.mode->getIndex();
-        g.sound = r.event->getIndex();
-        g.first = r.first->get();
-        g.last = r.last->get();
-    }
-    return rows;
+    const EvidenceBasis now { clock.source.load(), link.outputOpen(), link.inputOpen(), remote.settingsIgnored() };
+    if (now != evidence)
+        tracker.rows.endEvidence (now.ignored);
+    evidence = now;
 }
+
+std::array<GapRow, 3> SyncEngine::gapRows() const { return gapRowsOf (currentTrackerConfig()); }
 
 SyncEngine::LearnedPeriods SyncEngine::learnedPeriods() const
 {

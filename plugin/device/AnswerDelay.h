@@ -44,6 +44,9 @@ public:
     /** The typical delay, 0 until `needed` answers were seen. */
     double typicalMs() const;
 
+    /** Enough answers were seen to know the typical delay. */
+    bool judged() const noexcept { return count >= needed; }
+
 private:
     std::array<double, kept> delays {};
     int count = 0, next = 0;

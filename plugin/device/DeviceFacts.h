@@ -48,9 +48,6 @@ constexpr int gapFactor (int direction) noexcept
     return (direction == Bounce || direction == BounceNoRepeat) ? 2 : (direction == RandomStep ? 3 : 1);
 }
 
-/** The tracker's view of a direction: "Keep KIV setting" is followed as Forward. */
-constexpr int trackedDirection (int direction) noexcept { return direction == KeepDirection ? Forward : direction; }
-
 /** Who sends the KIV its MIDI clock. Stored as 0 / 1 in projects and defaults. */
 enum class ClockSource : int
 {

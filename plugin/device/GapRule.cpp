@@ -86,6 +86,23 @@ struct Gaps
 double pulseMsAt (double bpm) { return 60000.0 / (std::max (bpm, 20.0) * 24.0); }
 } // namespace
 
+std::array<GapRow, 3> gapRowsOf (const TrackerConfig& c)
+{
+    std::array<GapRow, 3> rows;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        auto& g = rows[i];
+        g.on = c.on[i];
+        for (size_t k = 0; k < 16; ++k)
+            g.steps[k] = (c.steps[i] >> k & 1) != 0;
+        g.direction = c.mode[i];
+        g.sound = c.event[i];
+        g.first = c.first[i];
+        g.last = c.last[i];
+    }
+    return rows;
+}
+
 double expectedGapMs (const std::array<GapRow, 3>& rows, int chain, const std::array<int64_t, 4>& periods,
                       int chainForPeriods, double bpm)
 {

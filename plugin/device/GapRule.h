@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/DeviceFacts.h"
+#include "device/RowSettings.h"
 
 #include <array>
 #include <cstdint>
@@ -21,6 +22,9 @@ struct GapRow
     }
     bool operator!= (const GapRow& o) const { return ! (*this == o); }
 };
+
+/** The rows as far as their silences go: a view of the row settings. */
+std::array<GapRow, 3> gapRowsOf (const TrackerConfig& settings);
 
 /** The longest the device may stay silent while the host plays: the shortest, over the
     rows that can be followed, of the longest gap between two sounding steps, in ms.

@@ -12,6 +12,13 @@ HeardRows::HeardRows()
         periods[s].store (0);
         anchors[s].store (0);
         shifts[s].store (0);
+        changesAt[s].store (0);
+        directions[s].store (0);
+        for (int k = 0; k < 2; ++k)
+        {
+            beforeRows[s][k].store (-1);
+            beforeSteps[s][k].store (0);
+        }
     }
 
     for (int r = 0; r < 3; ++r)
@@ -39,9 +46,45 @@ void HeardRows::publishGrid (int slot, int64_t period, int64_t anchor, int64_t s
 {
     if (! validSlot (slot))
         return;
-    periods[slot].store (period);
-    anchors[slot].store (anchor);
-    shifts[slot].store (shift);
+    Placement p;
+    p.period = period;
+    p.anchor = anchor;
+    p.shift = shift;
+    publishPlacement (slot, p);
+}
+
+void HeardRows::publishPlacement (int slot, const Placement& p) noexcept
+{
+    if (! validSlot (slot))
+        return;
+    periods[slot].store (p.period);
+    anchors[slot].store (p.anchor);
+    shifts[slot].store (p.shift);
+    changesAt[slot].store (p.changeAt);
+    directions[slot].store (p.direction);
+    for (int k = 0; k < 2; ++k)
+    {
+        beforeRows[slot][k].store (p.beforeRow[k]);
+        beforeSteps[slot][k].store (p.beforeStep[k]);
+    }
+}
+
+Placement HeardRows::placement (int slot) const noexcept
+{
+    Placement p;
+    if (! validSlot (slot))
+        return p;
+    p.period = periods[slot].load();
+    p.anchor = anchors[slot].load();
+    p.shift = shifts[slot].load();
+    p.changeAt = changesAt[slot].load();
+    p.direction = directions[slot].load();
+    for (int k = 0; k < 2; ++k)
+    {
+        p.beforeRow[k] = beforeRows[slot][k].load();
+        p.beforeStep[k] = beforeSteps[slot][k].load();
+    }
+    return p;
 }
 
 void HeardRows::forgetStep (int row, int step) noexcept

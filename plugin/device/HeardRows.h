@@ -19,6 +19,30 @@ struct RowHeard
     bool valueSeen = false;          ///< any value placed since the row was last forgotten
 };
 
+/** Where a slot's walk stands, as the listening shows it: enough to tell the step the
+    device plays on any pulse of the run. Steps are counted from the anchor (step j begins
+    on pulse anchor + j · period); from step `changeAt` on, step j plays index j + shift of
+    the slot's walk under the settings the listening last took. The latest edit took
+    effect at `changeAt`: the two steps before it played what `before` says, under the
+    walk before the edit. */
+struct Placement
+{
+    int64_t period = 0; ///< pulses per step, 0 while not learned
+    int64_t anchor = 0;
+    int64_t shift = 0;
+    int64_t changeAt = 0;
+    int direction = 0;  ///< the direction a row left on the device's own setting plays; 0: the settings'
+    int beforeRow[2] { -1, -1 }, beforeStep[2] { 0, 0 }; ///< steps changeAt - 1 and changeAt - 2 (row -1: none)
+
+    bool operator== (const Placement& o) const
+    {
+        return period == o.period && anchor == o.anchor && shift == o.shift && changeAt == o.changeAt
+            && direction == o.direction && beforeRow[0] == o.beforeRow[0] && beforeRow[1] == o.beforeRow[1]
+            && beforeStep[0] == o.beforeStep[0] && beforeStep[1] == o.beforeStep[1];
+    }
+    bool operator!= (const Placement& o) const { return ! (*this == o); }
+};
+
 /** What the input analysis learned from the device, published for every other thread.
     Slots 0..2 are rows 1..3, slot 3 is the chain.
 
@@ -41,6 +65,11 @@ public:
         where the walk stands: its step index is the steps played since the anchor plus
         `shift` (WalkShape). */
     void publishGrid (int slot, int64_t period, int64_t anchor, int64_t shift = 0) noexcept;
+
+    /** Where a slot's walk stands, the edit it last went through included. Written under
+        the row settings' lock, and read under it with placement() by whoever needs it
+        consistent with the settings (the playhead). */
+    void publishPlacement (int slot, const Placement& placement) noexcept;
 
     /** One step of row `row` (0-based) as never heard: it was placed there wrongly. */
     void forgetStep (int row, int step) noexcept;
@@ -71,6 +100,7 @@ public:
     int64_t period (int slot) const noexcept { return validSlot (slot) ? periods[slot].load() : 0; }
     int64_t anchor (int slot) const noexcept { return validSlot (slot) ? anchors[slot].load() : 0; }
     int64_t shift (int slot) const noexcept { return validSlot (slot) ? shifts[slot].load() : 0; }
+    Placement placement (int slot) const noexcept;
     WalkModel walkModel() const noexcept { return static_cast<WalkModel> (walkModels.load()); }
     int lastStep (int row) const noexcept { return validRow (row) ? lastSteps[row].load() : 0; }
 
@@ -92,6 +122,9 @@ private:
     std::atomic<int64_t> periods[4];
     std::atomic<int64_t> anchors[4];
     std::atomic<int64_t> shifts[4];
+    std::atomic<int64_t> changesAt[4];
+    std::atomic<int> directions[4];
+    std::atomic<int> beforeRows[4][2], beforeSteps[4][2];
     std::atomic<int> walkModels { 0 };
     std::atomic<int> followVerdict { 0 };
     std::atomic<float> stepValue[3][16];

@@ -51,7 +51,8 @@ void RowSettings::push (const TrackerConfig& c, int32_t run, int64_t afterTick)
             forget (r);
     }
     settings = c;
-    pushed = { run, afterTick };
+    pushed.run = run;
+    pushed.afterTick = afterTick;
 }
 
 void RowSettings::forget (int r)
@@ -67,6 +68,13 @@ void RowSettings::forgetAll()
     const std::lock_guard<std::mutex> lock (mutex);
     for (int r = 1; r <= 3; ++r)
         forget (r);
+}
+
+void RowSettings::endEvidence (bool deviceIgnoresSettings)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    ++pushed.evidenceEnded;
+    pushed.deviceIgnores = deviceIgnoresSettings;
 }
 
 bool RowSettings::forgetting (int slot) const noexcept

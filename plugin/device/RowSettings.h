@@ -9,7 +9,8 @@
 namespace kiv
 {
 /** The tracker's view of the row settings: `mode` is a row's direction and `event` its
-    sound. Direction 0 ("Keep KIV setting") is stored as Forward (trackedDirection). */
+    sound. Direction 0 ("Keep KIV setting") stays 0: the listening then learns which
+    direction the device plays. */
 struct TrackerConfig
 {
     int first[3] { 1, 1, 1 };
@@ -70,6 +71,13 @@ public:
     /** Asks to forget every row. */
     void forgetAll();
 
+    /** What the device did until now can no longer vouch for where it stands: the clock
+        source changed, a port was closed or opened, the device ignored our settings. The
+        listening reopens every place it had ruled out. `deviceIgnoresSettings`: the device
+        is found ignoring them from now on, so what it plays is not the walk they describe
+        and weighs nothing until the evidence ends again. */
+    void endEvidence (bool deviceIgnoresSettings = false);
+
     //==============================================================================
     // Any thread but the real-time ones
     /** Calls read (settings) under the lock and returns what it returns. What the input
@@ -87,6 +95,16 @@ public:
         return read ([] (const TrackerConfig& c) { return c; });
     }
 
+    /** As read, with the settings the input thread last took (what it published refers
+        to) and when the newest ones were pushed: reader (settings, served, pushed). */
+    template <typename Read>
+    auto readWithServed (Read&& reader) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return reader (static_cast<const TrackerConfig&> (settings), static_cast<const TrackerConfig&> (served),
+                       static_cast<const Pushed&> (pushed));
+    }
+
     //==============================================================================
     // Any thread, no lock
     /** A forgetting of row r (1..3), or of any row when `slot` is the chain (3), is
@@ -98,11 +116,14 @@ public:
 
     //==============================================================================
     // MIDI input thread
-    /** When the settings were pushed: the newest pulse that had gone out then. */
+    /** When the settings were pushed: the newest pulse that had gone out then; and how
+        often the evidence was ended (endEvidence) so far. */
     struct Pushed
     {
         int32_t run = 0;
         int64_t afterTick = -1;
+        int evidenceEnded = 0;
+        bool deviceIgnores = false; ///< as the latest endEvidence said
     };
 
     /** Holds the lock for one message: first calls forgetRow (r) for every row r (1..3)
@@ -121,11 +142,13 @@ public:
             forgetDone[r - 1].store (asked);
         }
         use (static_cast<const TrackerConfig&> (settings), static_cast<const Pushed&> (pushed));
+        served = settings;
     }
 
 private:
     mutable std::mutex mutex;
     TrackerConfig settings; ///< under mutex
+    TrackerConfig served;   ///< under mutex: the settings the input thread last took
     Pushed pushed;          ///< under mutex
     std::atomic<int> forgetAsked[3];
     std::atomic<int> forgetDone[3];

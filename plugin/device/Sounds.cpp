@@ -1,5 +1,7 @@
 #include "device/Sounds.h"
 
+#include <algorithm>
+
 #include <cstddef>
 
 namespace kiv
@@ -20,5 +22,18 @@ int soundSignature (int sound) noexcept
 {
     const auto kind = soundKind (sound);
     return kind == MessageKind::None ? 0 : signatureOf (kind, soundController (sound));
+}
+float knobValue (int sound, MessageKind kind, int data1, int data2) noexcept
+{
+    double v = 0.0;
+    switch (kind)
+    {
+        case MessageKind::Note: v = (data1 - 36) / (12.0 * noteOctaves (sound)); break;
+        case MessageKind::Control: v = data2 / 127.0; break;
+        case MessageKind::PitchBend: v = (data2 * 128 + data1) / 16383.0; break;
+        case MessageKind::Program: v = data1 / 127.0; break;
+        case MessageKind::None: break;
+    }
+    return (float) std::clamp (v, 0.0, 1.0);
 }
 } // namespace kiv

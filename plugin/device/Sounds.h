@@ -95,6 +95,19 @@ constexpr MessageKind signatureKind (int signature) noexcept
 /** The controller of a controller message's signature. */
 constexpr int signatureController (int signature) noexcept { return signature % 256; }
 
+/** The value of a step's knob, 0..1, from the message the device played for it: a note
+    over the sound's octaves above low C, a controller or program over 0..127, a bend over
+    its 14 bits. */
+float knobValue (int sound, MessageKind kind, int data1, int data2) noexcept;
+
+/** How many different messages a step of this sound can play: notes over its octaves
+    (one more than the semitones), 128 otherwise. Two steps play the same by chance once
+    in that many. */
+constexpr int valuesOf (int sound, MessageKind kind) noexcept
+{
+    return kind == MessageKind::Note ? 12 * noteOctaves (sound) + 1 : 128;
+}
+
 /** The signature of the messages a row with this sound plays: 0x100 notes (1..10), 0x300
     pitch bend (11..13), 0x400 program change (14), 0x200 + the controller (17..48); 0 for
     the device's own sound (0) and for the two that steer row 1 and play nothing (15, 16). */

@@ -2,6 +2,7 @@
 #include "device/DeviceFacts.h"
 
 #include "device/Chain.h"
+#include "device/StepWindow.h"
 #include "device/WalkShape.h"
 
 #include <algorithm>
@@ -44,39 +45,6 @@ void Tracker::noteHostAudio (bool stoppedNow) noexcept
     }
 }
 
-int stepOffset (int direction, int64_t n, int len)
-{
-    len = std::max (len, 1);
-    n = std::max<int64_t> (n, 0);
-    const int64_t span = len - 1;
-
-    switch (direction)
-    {
-        case Backward: return static_cast<int> (span - n % len);
-
-        case Bounce: // both end steps play twice, so a round trip is 2·len steps
-        {
-            const int64_t m = n % (2 * len);
-            return static_cast<int> (m < len ? m : 2 * len - 1 - m);
-        }
-
-        case BounceNoRepeat: // a round trip is 2·len - 2 steps
-        {
-            const int64_t w = len == 1 ? 1 : 2 * len - 2;
-            const int64_t m = n % w;
-            return static_cast<int> (m < len ? m : w - m);
-        }
-
-        case PlayOnce: // stays on the last step until the next Start
-            return static_cast<int> (std::min (n, span));
-
-        case HoldStep: return 0;
-
-        default: // Forward, and Chain on a row that no longer is in a chain
-            return static_cast<int> (n % len);
-    }
-}
-
 int Tracker::playheadStep (int a) const
 {
     if (a < 0 || a > 2 || ! clockRunning())
@@ -91,9 +59,10 @@ int Tracker::playheadStep (int a) const
 
     const int64_t tick = std::max<int64_t> (stamp.tick, 0);
 
-    // Under the settings lock: the grid the input thread publishes under it belongs to
-    // these settings.
-    return rows.read ([&] (const TrackerConfig& config) -> int {
+    // Under the settings lock: what the input thread publishes under it belongs to the
+    // settings it last took (`served`).
+    return rows.readWithServed ([&] (const TrackerConfig& config, const TrackerConfig& served,
+                                     const RowSettings::Pushed& pushed) -> int {
         // A row that steers row 1 sends nothing to follow; random and note-driven rows
         // can't be predicted from the clock.
         if (! config.rowFollowable (a))
@@ -102,22 +71,49 @@ int Tracker::playheadStep (int a) const
         const int slot = config.slotOf (a);
         if (rows.forgetting (slot))
             return 0;
-        const int64_t p = heard.period (slot);
-        const int64_t q = heard.anchor (slot);
+        // Before the step length is known, the step last heard, if the row still has it.
+        const auto p = heard.placement (slot);
+        if (p.period < 1)
+        {
+            const int last = heard.lastStep (a);
+            return stepWindow (config.first[a], config.last[a]).contains (last) ? last : 0;
+        }
 
-        if (p < 1)
-            return heard.lastStep (a);
+        const int64_t step = tick < p.anchor ? 0 : (tick - p.anchor) / p.period;
+        int row = -1, at = 0;
+        if (step < p.changeAt)
+        {
+            // The steps just before the latest edit took effect, under the walk before it.
+            const auto k = (size_t) (p.changeAt - 1 - step);
+            if (k > 1)
+                return 0;
+            return p.beforeRow[k] == a ? p.beforeStep[k] : 0;
+        }
 
-        // Steps played since the anchor, moved to where the device's walk stands.
-        const auto walk = WalkShape::of (config, slot);
-        int64_t n = (tick < q ? 0 : (tick - q) / p) + heard.shift (slot);
-        if (walk.cycle() == 0)
-            n = std::clamp<int64_t> (n, 0, walk.len[0] - 1); // Play once rests on its last step
+        auto walk = WalkShape::of (served.slotOf (a) == slot ? served : config, slot);
+        if (walk.direction == KeepDirection)
+            walk = walk.withDirection (p.direction);
+        int64_t index = step + p.shift;
 
-        int row = -1, step = 0;
-        if (! walk.place (n, row, step))
-            return 0;
-        return row == a ? step : 0; // in a chain another row may be playing
+        // Settings the input thread has not taken yet reach the device at the first step
+        // boundary after they were pushed: until then it plays the walk it had.
+        // Left to the KIV, a direction is the one it plays already.
+        auto edited = WalkShape::of (config, slot);
+        if (edited.direction == KeepDirection)
+            edited = edited.withDirection (walk.direction);
+        if (pushed.run == ring.run() && served.slotOf (a) == slot && ! edited.sameWalk (walk))
+        {
+            const int64_t first = pushed.afterTick < p.anchor ? 0 : (pushed.afterTick - p.anchor) / p.period + 1;
+            if (step >= std::max (first, p.changeAt))
+            {
+                index = step + shiftAfterEdit (heard.walkModel(), walk, p.shift, edited, first, false);
+                walk = edited;
+            }
+        }
+
+        if (! walk.place (index, row, at))
+            return 0; // before its first step, or a walk that played once has ended
+        return row == a ? at : 0; // in a chain another row may be playing
     });
 }
 

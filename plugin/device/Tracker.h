@@ -70,10 +70,6 @@ private:
     int32_t goneRun = 0; ///< the run the host's going ended
 };
 
-/** The step offset within a window of `len` steps after n steps played, for a
-    direction (the playhead maths of a single, unchained row). */
-int stepOffset (int direction, int64_t n, int len);
-
 /** The largest cyclic distance between one set bit and the next: N for a single bit,
     1 when all are set, 0 when none is. */
 int maxCyclicGap (const bool* bits, int n);

@@ -3,7 +3,6 @@
 #include "device/Chain.h"
 #include "device/DeviceFacts.h"
 #include "device/StepWindow.h"
-#include "device/Tracker.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,6 +41,47 @@ WalkShape WalkShape::of (const TrackerConfig& c, int slot)
     w.direction = c.mode[slot];
     w.followable = c.rowFollowable (slot);
     return w;
+}
+
+WalkShape WalkShape::withDirection (int newDirection) const
+{
+    WalkShape w = *this;
+    w.direction = newDirection;
+    w.followable = followable && playheadFollowsClock (newDirection);
+    return w;
+}
+
+int stepOffset (int direction, int64_t n, int len)
+{
+    len = std::max (len, 1);
+    n = std::max<int64_t> (n, 0);
+    const int64_t span = len - 1;
+
+    switch (direction)
+    {
+        case Backward: return static_cast<int> (span - n % len);
+
+        case Bounce: // both end steps play twice, so a round trip is 2·len steps
+        {
+            const int64_t m = n % (2 * len);
+            return static_cast<int> (m < len ? m : 2 * len - 1 - m);
+        }
+
+        case BounceNoRepeat: // a round trip is 2·len - 2 steps
+        {
+            const int64_t w = len == 1 ? 1 : 2 * len - 2;
+            const int64_t m = n % w;
+            return static_cast<int> (m < len ? m : w - m);
+        }
+
+        case PlayOnce: // the caller ends the walk after its last step
+            return static_cast<int> (std::min (n, span));
+
+        case HoldStep: return 0;
+
+        default: // Forward, Chain on a row that no longer is in a chain, a kept direction
+            return static_cast<int> (n % len);
+    }
 }
 
 int64_t WalkShape::cycle() const
@@ -206,7 +246,13 @@ int headingAt (const WalkShape& shape, int64_t i)
     {
         case Backward: return -1;
         case Bounce: return i % (2 * n) < n ? 1 : -1;
-        case BounceNoRepeat: return n == 1 || i % (2 * n - 2) < n ? 1 : -1;
+        case BounceNoRepeat:
+        {
+            // On the lower end after coming down it still heads down: it turns only
+            // with its next step. Only the run's first step begins heading up.
+            const int64_t m = n == 1 ? 0 : i % (2 * n - 2);
+            return n == 1 || (m == 0 && i == 0) || (m > 0 && m < n) ? 1 : -1;
+        }
         default: return 1;
     }
 }
@@ -248,4 +294,12 @@ int64_t walkOnShift (const WalkShape& before, int64_t beforeShift, const WalkSha
 }
 
 int64_t restartShift (const WalkShape& shape, int64_t first) { return shape.normalised (-first); }
+
+int64_t shiftAfterEdit (WalkModel way, const WalkShape& before, int64_t beforeShift, const WalkShape& after,
+                        int64_t first, bool restarts)
+{
+    if (way != WalkModel::WalksOn)
+        return restarts ? 0 : beforeShift;
+    return restarts ? restartShift (after, first) : walkOnShift (before, beforeShift, after, first);
+}
 } // namespace kiv

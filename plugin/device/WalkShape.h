@@ -25,8 +25,13 @@ struct WalkShape
     int lo[3] {}, len[3] {}; ///< each row's window: its lower step and its length
     uint16_t sounding[3] {}; ///< per row (0-based), bit s - 1: step s sounds
 
-    /** Slot 0..2 (a row on its own) or 3 (the chain) under these settings. */
+    /** Slot 0..2 (a row on its own) or 3 (the chain) under these settings. A row left on
+        the device's own direction has direction KeepDirection: see withDirection. */
     static WalkShape of (const TrackerConfig& settings, int slot);
+
+    /** The same walk in another direction: what a row left on the device's own direction
+        may be playing. */
+    WalkShape withDirection (int newDirection) const;
 
     /** Steps in one round of the walk; 0 for a walk that ends (Play once). */
     int64_t cycle() const;
@@ -49,6 +54,10 @@ struct WalkShape
     int64_t normalised (int64_t shift) const;
 };
 
+/** The step offset within a window of `len` steps after n steps played, for a
+    direction (a single, unchained row's walk; the one place the directions are spelled). */
+int stepOffset (int direction, int64_t n, int len);
+
 /** The shift that makes a walk of `after`, from step index `first` on, go on from where
     one of `before` (with shift `beforeShift`) stood on the step before: what a device that
     keeps a playhead and moves it one step at a time does when the direction or a window
@@ -59,4 +68,11 @@ int64_t walkOnShift (const WalkShape& before, int64_t beforeShift, const WalkSha
 
 /** The shift that makes a walk of `shape` start afresh at step index `first`. */
 int64_t restartShift (const WalkShape& shape, int64_t first);
+
+/** Where a walk stands after an edit that takes effect at step index `first`, for a device
+    that keeps its place the way `way` says: one that counts from the Start keeps counting
+    (the shift stays), one that walks on goes on from its step, or starts afresh when the
+    edit made or broke a chain (`restarts`). Unknown counts from the Start. */
+int64_t shiftAfterEdit (WalkModel way, const WalkShape& before, int64_t beforeShift, const WalkShape& after,
+                        int64_t first, bool restarts);
 } // namespace kiv

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "device/FollowJudge.h"
-#include "device/RowLearning.h"
 #include "device/Tracker.h"
+
+#include "device/listening/Listening.h"
 
 #include <cstdint>
 
@@ -18,8 +19,9 @@ bool isSignOfLife (const uint8_t* data, int size) noexcept;
     - the signature of each channel's last note, controller, pitch bend or program change;
     - whether the device follows our clock, from the phase of its messages against the
       clock ticks in the tracker's ring (its own FollowJudge);
-    - for the row a message belongs to: the step length (period, anchor), the step it
-      was played on and the knob value it carries (its own RowLearning).
+    - which slot a message belongs to (the row whose channel and sound it fits, or the
+      chain), for the listening to weigh: the step lengths, the playheads and the knob
+      values follow from it (its own listening::Listening).
 
     Owner: MidiLink. Thread: the MIDI input thread, one message at a time (tests and the
     fuzz target stand in for it). Reads the ring without a lock; takes the row settings
@@ -37,20 +39,18 @@ public:
     /** Reads one message, which arrived at nowMs (ms of the high-resolution counter). */
     void analyse (const uint8_t* data, int size, double nowMs);
 
-    /** Carries out the forgetting the message thread asked for, as the next message
-        would first. */
+    /** Carries out the forgetting the message thread asked for, and takes the settings,
+        as the next message would first. */
     void catchUp();
 
-    /** For tests to look at: the follow judge, on the input thread's side; what was
-        learned of the rows, under the row settings' lock (rows.read). */
+    /** For tests to look at, on the input thread's side. */
     const FollowJudge& follow() const noexcept { return judge; }
-    const RowLearning& learning() const noexcept { return learned; }
+    /** What the listening holds, under the row settings' lock (rows.read). */
+    const listening::Listening& listening() const noexcept { return model; }
 
 private:
-    void forgetRow (int r);
-
     Tracker& tracker;
     FollowJudge judge;
-    RowLearning learned;
+    listening::Listening model { tracker.heard };
 };
 } // namespace kiv

@@ -46,13 +46,13 @@ TEST (DemoOptions, KeysAtMomentsComeEarliestFirst)
 {
     const auto o =
         parseOptions (juce::StringArray { "--at", "9:c", "--at", "2.5:space", "--at", "9:+", "--at", "4:o", "--at", "0:r",
-                                          "--at", "5:d" });
+                                          "--at", "5:d", "--at", "6:i" });
     ASSERT_TRUE (o.error.isEmpty()) << o.error;
-    ASSERT_EQ (o.keys.size(), 6u);
+    ASSERT_EQ (o.keys.size(), 7u);
     const std::pair<double, juce::juce_wchar> want[] {
-        { 0.0, 'r' }, { 2500.0, ' ' }, { 4000.0, 'o' }, { 5000.0, 'd' }, { 9000.0, 'c' }, { 9000.0, '+' }
+        { 0.0, 'r' }, { 2500.0, ' ' }, { 4000.0, 'o' }, { 5000.0, 'd' }, { 6000.0, 'i' }, { 9000.0, 'c' }, { 9000.0, '+' }
     };
-    for (size_t i = 0; i < 6; ++i)
+    for (size_t i = 0; i < 7; ++i)
     {
         EXPECT_DOUBLE_EQ (o.keys[i].atMs, want[i].first) << i;
         EXPECT_EQ (o.keys[i].key, want[i].second) << i;

@@ -143,9 +143,9 @@ TEST_F (HostileInputEndToEnd, AFloodOfBadMessagesKeepsWhatTheEditorReadsInRange)
     // The input thread is still there and the plug-in finds its way again in a new run.
     ASSERT_NO_FATAL_FAILURE (restartHost (120.0));
     const auto learnedInThisRun = [&] {
-        const auto& learning = LinkProbe::analysis (processor->link()).learning();
+        const auto& learning = LinkProbe::analysis (processor->link()).listening();
         return tracker.rows.read ([&] (const TrackerConfig&) {
-            return learning.run == tracker.ring.run() && learning.learn[0].isLearned();
+            return learning.clockRun() == tracker.ring.run() && learning.slot (0).learned();
         });
     };
     ASSERT_TRUE (pumpUntil (learnedInThisRun, 10000));

@@ -81,7 +81,9 @@ protected:
         {
             const auto count = tracker.ring.count();
             const auto pulses = kiv.pulsesSinceStart();
-            const int device = kiv.play (row).currentStep;
+            // A row that played once plays no step after its pass.
+            const auto play = kiv.play (row);
+            const int device = play.playing ? play.currentStep : 0;
             const int plugin = tracker.playheadStep (row - 1);
             kiv::ClockStamp newest;
             const bool any = tracker.ring.newestStamp (newest);
@@ -98,10 +100,10 @@ protected:
     bool learnedInThisRun (int slot) const
     {
         auto& t = processor->tracker();
-        const auto& learning = LinkProbe::analysis (processor->link()).learning();
+        const auto& learning = LinkProbe::analysis (processor->link()).listening();
         // Under the settings' lock, as the input thread learns.
         return t.rows.read ([&] (const TrackerConfig&) {
-            return learning.run == t.ring.run() && learning.learn[slot].isLearned();
+            return learning.clockRun() == t.ring.run() && learning.slot (slot).learned();
         });
     }
 

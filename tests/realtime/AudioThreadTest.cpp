@@ -1,6 +1,7 @@
 // Proof that the audio callbacks allocate nothing and take no lock, that the clock
-// thread allocates nothing and takes no lock, and that neither does the Standalone's own
-// transport thread, which is the app's audio thread: this binary replaces the global
+// thread allocates nothing and takes no lock, that neither does the Standalone's own
+// transport thread, which is the app's audio thread, and that the MIDI input thread's
+// analysis allocates nothing: this binary replaces the global
 // allocation functions and the mutex and read-write lock entry points with versions
 // that count what a watched thread does, then plays the host through thousands of
 // blocks with starts, stops, loops, jumps, bypasses, offline renders and restarts on a
@@ -10,6 +11,7 @@
 #include "core/PluginProcessor.h"
 #include "standalone/OwnTransport.h"
 #include "support/FakePlayHead.h"
+#include "support/ListeningSimulation.h"
 #include "support/LinkPeek.h"
 #include "support/WaitUntil.h"
 
@@ -457,6 +459,80 @@ INSTANTIATE_TEST_SUITE_P (RatesAndSizes, EveryBlockShape, ::testing::ValuesIn ([
     return std::to_string ((int) instance.param.rate) + "Hz_"
         + (instance.param.size == 0 ? std::string ("varying") : std::to_string (instance.param.size));
 });
+
+// The input thread's analysis of every answer, in the heaviest playing and through what
+// makes the listening do more than weigh one answer: a new run, edits of the direction
+// and window, a chain formed and broken, a direction left to the KIV, the input thread
+// held, the evidence ended. The simulation allocates between answers; each answer itself
+// must not.
+TEST (InputThread, AnalysingAnswersAllocatesNothing)
+{
+    using Kiv = kiv::emulation::EmulatedKiv;
+    long during = 0, answers = 0;
+    for (uint32_t seed = 1; seed <= 3; ++seed)
+    {
+        kiv::test::ListeningSimulation s (seed);
+        s.bpm = 300.0;
+        s.knobTurnsPerBar = 3.0;
+        s.holdInput (500.0, 1000.0, 20.0, 60.0);
+        s.setAllKnobsAtRandom();
+        for (int r = 1; r <= 3; ++r)
+        {
+            Kiv::RowSettings row;
+            row.channel = r;
+            row.sound = r == 1 ? 2 : r == 2 ? 26 : 11;
+            row.pulsesPerStep = 2;
+            row.steps[(size_t) (3 * r)] = false;
+            s.setRow (r, row);
+        }
+        s.editAt (2.0, [] (TrackerConfig& c) { c.mode[0] = Bounce; }, [] (Kiv& k) {
+            auto row = k.row (1);
+            row.direction = Bounce;
+            k.setRow (1, row);
+        });
+        s.editAt (4.0, [] (TrackerConfig& c) { c.first[1] = 3; c.last[1] = 9; }, [] (Kiv& k) {
+            auto row = k.row (2);
+            row.first = 3;
+            row.last = 9;
+            k.setRow (2, row);
+        });
+        s.editAt (6.0, [] (TrackerConfig& c) { c.chain = 1; c.mode[0] = c.mode[1] = ChainDirection; c.chan[1] = 1; c.event[1] = c.event[0]; },
+                  [] (Kiv& k) {
+                      auto one = k.row (1), two = k.row (2);
+                      one.direction = two.direction = ChainDirection;
+                      two.channel = one.channel;
+                      two.sound = one.sound;
+                      k.setRow (1, one);
+                      k.setRow (2, two);
+                  });
+        s.editAt (9.0, [] (TrackerConfig& c) { c.chain = 0; c.mode[0] = c.mode[1] = Forward; c.chan[1] = 2; c.event[1] = 26; },
+                  [] (Kiv& k) {
+                      auto one = k.row (1), two = k.row (2);
+                      one.direction = two.direction = Forward;
+                      two.channel = 2;
+                      two.sound = 26;
+                      k.setRow (1, one);
+                      k.setRow (2, two);
+                  });
+        s.editAt (11.0, [] (TrackerConfig& c) { c.mode[2] = KeepDirection; }, [] (Kiv&) {});
+        s.at (13.0, [] (kiv::test::ListeningSimulation& sim, double) { sim.tracker->rows.endEvidence(); });
+        s.analysing = [&] (bool on) {
+            if (on)
+            {
+                allocations = 0;
+                counting = true;
+                return;
+            }
+            counting = false;
+            during += allocations;
+            ++answers;
+        };
+        s.run (16.0);
+        s.analysing = nullptr;
+    }
+    EXPECT_GT (answers, 5000);
+    EXPECT_EQ (during, 0);
+}
 
 TEST (OwnTransportThread, PlansAndSchedulesWithoutAllocatingOrLocking)
 {

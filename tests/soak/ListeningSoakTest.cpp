@@ -23,6 +23,7 @@
 #include "device/Chain.h"
 #include "midi/ListeningTrace.h"
 #include "support/LiveRig.h"
+#include "support/PanelAgreement.h"
 
 #include <algorithm>
 #include <array>
@@ -175,85 +176,10 @@ protected:
         }
     }
 
-    /** How far a knob value read back from what the device plays may be off the knob:
-        notes carry it in 12 semitones an octave, a bend in 14 bits. */
-    static int tolerance (int sound)
-    {
-        if (sound >= 1 && sound <= 10)
-            return (int) std::ceil (127.0 / (24.0 * (sound <= 5 ? sound : sound - 5)));
-        return sound >= 11 && sound <= 13 ? 1 : 0;
-    }
-
     double barMs() const { return 4.0 * 60000.0 / bpm; }
 
-    /** Empty when the plug-in shows row `r` (1..3) of the KIV as it is: its step length,
-        and its knob values when `knobs`; else the first difference. */
-    std::string rowDisagreement (int r, bool knobs)
-    {
-        auto& t = processor->tracker();
-        const auto chain = kiv.chainRows();
-        const auto at = "row " + std::to_string (r) + ": ";
-        const auto settings = kiv.row (r);
-        // A chain steps at its leader's length, learned for the chain as a whole.
-        const bool chained = std::find (chain.begin(), chain.end(), r) != chain.end();
-        const int64_t learned = t.learnedPeriod (chained ? 3 : r - 1);
-        const int plays = chained ? kiv.row (chain.front()).pulsesPerStep : settings.pulsesPerStep;
-        if (learned != plays)
-            return at + "learned " + std::to_string (learned) + " pulses a step, the KIV plays "
-                + std::to_string (plays);
-        if (! knobs)
-            return {};
-
-        const int lo = std::min (settings.first, settings.last), hi = std::max (settings.first, settings.last);
-        for (int s = lo; s <= hi; ++s)
-        {
-            if (! settings.steps[(size_t) s - 1])
-                continue;
-            const float v = t.heard.row (r - 1).value[s - 1];
-            const int knob = kiv.knob (r, s);
-            if (v < 0.0f || std::abs ((int) std::lround (v * 127.0f) - knob) > tolerance (settings.sound))
-                return at + "step " + std::to_string (s) + " shows "
-                    + (v < 0.0f ? std::string ("nothing") : std::to_string (std::lround (v * 127.0f)))
-                    + ", the knob is at " + std::to_string (knob);
-        }
-        return {};
-    }
-
-    /** Empty when the plug-in shows the KIV as it is (its knob values only when `knobs`);
-        else the first difference. */
-    std::string disagreement (bool knobs = true)
-    {
-        auto& t = processor->tracker();
-        for (int r = 1; r <= 3; ++r)
-            if (auto problem = rowDisagreement (r, knobs); ! problem.empty())
-                return problem;
-
-        // The playheads, read while no clock pulse is under way (a held writer keeps one
-        // under way for up to 50 ms).
-        for (const double until = now() + 150.0; now() < until;)
-        {
-            const auto count = t.ring.count();
-            const auto pulses = kiv.pulsesSinceStart();
-            std::array<int, 3> device {}, plugin {};
-            for (int r = 1; r <= 3; ++r)
-            {
-                device[(size_t) r - 1] = kiv.play (r).currentStep;
-                plugin[(size_t) r - 1] = t.playheadStep (r - 1);
-            }
-            kiv::ClockStamp newest;
-            if (t.ring.newestStamp (newest) && count == t.ring.count() && pulses == kiv.pulsesSinceStart()
-                && pulses > 0 && newest.tick + 1 == pulses)
-            {
-                for (int r = 1; r <= 3; ++r)
-                    if (device[(size_t) r - 1] != plugin[(size_t) r - 1])
-                        return "row " + std::to_string (r) + ": playhead on step " + std::to_string (plugin[(size_t) r - 1])
-                            + ", the KIV on " + std::to_string (device[(size_t) r - 1]);
-                return {};
-            }
-            std::this_thread::sleep_for (std::chrono::microseconds (300));
-        }
-        return "the KIV and the clock never stood still long enough to compare the playheads";
-    }
+    std::string rowDisagreement (int r, bool knobs) { return kiv::test::rowDisagreement (processor->tracker(), kiv, r, knobs); }
+    std::string disagreement (bool knobs = true) { return panelDisagreement (processor->tracker(), kiv, knobs); }
 
     /** Ticks as the message thread would for `ms`, sleeping between ticks. */
     void playFor (double ms)

@@ -127,7 +127,7 @@ TEST_F (IncomingTest, MessagesWithoutKindChangeNothing)
         EXPECT_EQ (tr.heard.channelKind (c), 0);
     EXPECT_EQ (generationSum(), 0);
     EXPECT_EQ (analysis.follow().run(), -1);
-    EXPECT_EQ (analysis.learning().learn[0].answers(), 0);
+    EXPECT_EQ (analysis.listening().slot (0).answersHeard(), 0);
     EXPECT_EQ (tr.heard.period (0), 0);
     EXPECT_FALSE (tr.heard.row (0).valueSeen);
 }
@@ -315,15 +315,16 @@ TEST_P (StepLearning, LearnsPeriodAnchorAndStep)
 }
 
 // 0.05 ticks (about 1 ms) after a tick is played on it; 0.01 ticks (0.2 ms) still counts
-// as the tick before. A grid is taken at the fifth answer: four on it, held twice.
+// as the tick before (a device that answers that late is known to once its delay is).
 INSTANTIATE_TEST_SUITE_P (
     Incoming, StepLearning,
     ::testing::Values (
         LearnCase { "EverySixTicks", 1, 16, 1, { 0.05, 6.05, 12.05, 18.05, 24.05 }, 6, 0, 5 },
-        LearnCase { "FourAnswersAreNotEnough", 1, 16, 1, { 0.05, 6.05, 12.05, 18.05 }, 0, 0, 0 },
+        LearnCase { "OneAnswerIsNotEnough", 1, 16, 1, { 0.05 }, 0, 0, 0 },
+        LearnCase { "TwoAreWhenTheStepBetweenWouldHaveSounded", 1, 16, 1, { 0.05, 6.05 }, 6, 0, 2 },
         LearnCase { "AStepMissing", 1, 16, 1, { 0.05, 12.05, 18.05, 24.05, 30.05 }, 6, 0, 6 },
         LearnCase { "Offset", 1, 16, 1, { 3.05, 9.05, 15.05, 21.05, 27.05 }, 6, 3, 5 },
-        LearnCase { "JustAfterTickIsTheTickBefore", 1, 16, 1, { 7.01, 13.01, 19.01, 25.01, 31.01 }, 6, 0, 6 },
+        LearnCase { "JustAfterTickIsTheTickBefore", 1, 16, 1, { 7.01, 13.01, 19.01, 25.01, 31.01, 37.01, 43.01 }, 6, 0, 8 },
         LearnCase { "BeforeFirstTickCountsAsTickZero", 1, 16, 1, { -0.03, 6.05, 12.05, 18.05, 24.05 }, 6, 0, 5 },
         LearnCase { "SameTickTwiceIsNoDistance", 1, 16, 1, { 0.05, 6.05, 6.5, 12.05, 18.05, 24.05 }, 6, 0, 5 },
         LearnCase { "WindowLowEnd", 5, 2, 1, { 0.05, 6.05, 12.05, 18.05, 24.05, 30.05 }, 6, 0, 3 },
@@ -351,7 +352,7 @@ TEST_F (IncomingTest, RecurringAnswersOffTheGridRefineItAndForgetTheOldSteps)
     ASSERT_EQ (tr.heard.period (0), 12);
     ASSERT_EQ (shown (5), 8); // pulse 48 is step 5 of a 12-pulse grid
 
-    // One answer between two steps could be a stray: nothing changes, nothing is recorded.
+    // One answer between two steps could be one held up: nothing changes, nothing lands.
     int before = tr.heard.generation (0);
     answer (54);
     EXPECT_EQ (tr.heard.period (0), 12);
@@ -359,21 +360,24 @@ TEST_F (IncomingTest, RecurringAnswersOffTheGridRefineItAndForgetTheOldSteps)
     answer (60);
     ASSERT_EQ (shown (6), 10);
 
-    // Another extra step on the same place is the row's pattern: the finer grid is taken
-    // once it has explained two answers.
-    answer (66);
-    EXPECT_EQ (tr.heard.period (0), 12);
-    answer (72);
+    // Answers between the steps that keep coming are the row's pattern: the finer grid
+    // explains them better than the coarse one, its steps unanswered at first included.
+    std::array<int, 16> latest;
+    latest.fill (-1);
+    for (int t : { 0, 12, 24, 36, 48, 54, 60 })
+        latest[(size_t) (t / 6 % 16)] = t / 6;
+    for (int t = 66; t <= 108; t += 6)
+    {
+        answer (t);
+        latest[(size_t) (t / 6 % 16)] = t / 6;
+    }
 
     EXPECT_EQ (tr.heard.period (0), 6);
-    EXPECT_EQ (tr.heard.lastStep (0), 13);
-    // What the coarse grid put on steps 5 and 6 was played on steps 9 and 11: gone from
-    // there, and every answer kept is on its own step of the finer grid now.
+    EXPECT_EQ (tr.heard.lastStep (0), 3); // pulse 108 is the 19th step
+    // What the coarse grid put on steps 5 to 8 was played on steps 9 to 16: gone from
+    // there, and every answer sits on its own step of the finer grid.
     for (int step = 1; step <= 16; ++step)
-    {
-        const bool played = step <= 13 && (step % 2 == 1 || step >= 10);
-        EXPECT_EQ (shown (step), played ? step - 1 : -1) << "step " << step;
-    }
+        EXPECT_EQ (shown (step), latest[(size_t) step - 1]) << "step " << step;
     EXPECT_EQ (tr.heard.generation (1), 1); // only the first answer's new channel kind
 }
 
@@ -422,11 +426,10 @@ class IncomingHeldUp : public IncomingTest, public ::testing::WithParamInterface
 {};
 } // namespace
 
-// A late answer, held up on its way (a thread of ours held back), teaches nothing. Its
-// value lands on its step only where that cannot be in doubt: it reached us on the first
-// pulse of a step of a settled walk, held up by less than half a step (a row played once
-// would otherwise never show that step). Held up into a later pulse, it lands nowhere.
-TEST_P (IncomingHeldUp, TeachesNothingAndLandsOnlyOnItsOwnStep)
+// A late answer, held up on its way (a thread of ours held back), may be the answer to
+// any pulse since the answer before it: it lands on the step of the walk among them, the
+// only one there is, whichever pulse it reached us on; and the row goes on from there.
+TEST_P (IncomingHeldUp, LandsOnTheStepAmongThePulsesItMayBeFor)
 {
     const auto& c = GetParam();
     bookRun();
@@ -435,23 +438,19 @@ TEST_P (IncomingHeldUp, TeachesNothingAndLandsOnlyOnItsOwnStep)
     ASSERT_EQ (tr.heard.period (0), 6);
     ASSERT_EQ (tr.heard.lastStep (0), 7);
 
-    const int before = tr.heard.generation (0);
     send ({ 0x90, 50, 100 }, tickMs (c.reachedOnTick) + 9.0); // held up: the device answers within 1.5 ms
     EXPECT_EQ (tr.heard.lastStep (0), c.lastStep);
-    EXPECT_EQ (tr.heard.generation (0) != before, c.lastStep == 8);
-    if (c.lastStep == 8)
-    {
-        EXPECT_EQ (tr.heard.row (0).data1[7], 50);
-    }
-    EXPECT_EQ (analysis.learning().learn[0].lastTick(), 36);
+    EXPECT_EQ (tr.heard.row (0).data1[7], 50);
 
     sendOnTick (note60, 48);
     EXPECT_EQ (tr.heard.lastStep (0), 9);
+    EXPECT_EQ (tr.heard.period (0), 6);
 }
 
 INSTANTIATE_TEST_SUITE_P (Answers, IncomingHeldUp,
                           ::testing::Values (HeldCase { "on the step's first pulse", 42, 8 },
-                                             HeldCase { "on the step's second pulse", 43, 7 }),
+                                             HeldCase { "on the step's second pulse", 43, 8 },
+                                             HeldCase { "on the step's last pulse", 47, 8 }),
                           [] (const auto& instance) { return "Case" + std::to_string (instance.index); });
 
 // An answer held up and dropped while the grid is still being learned leaves a gap in
@@ -493,10 +492,10 @@ TEST_F (IncomingTest, AnAnswerDroppedWhileLearningDoesNotMoveTheWalk)
 }
 
 // The clock thread stalled and sent pulses 40 to 42 together; the device heard pulse 39
-// late too and answers it only now. Its answer could be to any of them: it teaches
-// nothing and lands on no step (taken for pulse 42, on the grid, it would put step 14's
-// value on step 15). The row goes on from there.
-TEST_F (IncomingTest, AnswerAfterPulsesSentTogetherIsNotPlaced)
+// late too and answers it only now. By its delay its answer could be to any of them, or
+// held up since pulse 39: it lands on step 14 (pulse 39), not on step 15 (pulse 42), as
+// then step 14's answer would never have come. The row goes on from there.
+TEST_F (IncomingTest, AnswerAfterPulsesSentTogetherLandsWhereNoAnswerIsMissing)
 {
     configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17; });
     const auto cc = (uint8_t) kiv::ccList()[0];
@@ -509,10 +508,8 @@ TEST_F (IncomingTest, AnswerAfterPulsesSentTogetherIsNotPlaced)
 
     for (int i = 40; i <= 42; ++i)
         clock.pulse (tickMs (42) + 0.02 * (i - 40));
-    const int before = tr.heard.generation (0);
     send ({ 0xB0, cc, 13 }, tickMs (42) + 1.3);
-    EXPECT_EQ (analysis.learning().learn[0].lastTick(), 36);
-    EXPECT_EQ (tr.heard.generation (0), before);
+    EXPECT_NEAR (tr.heard.row (0).value[13], 13.0f / 127.0f, 1e-6);
     EXPECT_EQ (tr.heard.row (0).value[14], -1.0f);
 
     for (int i = 43; i < 60; ++i)
@@ -558,7 +555,7 @@ TEST_F (IncomingTest, NewRunStartsLearningOver)
         sendOnTick (note60, t);
     sendOnTick (note60, 18);
     sendOnTick (note60, 24);
-    ASSERT_TRUE (analysis.learning().learn[0].isLearned());
+    ASSERT_TRUE (analysis.listening().slot (0).learned());
 
     const double t0 = tickMs (bookedTicks);
     clock.start (t0);
@@ -566,10 +563,9 @@ TEST_F (IncomingTest, NewRunStartsLearningOver)
         clock.pulse (t0 + 1.0 + i * pulseMs);
 
     send (note60, t0 + 1.0 + 4 * pulseMs + 1.0);
-    EXPECT_EQ (analysis.learning().run, tr.ring.run());
-    EXPECT_EQ (analysis.learning().learn[0].lastTick(), 4);
-    EXPECT_EQ (analysis.learning().learn[0].answers(), 1);
-    EXPECT_FALSE (analysis.learning().learn[0].isLearned());
+    EXPECT_EQ (analysis.listening().clockRun(), tr.ring.run());
+    EXPECT_EQ (analysis.listening().slot (0).answersHeard(), 1);
+    EXPECT_FALSE (analysis.listening().slot (0).learned());
     EXPECT_EQ (tr.heard.lastStep (0), 5); // what was heard stays until relearned
 }
 
@@ -595,52 +591,6 @@ TEST_F (IncomingTest, OwnClockDropsWhatAnEarlierRunTaught)
     EXPECT_EQ (tr.heard.period (0), 0);
 }
 
-// Until the KIV was found on a clock of its own, some of its answers looked prompt by
-// chance and were placed on our pulses; what the steps were heard to play in that run is
-// forgotten. What was heard in the run before stays: it was played on our clock.
-TEST_F (IncomingTest, OwnClockForgetsWhatTheStepsWereHeardToPlayInThatRun)
-{
-    bookRun();
-    configure ([] (kiv::TrackerConfig& c) { c.event[0] = 5; });
-    int turned = 0; // steps 2 and 12 play another note from the second run on
-    auto noteOf = [&] (int step) { return 40 + 2 * step + ((step == 2 || step == 12) ? turned : 0); };
-    auto play = [&] (double start, int64_t k) {
-        send ({ 0x90, (uint8_t) noteOf ((int) (k % 16) + 1), 100 }, start + 1.0 + (double) (6 * k) * pulseMs + 1.0);
-    };
-    for (int64_t k = 0; k < 32; ++k)
-        play (runStartMs, k);
-    const auto& known = analysis.learning().known;
-    for (int s = 1; s <= 16; ++s)
-        ASSERT_EQ (known.bytes[0][(size_t) s - 1] & 0x7F, noteOf (s)) << "step " << s;
-
-    const double t0 = tickMs (bookedTicks);
-    clock.start (t0);
-    for (int i = 0; i < 300; ++i)
-        clock.pulse (t0 + 1.0 + i * pulseMs);
-    turned = 1;
-    for (int64_t k = 0; k < 12; ++k) // steps 1 to 12
-        play (t0, k);
-    ASSERT_EQ (known.bytes[0][11] & 0x7F, noteOf (12)) << "step 12 heard in this run";
-
-    for (int n = 0; n < 33; ++n) // drifting against our pulses
-        send ({ 0xBF, 7, 64 }, t0 + 1.0 + 6 * (n + 1) * pulseMs + 2.0 + n * 1.0);
-    send ({ 0x90, 60, 100 }, t0 + 1.0 + 200 * pulseMs + 3.0);
-    ASSERT_EQ ((int) tr.heard.verdict(), 2);
-    EXPECT_EQ (known.bytes[0][11], -1);
-    turned = 0;
-    for (int s = 1; s <= 16; ++s)
-    {
-        // Each step holds what the first run heard, or nothing where the second one's
-        // answers had been taken as evidence.
-        const int32_t b = known.bytes[0][(size_t) s - 1];
-        EXPECT_TRUE (b == -1 || (b & 0x7F) == noteOf (s)) << "step " << s;
-        if (s > 12)
-        {
-            EXPECT_NE (b, -1) << "step " << s;
-        }
-    }
-}
-
 TEST_F (IncomingTest, LongRunReadsTheWrappedRing)
 {
     clock.start (runStartMs);
@@ -654,7 +604,6 @@ TEST_F (IncomingTest, LongRunReadsTheWrappedRing)
     EXPECT_EQ (tr.heard.period (0), 6);
     EXPECT_EQ (tr.heard.anchor (0), 10000 % 6);
     EXPECT_EQ (tr.heard.lastStep (0), 7);
-    EXPECT_EQ (analysis.learning().learn[0].lastTick(), 10024);
 }
 
 TEST_F (IncomingTest, NoClockMeansNothingIsPlaced)
@@ -662,7 +611,7 @@ TEST_F (IncomingTest, NoClockMeansNothingIsPlaced)
     for (int n = 0; n < 5; ++n)
         send (note60, 500.0 + n * 125.0);
 
-    EXPECT_FALSE (analysis.learning().learn[0].isLearned());
+    EXPECT_FALSE (analysis.listening().slot (0).learned());
     EXPECT_EQ (tr.heard.period (0), 0);
     EXPECT_FALSE (tr.heard.row (0).valueSeen);
     EXPECT_EQ (tr.heard.channelKind (0), 0x100);
@@ -692,7 +641,7 @@ TEST_P (RowCandidates, MessageTrainsTheRightSlotOrNone)
     sendOnTick (c.message, 6);
 
     for (int s = 0; s < 4; ++s)
-        EXPECT_EQ (analysis.learning().learn[s].lastTick(), s == c.slot ? 6 : -1) << "slot " << s;
+        EXPECT_EQ (analysis.listening().slot (s).answersHeard(), s == c.slot ? 1 : 0) << "slot " << s;
 }
 
 const auto noEdit = [] (kiv::TrackerConfig&) {};
@@ -727,9 +676,9 @@ TEST_F (IncomingTest, ControllerRowTakesOnlyItsController)
     configure ([] (kiv::TrackerConfig& c) { c.event[0] = 17 + 5; });
 
     sendOnTick ({ 0xB0, (uint8_t) ((cc + 1) & 0x7F), 10 }, 6);
-    EXPECT_EQ (analysis.learning().learn[0].lastTick(), -1);
+    EXPECT_EQ (analysis.listening().slot (0).answersHeard(), 0);
     sendOnTick ({ 0xB0, (uint8_t) cc, 10 }, 6);
-    EXPECT_EQ (analysis.learning().learn[0].lastTick(), 6);
+    EXPECT_EQ (analysis.listening().slot (0).answersHeard(), 1);
 }
 
 //==============================================================================
@@ -771,7 +720,9 @@ TEST_P (KnobValues, RecordedOnTheStepWithItsBytes)
     EXPECT_EQ (tr.heard.row (1).lastKind, c.kind);
     EXPECT_EQ (tr.heard.lastStep (1), 5);
     EXPECT_TRUE (tr.heard.row (1).valueSeen);
-    EXPECT_EQ (tr.heard.generation (1) - before, 5); // this step and the four that taught the grid
+    EXPECT_GT (tr.heard.generation (1), before);
+    for (int step = 1; step <= 4; ++step) // the answers that taught the grid are on their steps too
+        EXPECT_EQ (tr.heard.row (1).data1[(size_t) step - 1], train[1]) << "step " << step;
     EXPECT_FALSE (tr.heard.row (0).valueSeen);
 }
 
@@ -802,29 +753,28 @@ TEST_F (IncomingTest, ControllerValueWithItsNumber)
     EXPECT_EQ (tr.heard.row (0).data2[4], 120);
 }
 
+// A row left on the device's own sound takes any kind of message until its step length is
+// learned; the first one placed then says what it plays, and other kinds no longer fit.
 TEST_F (IncomingTest, KeepRowLearnsWhatTheDeviceSends)
 {
     bookRun();
     configure ([] (kiv::TrackerConfig& c) { c.event[0] = 0; });
 
-    // Before anything is recorded any kind trains the row.
-    sendOnTick (note60, 0);
-    sendOnTick ({ 0xE0, 0, 64 }, 6);
-    sendOnTick (note60, 12);
-    sendOnTick ({ 0xE0, 0, 64 }, 18);
-    EXPECT_EQ (analysis.learning().keepKind[0], 0);
+    sendOnTick ({ 0xB0, 7, 127 }, 0);
+    EXPECT_EQ (analysis.listening().keptSound (0), 0);
+    sendOnTick ({ 0xB0, 7, 127 }, 6);
+    sendOnTick ({ 0xB0, 7, 127 }, 12);
+    EXPECT_EQ (analysis.listening().keptSound (0), 0x207);
+    EXPECT_EQ (tr.heard.lastStep (0), 3);
 
-    sendOnTick ({ 0xB0, 7, 127 }, 24);
-    EXPECT_EQ (analysis.learning().keepKind[0], 0x207);
+    const int heard = analysis.listening().slot (0).answersHeard();
+    sendOnTick (note60, 18);
+    sendOnTick ({ 0xB0, 8, 127 }, 18);
+    EXPECT_EQ (analysis.listening().slot (0).answersHeard(), heard);
+
+    sendOnTick ({ 0xB0, 7, 0 }, 24);
     EXPECT_EQ (tr.heard.lastStep (0), 5);
-
-    sendOnTick (note60, 30);
-    sendOnTick ({ 0xB0, 8, 127 }, 30);
-    EXPECT_EQ (analysis.learning().learn[0].lastTick(), 24);
-
-    sendOnTick ({ 0xB0, 7, 0 }, 36);
-    EXPECT_EQ (tr.heard.lastStep (0), 7);
-    EXPECT_EQ (tr.heard.row (0).value[6], 0.0f);
+    EXPECT_EQ (tr.heard.row (0).value[4], 0.0f);
 }
 
 //==============================================================================
@@ -880,7 +830,7 @@ TEST_F (ChainTest, StepOnARowWithAnotherSoundIsDropped)
 
     EXPECT_EQ (tr.heard.lastStep (0), 4);
     EXPECT_FALSE (tr.heard.row (1).valueSeen);
-    EXPECT_EQ (analysis.learning().learn[3].answers(), 10);
+    EXPECT_EQ (analysis.listening().slot (3).answersHeard(), 10);
 }
 
 TEST_F (ChainTest, ShrinkingGridForgetsEveryChainedRow)
@@ -897,19 +847,21 @@ TEST_F (ChainTest, ShrinkingGridForgetsEveryChainedRow)
     ASSERT_EQ (tr.heard.period (3), 12);
     ASSERT_EQ (noteOn (2, 1), 48);
     const int row3Before = tr.heard.generation (2);
-    for (int k : { 9, 10, 11, 12 }) // the odd ones recur: the grid is 6
-        answer (k);
-
-    // After: k = 12 is row 1 step 1. What the old grid put on row 2 is gone, and every
-    // answer kept sits where the chain of six steps played it.
-    EXPECT_EQ (tr.heard.period (3), 6);
-    const struct
+    std::array<int, 6> latest { 40, 0, 42, 0, 44, 0 }; // the chain's six steps, under the finer grid
+    latest[0] = 46;
+    latest[2] = 48;
+    for (int k = 9; k <= 24; ++k) // the odd ones recur: the grid is 6
     {
-        int row, step, note; // 0: nothing
-    } expected[] = { { 1, 1, 52 }, { 1, 2, 0 }, { 1, 3, 48 }, { 1, 4, 49 }, { 2, 1, 50 }, { 2, 2, 51 } };
-    for (const auto& e : expected)
-        EXPECT_EQ (noteOn (e.row, e.step), e.note) << "row " << e.row << " step " << e.step;
-    EXPECT_EQ (tr.heard.lastStep (0), 1);
+        answer (k);
+        latest[(size_t) (k % 6)] = 40 + k;
+    }
+
+    // After: what the old grid put on the steps is gone, and each step shows its latest
+    // answer where the chain of six steps played it.
+    EXPECT_EQ (tr.heard.period (3), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (noteOn (i < 4 ? 1 : 2, i < 4 ? i + 1 : i - 3), latest[(size_t) i]) << "chain step " << i + 1;
+    EXPECT_EQ (tr.heard.lastStep (0), 1); // k = 24 is row 1 step 1
     EXPECT_EQ (tr.heard.lastStep (2), 0);
     EXPECT_EQ (tr.heard.generation (2), row3Before);
 }

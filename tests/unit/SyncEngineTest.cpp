@@ -46,6 +46,31 @@ TEST_F (SyncEngine, StepChangeSendsOnePairAndAnUndoneChangeSendsNothing)
     EXPECT_TRUE (takeQueued (p).empty());
 }
 
+// What the KIV did so far no longer vouches for where it stands once our clock stops being
+// the one it plays by: the listening is told at the next tick, once.
+TEST_F (SyncEngine, AnotherClockSourceEndsTheListeningsEvidence)
+{
+    auto ended = [this] {
+        return p.tracker().rows.readWithServed (
+            [] (const kiv::TrackerConfig&, const kiv::TrackerConfig&, const kiv::RowSettings::Pushed& pushed) {
+                return pushed.evidenceEnded;
+            });
+    };
+    tick();
+    const int before = ended();
+    tick();
+    EXPECT_EQ (ended(), before);
+
+    p.controller().setClockSource (kiv::ClockSource::Host);
+    tick();
+    EXPECT_EQ (ended(), before + 1);
+    tick();
+    EXPECT_EQ (ended(), before + 1);
+    p.controller().setClockSource (kiv::ClockSource::Plugin);
+    tick();
+    EXPECT_EQ (ended(), before + 2);
+}
+
 TEST_F (SyncEngine, SettingsSendTheirMessages)
 {
     struct Case

@@ -1,4 +1,5 @@
 #include "device/Tracker.h"
+#include "device/WalkShape.h"
 #include "midi/IncomingAnalysis.h"
 #include "support/TrackerFeed.h"
 
@@ -61,7 +62,7 @@ TEST_F (TrackerTest, StartsEmpty)
     {
         EXPECT_EQ (t.heard.period (s), 0);
         EXPECT_EQ (t.heard.anchor (s), 0);
-        EXPECT_EQ (analysis.learning().learn[s].lastTick(), -1);
+        EXPECT_EQ (analysis.listening().slot (s).answersHeard(), 0);
     }
 
     for (int r = 0; r < 3; ++r)
@@ -133,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P (
                        SingleRowCase { "backward", 3, 8, 2, 6, 0, 6 * 7, 7 },
                        SingleRowCase { "bounce second pass", 1, 4, 3, 1, 0, 5, 3 },
                        SingleRowCase { "bounce no repeat", 1, 4, 5, 1, 0, 5, 2 },
-                       SingleRowCase { "play once holds the end", 9, 12, 6, 1, 0, 500, 12 },
+                       SingleRowCase { "play once, after its pass", 9, 12, 6, 1, 0, 500, 0 },
+                       SingleRowCase { "play once, its last step", 9, 12, 6, 1, 0, 3, 12 },
                        SingleRowCase { "chain mode on a lone row walks forward", 1, 4, 7, 1, 0, 5, 2 },
                        SingleRowCase { "hold one step", 4, 9, 8, 1, 0, 77, 4 }));
 
@@ -225,46 +227,33 @@ TEST_F (TrackerTest, RowsThatCannotBeFollowedGiveZero)
 
 TEST_F (TrackerTest, ForgettingARowForgetsItAndTheChain)
 {
-    kiv::RowLearning learning;
     for (int s = 0; s < 4; ++s)
-    {
         learned (s, 6, 12);
-        for (int k = 0; k < 5; ++k)
-            learning.learn[s].add (6 * k);
-    }
 
     for (int r = 0; r < 3; ++r)
     {
         kiv::HeardProbe::stepValue (t.heard, r, 4).store (0.5f);
         kiv::HeardProbe::lastStep (t.heard, r).store (5);
         kiv::HeardProbe::valueSeen (t.heard, r).store (true);
-        learning.keepKind[r] = 2;
     }
 
     t.heard.forgetRow (1);
-    learning.forgetRow (2);
 
     EXPECT_EQ (t.heard.row (1).value[4], -1.0f);
     EXPECT_EQ (t.heard.lastStep (1), 0);
     EXPECT_FALSE (t.heard.row (1).valueSeen);
-    EXPECT_EQ (learning.keepKind[1], 0);
     EXPECT_EQ (t.heard.generation (1), 1);
 
     for (int s : { 1, 3 })
     {
         EXPECT_EQ (t.heard.period (s), 0) << s;
         EXPECT_EQ (t.heard.anchor (s), 0) << s;
-        EXPECT_EQ (learning.learn[s].lastTick(), -1) << s;
-        EXPECT_EQ (learning.learn[s].answers(), 0) << s;
-        EXPECT_FALSE (learning.learn[s].isLearned()) << s;
     }
 
     // Rows 1 and 3 keep what they learned.
     for (int s : { 0, 2 })
     {
         EXPECT_EQ (t.heard.period (s), 6) << s;
-        EXPECT_TRUE (learning.learn[s].isLearned()) << s;
-        EXPECT_EQ (learning.keepKind[s], 2) << s;
         EXPECT_EQ (t.heard.row (s).value[4], 0.5f) << s;
         EXPECT_EQ (t.heard.lastStep (s), 5) << s;
         EXPECT_EQ (t.heard.generation (s), 0) << s;

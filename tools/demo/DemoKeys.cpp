@@ -24,6 +24,7 @@ const std::vector<DemoKey>& demoKeys()
         { 'e', "euclid", "row 1's next Euclidean pattern: 8, 5, 3 hits, then every step" },
         { 'j', "chain", "rows 1 and 2 chained / separate" },
         { 'v', "window", "row 2's window 1-16 / 5-12" },
+        { 'i', "busy", "a busy machine: the plug-in's MIDI input thread held 20-60 ms every 1-2 s / not" },
     };
     return keys;
 }

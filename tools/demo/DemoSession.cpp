@@ -168,6 +168,12 @@ void DemoSession::timerCallback()
 
     keepHostClock();
 
+    if (busy && now >= nextHoldMs)
+    {
+        service.holdInputThread (20.0 + 40.0 * holds.nextDouble());
+        nextHoldMs = now + 1000.0 + 1000.0 * holds.nextDouble();
+    }
+
     if (scriptStep == 0 && t >= pickSendPortAt)
     {
         pickPort (true);
@@ -236,6 +242,7 @@ bool DemoSession::pressKey (juce::juce_wchar key)
         case 'e': nextEuclid(); return true;
         case 'j': toggleChain(); return true;
         case 'v': toggleWindow(); return true;
+        case 'i': toggleBusyMachine(); return true;
         default: return false;
     }
 }
@@ -359,6 +366,12 @@ void DemoSession::toggleRemoteChannel()
         proc->controller().sendAll();
 }
 
+void DemoSession::toggleBusyMachine()
+{
+    busy = ! busy;
+    nextHoldMs = juce::Time::getMillisecondCounterHiRes();
+}
+
 void DemoSession::readPlayheads (View& v)
 {
     auto kivHeads = [this] {
@@ -471,7 +484,8 @@ juce::String DemoSession::statusLine() const
       << ", "
       << (device->ownClock() ? "OWN CLOCK " + juce::String (DemoDevice::ownClockBpm, 0) + " BPM"
                              : "FOLLOWS THE PLUG-IN")
-      << ", REMOTE CH " << device->kiv.remoteChannel() << "    KNOB WALK " << (walking ? "ON" : "OFF");
+      << ", REMOTE CH " << device->kiv.remoteChannel() << "    KNOB WALK " << (walking ? "ON" : "OFF")
+      << (busy ? "    BUSY MACHINE" : "");
     return s;
 }
 } // namespace demo

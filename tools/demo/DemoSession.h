@@ -74,6 +74,9 @@ public:
     void toggleHostClock();
     void togglePluginChannel();
     void toggleKeepDirection();
+    /** A busy machine: the MIDI input thread held back 20 to 60 ms every 1 to 2 s, and
+        what arrives meanwhile delivered at once, until pressed again. */
+    void toggleBusyMachine();
 
     kiv::KIVRemoteProcessor& processor() { return *proc; }
     DemoDevice& kiv() { return *device; }
@@ -97,6 +100,9 @@ private:
     int scriptStep = 0;
     size_t nextKey = 0;
     bool walking = true;
+    bool busy = false;
+    double nextHoldMs = 0.0;
+    juce::Random holds { 20260104 };
     double nextTurnMs = 0.0;
     double allGoodSinceMs = 0.0;
     juce::String sendPortBefore { DemoDevice::toKivPort }; ///< what the send port goes back to
