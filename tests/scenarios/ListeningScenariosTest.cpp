@@ -419,7 +419,9 @@ TEST (ListeningScenarios, NoRunEndsWithThePanelShowingAnotherStepThanTheKiv)
                      bars[bars.size() / 2], bars.back(),
                      firstProblem.empty() ? "" : " | first: ", firstProblem.c_str());
         if (! scenario.open)
+        {
             EXPECT_EQ (wrong, 0) << scenario.name << ": " << firstProblem;
+        }
         wrongRuns += wrong;
     }
     std::printf ("runs that ended wrong: %d of %d\n", wrongRuns, runs * (int) scenarios().size());
