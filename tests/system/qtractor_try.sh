@@ -177,10 +177,16 @@ sleep 12
 shot qtractor-4-edited
 
 # 3. Saved, quit and reopened.
-# Keys go to the focused window (a key sent to another one is an event Qt ignores).
-xdotool windowfocus --sync "$main"
-xdotool key ctrl+s
-for _ in $(seq 1 30); do grep -q 'name="Row 1 end step">14<' "$session" && break; sleep 1; done
+# Keys go to the focused window (a key sent to another one is an event Qt ignores), and
+# twm gives the focus to the window under the pointer: the pointer goes onto a part of
+# the main window that the form and the editor leave free (its Files pane) first.
+for _ in 1 2 3; do
+  xdotool mousemove 900 200
+  sleep 1
+  xdotool windowfocus --sync "$main"
+  xdotool key ctrl+s
+  for _ in $(seq 1 15); do grep -q 'name="Row 1 end step">14<' "$session" && break 2; sleep 1; done
+done
 cp "$session" "$out/kiv-saved.qtr"
 check "the saved session holds row 1's end step 14" grep -q 'name="Row 1 end step">14<' "$session"
 check "Qtractor quit" quit_qtractor
