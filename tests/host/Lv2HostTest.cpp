@@ -13,6 +13,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -224,6 +225,19 @@ struct Host
             lilv_instance_deactivate (instance);
             lilv_instance_free (instance);
         }
+    }
+
+    // The plug-in's state as a host saves it with its session, and gives it back to a new
+    // instance; the port values are the host's own business (it saves its ports itself).
+    LilvState* saveState()
+    {
+        return lilv_state_new_from_instance (world.plugin, instance, &urids.feature, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, 0, features.data());
+    }
+
+    void restoreState (const LilvState* state)
+    {
+        lilv_state_restore (state, instance, nullptr, nullptr, 0, features.data());
     }
 
     int parameterAt (uint32_t portIndex) const
@@ -479,6 +493,52 @@ TEST_F (Lv2Host, TheUiTellsTheHostTheValuesItLacks)
     ASSERT_EQ (host.events.size(), 1u);
     EXPECT_EQ (host.events[0].kind, Host::Event::Write);
     EXPECT_EQ (host.events[0].symbol, "remote_ch");
+}
+
+// A session reopened: the host gives the new instance the state it saved and, before the
+// first block, its own saved value on each port (Qtractor and Ardour save both). Those
+// agree, so opening the UI tells the host nothing: any write there is an edit to the host
+// (Qtractor marks the session modified and lists an undo step for it). A host that keeps
+// no port values of its own learns the restored value when the UI opens.
+TEST_F (Lv2Host, AfterARestoredStateTheUiWritesOnlyWhatTheHostLacks)
+{
+    storeDefaults ("");
+    LilvState* saved = nullptr;
+    {
+        Host first (world);
+        ASSERT_NE (first.instance, nullptr);
+        first.value ("r1_last") = 14;
+        first.run();
+        saved = first.saveState();
+    }
+    ASSERT_NE (saved, nullptr);
+
+    struct Case
+    {
+        const char* host;
+        float portValue;
+        size_t writes;
+    };
+    const Case cases[] = {
+        { "restores its saved port value as well", 14.0f, 0 },
+        { "keeps the description's default on the port", 16.0f, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.host);
+        Host host (world);
+        ASSERT_NE (host.instance, nullptr);
+        host.restoreState (saved);
+        host.value ("r1_last") = c.portValue;
+        host.run();
+        ASSERT_TRUE (host.openUi()) << "the UI did not open";
+        host.runUntil ([] { return false; }, 0.5);
+        EXPECT_EQ (host.value ("r1_last"), 14.0f);
+        EXPECT_EQ (host.events.size(), c.writes);
+        for (const auto& e : host.events)
+            EXPECT_EQ (e.symbol, "r1_last") << "written: " << e.symbol << " = " << e.value;
+    }
+    lilv_state_free (saved);
 }
 
 // A port holding no finite number (a damaged session, a host's bug) leaves the parameter
