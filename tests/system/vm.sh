@@ -75,6 +75,17 @@ if [ ! -f "$initrd" ] || [ "$here/vm_init.sh" -nt "$initrd" ]; then
   mv "$initrd.new" "$initrd"
 fi
 
+# The guest gets a /tmp of its own; folders this machine has under /tmp that the script
+# needs (a checkout there, or a build folder) are kept visible at their own paths.
+checkout=$(cd "$here/../.." && pwd)
+keep=""
+for path in "$checkout" "$work"; do
+  case "$path" in
+    /tmp/*" "*) echo "a folder under /tmp the guest needs has a space in its path: $path"; exit 2 ;;
+    /tmp/*) keep="$keep${keep:+:}$path" ;;
+  esac
+done
+
 out="$work/out"
 rm -rf "$out"
 mkdir -p "$out"
@@ -84,7 +95,7 @@ status=0
 timeout "$limit" qemu-system-x86_64 -accel tcg,thread=multi -cpu max -smp 2 -m 2048 \
   -nographic -no-reboot -nodefaults -serial stdio \
   -kernel "$vmlinuz" -initrd "$initrd" \
-  -append "console=ttyS0 quiet loglevel=3 panic=-1 kiv_out=$out" \
+  -append "console=ttyS0 quiet loglevel=3 panic=-1 kiv_out=$out kiv_keep=$keep" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -virtfs "local,path=$out,mount_tag=results,security_model=none,multidevs=remap" \
   </dev/null >"$work/console.log" 2>&1 || status=$?

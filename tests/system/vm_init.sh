@@ -22,17 +22,30 @@ mount -t 9p -o "$opts,ro,cache=loose" hostroot /lower || { echo "kiv-vm: no host
 mount -t tmpfs -o size=1536m tmpfs /upper
 mkdir -p /upper/data /upper/work
 mount -t overlay overlay -o lowerdir=/lower,upperdir=/upper/data,workdir=/upper/work /newroot
-mkdir -p "/newroot$out"
-mount -t 9p -o "$opts" results "/newroot$out" || { echo "kiv-vm: no results share"; poweroff -f; }
-
 mount -t proc proc /newroot/proc
 mount -t sysfs sys /newroot/sys
 mount -t devtmpfs dev /newroot/dev
 mkdir -p /newroot/dev/shm /newroot/dev/pts
 mount -t tmpfs tmpfs /newroot/dev/shm
 mount -t devpts devpts /newroot/dev/pts
-mount -t tmpfs tmpfs /newroot/tmp
 mount -t tmpfs tmpfs /newroot/run
+
+# A /tmp of the guest's own (no other program's sockets and locks), keeping visible the
+# host's folders under /tmp the script needs (kiv_keep: a checkout or build folder there).
+keep=$(sed -n 's/.*kiv_keep=\([^ ]*\).*/\1/p' /proc/cmdline)
+tops=$(echo "$keep" | tr ':' '\n' | sed -n 's#^/tmp/\([^/]*\).*#\1#p' | sort -u)
+for t in $tops; do
+  mkdir -p "/keep/$t"
+  mount -o bind "/newroot/tmp/$t" "/keep/$t"
+done
+mount -t tmpfs tmpfs /newroot/tmp
+for t in $tops; do
+  mkdir -p "/newroot/tmp/$t"
+  mount -o move "/keep/$t" "/newroot/tmp/$t"
+done
+
+mkdir -p "/newroot$out"
+mount -t 9p -o "$opts" results "/newroot$out" || { echo "kiv-vm: no results share"; poweroff -f; }
 
 # One clock for every stamp: the sequencer's queue stamps in high resolution.
 echo "kiv-vm: up after $(cut -d' ' -f1 /proc/uptime) s"
