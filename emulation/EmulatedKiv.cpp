@@ -725,6 +725,11 @@ bool EmulatedKiv::usesOwnClock() const
 void EmulatedKiv::setPowered (bool on)
 {
     std::lock_guard<std::mutex> l (lock);
+    // A device that boots knows nothing of a command begun before: the row select a
+    // command pair opened with is gone, and commands wait for the next one. Its settings
+    // are kept.
+    if (on && ! poweredOn)
+        selected = 0;
     poweredOn = on;
     if (! on)
     {

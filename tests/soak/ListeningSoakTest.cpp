@@ -366,8 +366,17 @@ protected:
                     values += " " + std::to_string (std::lround (tracker.heard.row (r).value[s] * 127.0f)) + "/"
                         + std::to_string (kiv.knob (r + 1, s + 1));
             }
+            for (int r = 1; r <= 3; ++r)
+            {
+                const auto d = kiv.row (r);
+                values += "\n  the KIV's row " + std::to_string (r) + ": steps " + std::to_string (d.first) + "-"
+                    + std::to_string (d.last) + ", direction " + std::to_string (d.direction) + ", sound "
+                    + std::to_string (d.sound) + ", channel " + std::to_string (d.channel);
+            }
+            const auto mismatch = deviceMismatch();
             trace::dump (stderr, 6000);
-            FAIL() << "no agreement in time: " << problem << values;
+            FAIL() << "no agreement in time: " << problem << values
+                   << (mismatch.empty() ? "" : "\n  the KIV's settings differ from ours: " + mismatch);
         }
         const double bars = (agreedAt - from) / barMs();
         const double headBars = (std::min (headsAt, agreedAt) - from) / barMs();

@@ -732,6 +732,25 @@ TEST_F (EmulatedKivTest, SwitchedOffReceivesAndSendsNothing)
     EXPECT_EQ (stepsOn (1), (std::vector<int> { 1 }));
 }
 
+TEST_F (EmulatedKivTest, SwitchedOnAgainItHasNoRowSelected)
+{
+    // Row 3 selected, then switched off and on in the middle of a run of commands: the
+    // ones that come before the next row select must not land on row 3, nor on any row.
+    feed ({ 0xCF, 0x02 });
+    kiv.setPowered (false);
+    feed ({ 0xCF, 0x00 }); // row 1's select, unheard
+    kiv.setPowered (true);
+    const auto before = kiv.row (3);
+    feed ({ 0xCF, 0x04 }); // row 1 off
+    EXPECT_EQ (kiv.selectedRow(), 0);
+    EXPECT_EQ (kiv.row (3), before);
+    EXPECT_TRUE (kiv.row (1).on);
+
+    feed ({ 0xCF, 0x00 });
+    feed ({ 0xCF, 0x04 });
+    EXPECT_FALSE (kiv.row (1).on);
+}
+
 TEST_F (EmulatedKivTest, UnpluggedHearsAndSendsNothingWhileItsOwnClockRuns)
 {
     onlyRow (1);
