@@ -108,6 +108,7 @@ FooterFacts Controller::footerFacts() const
     f.heard = engine.cable().hasHeard() || (! engine.cableCheckOn() && link.lastIncomingMs() > 0.0);
     f.ownClock = engine.cable().onOwnClock();
     f.settingsIgnored = engine.remoteCheck().settingsIgnored();
+    f.kivChannel = engine.remoteCheck().kivChannel();
     f.remoteChannel = params.remoteCh->get();
     if (! tracker.clockRunning())
         for (int slot = 0; slot < 3 && ! f.knobsLastHeard; ++slot)
@@ -139,6 +140,7 @@ SetupInput Controller::setupInput (double nowMs) const
     in.pluginClock = clock.pluginSendsClock();
     in.host = host.description.toStdString();
     in.settingsIgnored = engine.remoteCheck().settingsIgnored();
+    in.kivChannel = engine.remoteCheck().kivChannel();
     in.remoteChannel = params.remoteCh->get();
     for (int i = 0; i < 3; ++i)
         in.rowChannel[(size_t) i] = plainValue (params.rows[i].chan);
@@ -176,6 +178,7 @@ RowReadout Controller::rowReadout (int row) const
     // waits for the host to play, and stays until the KIV is back.
     r.ownClock = engine.cable().onOwnClock() || (r.running && tracker.heard.verdict() == FollowVerdict::OwnClock);
     r.settingsIgnored = engine.remoteCheck().settingsIgnored();
+    r.kivChannel = engine.remoteCheck().kivChannel();
     r.remoteChannel = params.remoteCh->get();
 
     // The playhead is worked out from our clock and what the KIV was sent. It is shown

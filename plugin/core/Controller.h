@@ -37,6 +37,7 @@ struct RowReadout
     bool ownClock = false;        ///< the KIV runs on its own clock (the footer's alarm, or
                                   ///< the follow verdict while our clock runs)
     bool settingsIgnored = false; ///< the KIV plays other settings than it was sent
+    int kivChannel = 0;          ///< ... and takes them on this channel, not ours (0: not known)
     int remoteChannel = defaultRemoteChannel; ///< the channel the plug-in sends the settings on
 };
 

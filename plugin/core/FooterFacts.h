@@ -24,6 +24,7 @@ struct FooterFacts
     bool outBusy = false; ///< another KIV Remote in this process sends to the output
     bool silent = false, heard = false, ownClock = false;
     bool settingsIgnored = false; ///< the KIV plays other settings than it was sent
+    int kivChannel = 0;          ///< ... and takes them on this channel, not ours (0: not known)
     int remoteChannel = defaultRemoteChannel; ///< the channel the plug-in sends the settings on
     bool knobsLastHeard = false; ///< the clock is stopped and the rows show knobs heard before
 };

@@ -19,6 +19,7 @@ void SyncEngine::remoteCheckTick (double now)
     in.follows = verdict == FollowVerdict::Follows;
     in.allSent = allSent;
     in.fullSends = fullSends;
+    in.remoteChannel = params.remoteCh->get();
 
     // What was sent and what arrives matter only while there is something to judge; a
     // stopped instance reads none of it.

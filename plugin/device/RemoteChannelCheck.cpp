@@ -99,6 +99,11 @@ RemoteChannelCheck::Reading RemoteChannelCheck::reading (const Input& in, int ro
     return out;
 }
 
+int RemoteChannelCheck::kivChannel() const noexcept
+{
+    return ignored && tookChannel != sentOn ? tookChannel : 0;
+}
+
 void RemoteChannelCheck::clear()
 {
     ignored = false;
@@ -165,7 +170,14 @@ void RemoteChannelCheck::decide (const Input& in, double now) noexcept
         if (silentTooLong || (otherSound && ! agreed[i]))
             ++contradicting;
         else if (agreed[i] && ! otherSound)
+        {
+            // What it was found playing on another channel it plays whichever it hears.
+            if (tookOn[i] != 0 && tookOn[i] != in.remoteChannel && sameSent (in.rows[i], tookRow[i]))
+                continue;
             ++agreeing;
+            tookRow[i] = in.rows[i];
+            tookOn[i] = tookChannel = in.remoteChannel;
+        }
     }
 
     ++judged;
@@ -183,6 +195,7 @@ void RemoteChannelCheck::update (const Input& in, double now)
         changed = changed || ! sameSent (in.rows[i], rowsSeen[i]);
     sendsSeen = in.fullSends;
     chainSeen = in.chain;
+    sentOn = in.remoteChannel;
     rowsSeen = in.rows;
 
     if (! in.usable || ! in.allSent)

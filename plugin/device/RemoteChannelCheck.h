@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/GapRule.h"
+#include "device/RemoteChannel.h"
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,12 @@ namespace kiv
     agreeing, the settings are found ignored; a later window with more agreeing, or a new
     full send, takes that back. A row whose sent settings happen to equal what the KIV
     plays anyway agrees either way, which is why a majority decides rather than every row.
+    For the same reason a row agrees only with what could have come out otherwise: once
+    the plug-in's remote channel moved, a row still playing the settings it was last found
+    playing on the channel before says nothing of the new one (the KIV would play them
+    whether or not it hears it). When the settings are found ignored and rows were last
+    found taking them on another channel, that channel is the KIV's (kivChannel()): the
+    plug-in's own remote channel moved away from it.
 
     Owner: the sync engine, on the message thread, fed once per tick with the time passed
     in. A pure state machine: no threads, no clock of its own. */
@@ -48,6 +55,7 @@ public:
         bool allSent = false; ///< a full send went out on the current remote channel, and
                               ///< no setting changed since without being sent
         int fullSends = 0;    ///< full sends so far; only grows
+        int remoteChannel = defaultRemoteChannel; ///< the channel the settings are sent on
         bool sending = false; ///< settings are still queued for the device
         int chain = 0;        ///< the chain index sent
         std::array<SentRow, 3> rows {};
@@ -62,6 +70,10 @@ public:
 
     /** The KIV plays settings that contradict what was sent: it does not take them. */
     bool settingsIgnored() const noexcept { return ignored; }
+
+    /** The channel the KIV was last found taking the settings on, when the settings are
+        found ignored and that is another than the plug-in sends on; 0 otherwise. */
+    int kivChannel() const noexcept;
 
     /** How many windows of evidence have closed and been judged; only grows. What waits
         for a verdict (a test, the demo) waits on this rather than on a clock. */
@@ -97,6 +109,8 @@ private:
 
     bool ignored = false;
     int judged = 0;
+    int sentOn = 0;       ///< the remote channel of the latest update
+    int tookChannel = 0;  ///< the channel rows were last found taking the settings on
 
     int sendsSeen = 0;
     int chainSeen = -1;
@@ -106,5 +120,9 @@ private:
     double opensAt = 0.0, openedAt = 0.0;
     std::array<uint32_t, 16> base {}, lastCount {};
     std::array<bool, 3> agreed {}, differed {};
+
+    // What each row was last found playing as sent, and on which channel (0: never).
+    std::array<SentRow, 3> tookRow {};
+    std::array<int, 3> tookOn {};
 };
 } // namespace kiv

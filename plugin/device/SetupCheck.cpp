@@ -104,11 +104,15 @@ SetupCheck checkSetup (const SetupInput& in)
 
     // The port works and the clock gets through; what is sent on it is not taken. The
     // later lines still hold, so they are judged on the port as it is.
+    // When it was heard taking them on another channel, it is ours that moved away.
     if (in.settingsIgnored && c.sendPort.light == SetupLight::Good)
     {
         const auto channel = std::to_string (in.remoteChannel);
         c.sendPort = { SetupLight::Warn, false,
-                       "The KIV ignores what is sent. Set REMOTE CHANNEL " + channel + " on the KIV itself." };
+                       in.kivChannel != 0
+                           ? "The KIV ignores channel " + channel + ". Set REMOTE CHANNEL back to "
+                                 + std::to_string (in.kivChannel) + ", above."
+                           : "The KIV ignores what is sent. Set REMOTE CHANNEL " + channel + " on the KIV itself." };
     }
     // A row playing on the remote channel plays into the KIV's settings channel: the
     // port works, the setup does not.

@@ -63,6 +63,7 @@ struct SetupInput
     FollowVerdict followVerdict = FollowVerdict::Unknown;
     bool pluginClock = true;      // the plug-in (not the host) sends the clock
     bool settingsIgnored = false; // the KIV plays other settings than it was sent
+    int kivChannel = 0;           // ... and takes them on this channel, not ours (0: not known)
     int remoteChannel = defaultRemoteChannel; // the channel the plug-in sends the settings on
     std::array<int, 3> rowChannel {};         // each row's MIDI CH, 0 while it keeps the KIV's
     std::string host;             // the host as JUCE names it (see HostTexts), empty when unknown

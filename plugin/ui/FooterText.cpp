@@ -135,6 +135,10 @@ juce::String alertLine (const FooterFacts& f, const LineFits& fits)
         return "THE KIV IS SILENT.  CHECK: POWER ON  /  BOTH CABLES IN  /  DISPLAY SHOWS EtC";
     if (f.ownClock)
         return "THE KIV RUNS ON ITS OWN CLOCK.  CHECK: CABLE INTO ITS MIDI IN  /  DISPLAY SHOWS EtC";
+    // When the KIV was heard taking them on another channel, ours is the one that moved.
+    if (f.settingsIgnored && f.kivChannel != 0)
+        return "THE KIV IGNORES THE SETTINGS SENT ON CHANNEL " + juce::String (f.remoteChannel)
+            + ".  CHECK: REMOTE CHANNEL IN SETTINGS BACK TO " + juce::String (f.kivChannel);
     if (f.settingsIgnored)
         return "THE KIV IGNORES THE SETTINGS SENT ON CHANNEL " + juce::String (f.remoteChannel)
             + ".  CHECK: REMOTE CHANNEL ON THE KIV IS " + juce::String (f.remoteChannel) + " TOO";

@@ -84,6 +84,7 @@ OverlayFacts overlayFacts (int row, const Parameters::Row& params, const juce::A
     f.silent = t.silent;
     f.ownClock = t.ownClock;
     f.settingsIgnored = t.settingsIgnored;
+    f.kivChannel = t.kivChannel;
     f.remoteChannel = t.remoteChannel;
     f.outputChosen = t.outputChosen;
     f.outputOpen = t.outputOpen;

@@ -153,6 +153,9 @@ juce::String overlayFor (const OverlayFacts& f)
     if (f.ownClock)
         return "THE KIV RUNS ON ITS OWN CLOCK / THE KNOBS CAN'T FOLLOW IT";
     // Its sound is not the row's to match: the KIV plays none of what it was sent.
+    if (f.settingsIgnored && f.kivChannel != 0)
+        return "THE KIV IGNORES THE SETTINGS SENT / SET REMOTE CHANNEL BACK TO " + juce::String (f.kivChannel)
+            + " IN SETTINGS";
     if (f.settingsIgnored)
         return "THE KIV IGNORES THE SETTINGS SENT / SET ITS REMOTE CHANNEL TO " + juce::String (f.remoteChannel)
             + " AS IN SETTINGS";

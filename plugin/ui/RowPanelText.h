@@ -41,6 +41,7 @@ struct OverlayFacts
     bool silent = false;          // the KIV stopped answering (the footer's alarm)
     bool ownClock = false;        // the KIV runs on its own clock (the footer's alarm)
     bool settingsIgnored = false; // the KIV plays other settings than it was sent (the footer's alarm)
+    int kivChannel = 0;           // ... and takes them on this channel, not ours (0: not known)
     int remoteChannel = defaultRemoteChannel; // the channel the plug-in sends the settings on
     bool outputChosen = true; // a port to the KIV's MIDI IN is chosen
     bool outputOpen = true;   // ... and open

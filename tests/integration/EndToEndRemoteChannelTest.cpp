@@ -26,6 +26,16 @@ protected:
         ASSERT_TRUE (pumpUntil ([this] { return processor->link().pendingCount() == 0; }, 10000));
     }
 
+    /** Connects, waits until the KIV holds everything sent, plays, and waits until it
+        is found to follow. */
+    void playTakingEverything()
+    {
+        ASSERT_NO_FATAL_FAILURE (connectAndSend());
+        ASSERT_TRUE (pumpUntil ([this] { return deviceMismatch().empty(); }, 10000)) << deviceMismatch();
+        host->play (120.0);
+        ASSERT_TRUE (pumpUntil ([&] { return processor->tracker().heard.verdict() == FollowVerdict::Follows; }, 30000));
+    }
+
     const RemoteChannelCheck& remoteCheck() const { return processor->engine().remoteCheck(); }
 
     /** Plays on until `windows` more windows of evidence have been judged, noting whether
@@ -91,10 +101,7 @@ TEST_F (RemoteChannelEndToEnd, AKivOnAnotherRemoteChannelIsNamedAndTheRemedyClea
 
 TEST_F (RemoteChannelEndToEnd, AKivOnTheRightChannelIsNeverFoundIgnoringTheSettings)
 {
-    ASSERT_NO_FATAL_FAILURE (connectAndSend());
-    ASSERT_TRUE (pumpUntil ([this] { return deviceMismatch().empty(); }, 10000)) << deviceMismatch();
-    host->play (120.0);
-    ASSERT_TRUE (pumpUntil ([&] { return processor->tracker().heard.verdict() == FollowVerdict::Follows; }, 30000));
+    ASSERT_NO_FATAL_FAILURE (playTakingEverything());
     EXPECT_FALSE (foundIgnoredWithin (2));
 
     // New sounds and channels on every row, and a full send on top, while it plays: for a
@@ -108,4 +115,42 @@ TEST_F (RemoteChannelEndToEnd, AKivOnTheRightChannelIsNeverFoundIgnoringTheSetti
     processor->controller().sendAll();
     ASSERT_TRUE (pumpUntil ([this] { return deviceMismatch().empty(); }, 10000)) << deviceMismatch();
     EXPECT_FALSE (foundIgnoredWithin (3));
+}
+
+TEST_F (RemoteChannelEndToEnd, ThePluginsOwnRemoteChannelMovedAwayIsNamedAndPuttingItBackSendsEverything)
+{
+    // The KIV takes everything on 16; then the plug-in is set to 15 and row 2 to play
+    // CC 74. The KIV goes on playing notes there: the edit went nowhere. Rows 1 and 3
+    // still play what they were sent, as they would whichever channel it listens on.
+    ASSERT_NO_FATAL_FAILURE (playTakingEverything());
+    EXPECT_FALSE (foundIgnoredWithin (1));
+
+    auto& params = processor->parameters();
+    auto& remote = processor->controller();
+    kiv::setPlain (params.remoteCh, 15);
+    ASSERT_TRUE (pumpUntil ([&] { return processor->engine().fullSendDueMs() == 0.0; }));
+    EXPECT_FALSE (foundIgnoredWithin (1)) << "nothing the KIV plays differs yet from what was sent";
+
+    kiv::setPlain (params.rows[1].event, 47);
+    const double edited = now();
+    const double found = tickUntil ([&] { return remoteCheck().settingsIgnored(); }, 30000);
+    ASSERT_GT (found, 0.0) << "never found";
+    EXPECT_LT (found - edited, 10000.0);
+    EXPECT_EQ (remoteCheck().kivChannel(), 16);
+
+    const auto check = checkSetup (remote.setupInput (found));
+    EXPECT_EQ (check.sendPort.light, SetupLight::Warn);
+    EXPECT_EQ (check.sendPort.text, "The KIV ignores channel 15. Set REMOTE CHANNEL back to 16, above.");
+    EXPECT_EQ (ui::alertLine (remote.footerFacts()),
+               "THE KIV IGNORES THE SETTINGS SENT ON CHANNEL 15.  CHECK: REMOTE CHANNEL IN SETTINGS BACK TO 16");
+    EXPECT_EQ (remote.rowReadout (2).kivChannel, 16);
+
+    // Back on 16 with auto-send on, everything goes out again there and the KIV plays it.
+    const auto before = configWritten().size();
+    kiv::setPlain (params.remoteCh, 16);
+    ASSERT_TRUE (pumpUntil ([&] { return deviceMismatch().empty(); }, 10000)) << deviceMismatch();
+    EXPECT_GT (configWritten().size(), before);
+    EXPECT_FALSE (remoteCheck().settingsIgnored());
+    EXPECT_FALSE (foundIgnoredWithin (2));
+    EXPECT_EQ (checkSetup (remote.setupInput (now())).sendPort.light, SetupLight::Good);
 }

@@ -19,6 +19,12 @@ struct EngineProbe
     static bool& inMissing (SyncEngine& e) { return e.ports.inGone; }
     static bool& outputWasOpen (SyncEngine& e) { return e.outputWasOpen; }
     static bool& settingsIgnored (SyncEngine& e) { return e.remote.ignored; }
+    /** The KIV was last heard taking the settings on `channel`; they go out on `ours`. */
+    static void tookOn (SyncEngine& e, int channel, int ours)
+    {
+        e.remote.tookChannel = channel;
+        e.remote.sentOn = ours;
+    }
 
     static double bannerUntil (SyncEngine& e) { return e.bannerUntil; }
 

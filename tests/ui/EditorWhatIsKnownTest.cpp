@@ -155,4 +155,26 @@ TEST_F (WhatIsKnown, AKivOnAnotherRemoteChannelIsNamedInTheFooterRowsAndSetupChe
     EXPECT_EQ (count (page, { 16 + 770.0f, 128 + 470.0f, 28.0f, 24.0f }, ui::white, 60), 0)
         << "line 1's sentence runs into GOOD TO KNOW";
 }
+
+TEST_F (WhatIsKnown, ThePluginsOwnRemoteChannelMovedAwayIsNamedInTheFooterRowsAndSetupCheck)
+{
+    playingOnOurClock();
+    set (proc.parameters().remoteCh, 15);
+    EngineProbe::settingsIgnored (proc.engine()) = true;
+    EngineProbe::tookOn (proc.engine(), 16, 15);
+    open();
+    render ("editor-remote-channel-moved");
+    EXPECT_EQ (face().footer().alert,
+               "THE KIV IGNORES THE SETTINGS SENT ON CHANNEL 15.  CHECK: REMOTE CHANNEL IN SETTINGS BACK TO 16");
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ (rowPanel (row).overlayText(), "THE KIV IGNORES THE SETTINGS SENT / SET REMOTE CHANNEL BACK TO 16 IN SETTINGS");
+
+    face().toggleSettings();
+    const auto page = render ("settings-remote-channel-moved");
+    const auto& check = EditorProbe::shownCheck (settingsPage());
+    EXPECT_EQ (check.sendPort.light, SetupLight::Warn);
+    EXPECT_EQ (check.sendPort.text, "The KIV ignores channel 15. Set REMOTE CHANNEL back to 16, above.");
+    EXPECT_EQ (count (page, { 16 + 770.0f, 128 + 470.0f, 28.0f, 24.0f }, ui::white, 60), 0)
+        << "line 1's sentence runs into GOOD TO KNOW";
+}
 } // namespace

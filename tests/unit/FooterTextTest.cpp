@@ -175,6 +175,14 @@ INSTANTIATE_TEST_SUITE_P (
     f.remoteChannel = 15;
                },
                 "THE KIV IGNORES THE SETTINGS SENT ON CHANNEL 15.  CHECK: REMOTE CHANNEL ON THE KIV IS 15 TOO", 2, 1 },
+    // ... and was heard taking them on 16 before: the plug-in's own channel moved away.
+    AlarmCase { "settings_ignored_since_ours_moved",
+                [] (FooterFacts& f) {
+    f.settingsIgnored = f.heard = true;
+    f.remoteChannel = 15;
+    f.kivChannel = 16;
+               },
+                "THE KIV IGNORES THE SETTINGS SENT ON CHANNEL 15.  CHECK: REMOTE CHANNEL IN SETTINGS BACK TO 16", 2, 1 },
     AlarmCase { "own_clock_beats_settings_ignored", [] (FooterFacts& f) { f.ownClock = f.settingsIgnored = f.heard = true; },
                 ownClockText, 4, 1 }));
 

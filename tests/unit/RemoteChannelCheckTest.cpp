@@ -373,4 +373,50 @@ TEST_F (RemoteChannelTiming, WhatWithdrawsTheFinding)
     b.runFor (10.0);
     EXPECT_FALSE (b.check.settingsIgnored());
 }
+// The plug-in's own remote channel moved away from the KIV's: what the rows were found
+// playing on the old channel agrees by itself, so only what was sent since tells.
+TEST_F (RemoteChannelTiming, OursMovedAwayWhatTheRowsPlayedBeforeSaysNothing)
+{
+    b.playAsSent();
+    b.runFor (6000.0);
+    ASSERT_FALSE (b.check.settingsIgnored());
+    EXPECT_EQ (b.check.kivChannel(), 0);
+
+    // Sent everything on 15; the KIV, on 16, plays on as before.
+    b.in.remoteChannel = 15;
+    ++b.in.fullSends;
+    b.runFor (15000.0);
+    EXPECT_FALSE (b.check.settingsIgnored()) << "nothing it plays differs from what was sent";
+
+    // Row 2 sent CC 7: the KIV goes on with CC 74 there. One row against two that
+    // would agree either way.
+    b.in.rows[1].row.sound = cc7;
+    b.runFor (8000.0);
+    ASSERT_TRUE (b.check.settingsIgnored());
+    EXPECT_EQ (b.check.kivChannel(), 16) << "the channel it was last heard taking them on";
+
+    // Back on 16 and everything sent: the KIV plays it, and agrees again.
+    b.in.remoteChannel = 16;
+    ++b.in.fullSends;
+    b.playAsSent();
+    b.runFor (15000.0);
+    EXPECT_FALSE (b.check.settingsIgnored());
+    EXPECT_EQ (b.check.kivChannel(), 0);
+}
+
+TEST_F (RemoteChannelTiming, BothMovedTogetherIsNoFault)
+{
+    // The musician set the KIV and the plug-in to 15: every row plays what it was sent,
+    // on 16 before and on 15 now.
+    b.playAsSent();
+    b.runFor (6000.0);
+    b.in.remoteChannel = 15;
+    ++b.in.fullSends;
+    b.runFor (15000.0);
+    b.in.rows[1].row.sound = cc7;
+    b.playAsSent();
+    b.runFor (15000.0);
+    EXPECT_FALSE (b.check.settingsIgnored());
+    EXPECT_EQ (b.check.kivChannel(), 0);
+}
 } // namespace

@@ -130,6 +130,17 @@ SetupInput heard()
     return in;
 }
 
+/** Playing, followed and heard, with the settings sent on 15 found ignored. */
+SetupInput ignoredOn15()
+{
+    auto in = heard();
+    in.followVerdict = kiv::FollowVerdict::Follows;
+    in.playing = true;
+    in.settingsIgnored = true;
+    in.remoteChannel = 15;
+    return in;
+}
+
 struct CheckCase
 {
     const char* name;
@@ -322,17 +333,20 @@ INSTANTIATE_TEST_SUITE_P (Cases, CheckSetup,
                 outOpen, inOpen, arriving, hostClock },
     // The KIV follows and answers, but takes none of the settings sent: the send line
     // warns, naming the channel to set on the KIV; the lines after it still hold.
-    CheckCase { "SettingsIgnored",
-                [] {
-    auto in = heard();
-    in.followVerdict = kiv::FollowVerdict::Follows;
-    in.playing = true;
-    in.settingsIgnored = true;
-    in.remoteChannel = 15;
-    return in;
-               },
+    CheckCase { "SettingsIgnored", [] { return ignoredOn15(); },
                 { Warn, false,
                   "The KIV ignores what is sent. Set REMOTE CHANNEL 15 on the KIV itself." },
+                inOpen,
+                arriving,
+                { Good, false, "Locked to Live's tempo." } },
+    // ... and it was heard taking them on 16 before: the plug-in's channel moved away.
+    CheckCase { "SettingsIgnoredSinceOursMoved",
+                [] {
+    auto in = ignoredOn15();
+    in.kivChannel = 16;
+    return in;
+               },
+                { Warn, false, "The KIV ignores channel 15. Set REMOTE CHANNEL back to 16, above." },
                 inOpen,
                 arriving,
                 { Good, false, "Locked to Live's tempo." } },
